@@ -1,0 +1,45 @@
+// The bound-control service: how clsSQLDB reaches a host's controls.
+//
+// A control is reached only by member name, as late binding does: read or
+// write a property, assign an object to a property, read or write the
+// default member (the control's value), call a method. Member names match
+// without regard to ASCII letter case. A member the control does not have is
+// failure 438 ("Object doesn't support this property or method: <name>"); a
+// value it refuses is a failure too (13, type mismatch, or 380, invalid
+// property value). Identity is the identity of the object.
+//
+// PropertyControl (sqldb/property_control.h) is a ready headless control;
+// the Qt adapter maps the same members onto widgets.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "sqldb/variant.h"
+
+namespace sqldb {
+
+class Control : public Object {
+ public:
+  // Reads a property.
+  virtual Variant Get(std::u16string_view member) = 0;
+  // Writes a property; the control converts the value to the property's type.
+  virtual void Put(std::u16string_view member, const Variant& value) = 0;
+  // Assigns an object (or Null) to an object property, such as Picture.
+  virtual void PutRef(std::u16string_view member, const Variant& object) = 0;
+  // The default member: Text of a text box, Caption of a label, Value of a
+  // check box, and so on.
+  virtual Variant GetDefault() = 0;
+  virtual void PutDefault(const Variant& value) = 0;
+  // Calls a method (Clear, AddItem, ...) and returns its result (Empty when
+  // it has none).
+  virtual Variant Call(std::u16string_view method, const std::vector<Variant>& args) = 0;
+};
+using ControlRef = std::shared_ptr<Control>;
+
+namespace err {
+inline constexpr int32_t InvalidPropertyValue = 380;
+}
+
+}  // namespace sqldb

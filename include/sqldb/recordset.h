@@ -1,0 +1,333 @@
+// The record-set service: connections, record sets, fields, field properties
+// and provider errors, over a client cursor engine.
+//
+// A Recordset holds its whole result on the client (client cursor, static).
+// It can be disconnected (ActiveConnection(nullptr)) and stays browsable,
+// searchable and changeable locally. A connected record set writes its
+// changes back to the base table of its statement with parameterised
+// INSERT, UPDATE and DELETE statements, locating rows by primary key (by
+// every original value where the table has none); a statement that touches
+// no row or more than one is refused and rolled back, so another user's
+// change is never overwritten unnoticed.
+//
+// Numeric values of cursor locations, cursor types, lock types, states, edit
+// modes, data types, Supports options, search directions, positions and
+// bookmark constants are the published ones of the ADO 2.x interface.
+//
+// Every error is a sqldb::Failure. Operations on a Connection clear its
+// Errors list when they start and fill it with the database's own records
+// when the database refuses them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sqldb/failure.h"
+#include "sqldb/settings.h"
+#include "sqldb/variant.h"
+
+namespace sqldb {
+
+enum CursorLocationEnum : int32_t { adUseServer = 2, adUseClient = 3 };
+enum CursorTypeEnum : int32_t {
+  adOpenUnspecified = -1,
+  adOpenForwardOnly = 0,
+  adOpenKeyset = 1,
+  adOpenDynamic = 2,
+  adOpenStatic = 3,
+};
+enum LockTypeEnum : int32_t {
+  adLockUnspecified = -1,
+  adLockReadOnly = 1,
+  adLockPessimistic = 2,
+  adLockOptimistic = 3,
+  adLockBatchOptimistic = 4,
+};
+enum ObjectStateEnum : int32_t {
+  adStateClosed = 0,
+  adStateOpen = 1,
+  adStateConnecting = 2,
+  adStateExecuting = 4,
+  adStateFetching = 8,
+};
+enum EditModeEnum : int32_t {
+  adEditNone = 0,
+  adEditInProgress = 1,
+  adEditAdd = 2,
+  adEditDelete = 4,
+};
+enum DataTypeEnum : int32_t {
+  adEmpty = 0,
+  adSmallInt = 2,
+  adInteger = 3,
+  adSingle = 4,
+  adDouble = 5,
+  adCurrency = 6,
+  adDate = 7,
+  adBSTR = 8,
+  adBoolean = 11,
+  adDecimal = 14,
+  adTinyInt = 16,
+  adUnsignedTinyInt = 17,
+  adUnsignedSmallInt = 18,
+  adUnsignedInt = 19,
+  adBigInt = 20,
+  adUnsignedBigInt = 21,
+  adGUID = 72,
+  adBinary = 128,
+  adChar = 129,
+  adWChar = 130,
+  adNumeric = 131,
+  adDBDate = 133,
+  adDBTime = 134,
+  adDBTimeStamp = 135,
+  adVarChar = 200,
+  adLongVarChar = 201,
+  adVarWChar = 202,
+  adLongVarWChar = 203,
+  adVarBinary = 204,
+  adLongVarBinary = 205,
+};
+enum CursorOptionEnum : int32_t {
+  adHoldRecords = 0x100,
+  adMovePrevious = 0x200,
+  adBookmark = 0x2000,
+  adApproxPosition = 0x4000,
+  adUpdateBatch = 0x10000,
+  adResync = 0x20000,
+  adNotify = 0x40000,
+  adFind = 0x80000,
+  adAddNew = 0x1000400,
+  adDelete = 0x1000800,
+  adUpdate = 0x1008000,
+};
+enum SearchDirectionEnum : int32_t { adSearchBackward = -1, adSearchForward = 1 };
+enum PositionEnum : int32_t { adPosUnknown = -1, adPosBOF = -2, adPosEOF = -3 };
+enum BookmarkEnum : int32_t { adBookmarkCurrent = 0, adBookmarkFirst = 1, adBookmarkLast = 2 };
+enum AffectEnum : int32_t { adAffectCurrent = 1, adAffectGroup = 2, adAffectAll = 3 };
+enum CommandTypeEnum : int32_t { adCmdUnspecified = -1, adCmdText = 1, adCmdTable = 2 };
+enum ExecuteOptionEnum : int32_t { adOptionUnspecified = -1 };
+
+class Recordset;
+namespace detail {
+class ConnectionCore;
+class RecordsetCore;
+}  // namespace detail
+
+// One record of a connection's Errors list.
+struct ProviderError {
+  std::u16string description;  // the database's own text
+  int32_t nativeError = 0;     // the database's code (-2147217887 for a duplicate key)
+  std::u16string sqlState;     // five characters, or empty where the database has none
+  std::u16string source;       // the component that reported it
+  int32_t number = 0;          // the failure number raised for it
+};
+
+class Errors {
+ public:
+  int32_t Count() const;
+  // Item 0 of an empty list is failure 3265.
+  const ProviderError& Item(int32_t index) const;
+  void Clear();
+  void Add(ProviderError error);
+
+ private:
+  std::vector<ProviderError> items_;
+};
+
+// A connection to one database.
+//
+// Connection strings:
+//   Data Source=<file path or :memory:>      the embedded SQLite database
+//   Driver=...; or DSN=...;                   unixODBC, passed as given
+//   Provider=SQLOLEDB;Data Source=...;...     SQL Server through FreeTDS
+// Keys are matched without regard to case. A password never appears in an
+// error text.
+class Connection : public Object, public std::enable_shared_from_this<Connection> {
+ public:
+  // Opens a connection; a failure when the database cannot be opened.
+  static std::shared_ptr<Connection> Open(std::u16string connectionString,
+                                          Settings settings = {});
+  ~Connection() override;
+
+  // The connection string exactly as the host gave it.
+  const std::u16string& ConnectionString() const;
+  ObjectStateEnum State() const;
+  const Settings& GetSettings() const;
+  // The database system's name ("SQLite", "PostgreSQL", "Microsoft SQL Server").
+  std::u16string DbmsName() const;
+
+  // Runs a statement. Returns an open static, read-only record set for a
+  // statement that returns rows, a closed one otherwise.
+  std::shared_ptr<Recordset> Execute(const std::u16string& statement,
+                                     int32_t options = adOptionUnspecified);
+  // The records of the last refused operation; cleared when the next starts.
+  Errors& GetErrors();
+  const Errors& GetErrors() const;
+  void Close();
+
+  detail::ConnectionCore& Core();
+
+ private:
+  Connection();
+  std::unique_ptr<detail::ConnectionCore> core_;
+};
+using ConnectionRef = std::shared_ptr<Connection>;
+
+class Field;
+
+// The dynamic properties of a field: "Optimize" (client record sets: True
+// builds a local index on the field) and "Default" (the column's declared
+// default; Empty when it has none).
+class Property {
+ public:
+  std::u16string Name() const;
+  Variant Value() const;
+  void Value(const Variant& value);
+
+ private:
+  friend class Properties;
+  Property(std::shared_ptr<detail::RecordsetCore> core, int32_t column, int32_t which);
+  std::shared_ptr<detail::RecordsetCore> core_;
+  int32_t column_;
+  int32_t which_;
+};
+
+class Properties {
+ public:
+  int32_t Count() const;
+  // By name (any letter case) or 0-based number; failure 3265 when absent.
+  Property Item(const Variant& index) const;
+
+ private:
+  friend class Field;
+  Properties(std::shared_ptr<detail::RecordsetCore> core, int32_t column);
+  std::shared_ptr<detail::RecordsetCore> core_;
+  int32_t column_;
+};
+
+// One column of a record set, at the record set's current row. A Field is a
+// handle: it stays valid while the record set exists.
+class Field {
+ public:
+  std::u16string Name() const;
+  DataTypeEnum Type() const;
+  // Characters for text, bytes of storage for numbers; 2147483647 for long text.
+  int32_t DefinedSize() const;
+  // Bytes the value takes (text: in the code page), -1 when not available
+  // (a Null value).
+  int32_t ActualSize() const;
+  uint8_t Precision() const;
+  uint8_t NumericScale() const;
+  // The value at the current row; failure 3021 at BOF or EOF.
+  Variant Value() const;
+  // Converts to the column's type and starts an edit of the current row.
+  // Failure 3163 for a text longer than the column (char and varchar:
+  // counted in bytes of the code page).
+  void Value(const Variant& value);
+  Variant OriginalValue() const;
+  Properties GetProperties() const;
+
+ private:
+  friend class Fields;
+  Field(std::shared_ptr<detail::RecordsetCore> core, int32_t column);
+  std::shared_ptr<detail::RecordsetCore> core_;
+  int32_t column_;
+};
+
+class Fields {
+ public:
+  int32_t Count() const;
+  // By name (any letter case) or 0-based number; failure 3265 when absent.
+  Field Item(const Variant& index) const;
+  Field operator[](const Variant& index) const { return Item(index); }
+
+ private:
+  friend class Recordset;
+  explicit Fields(std::shared_ptr<detail::RecordsetCore> core);
+  std::shared_ptr<detail::RecordsetCore> core_;
+};
+
+class Recordset : public Object {
+ public:
+  Recordset();
+  ~Recordset() override;
+
+  // Opening and state.
+  void Open(const std::u16string& source, const ConnectionRef& connection,
+            CursorTypeEnum cursorType = adOpenStatic, LockTypeEnum lockType = adLockReadOnly,
+            int32_t options = adCmdText);
+  const std::u16string& Source() const;
+  ObjectStateEnum State() const;
+  void Close();
+  void Cancel();
+  // Runs the statement again on the active connection.
+  void Requery(int32_t options = adOptionUnspecified);
+
+  CursorLocationEnum CursorLocation() const;
+  void CursorLocation(CursorLocationEnum location);
+  CursorTypeEnum CursorType() const;
+  LockTypeEnum LockType() const;
+  bool StayInSync() const;
+  void StayInSync(bool value);
+  ConnectionRef ActiveConnection() const;
+  // nullptr disconnects the record set; it stays usable locally.
+  void ActiveConnection(const ConnectionRef& connection);
+
+  // Position. IsBOF/IsEOF (not BOF/EOF: EOF is a macro of the C library)
+  // are both true when there is no row.
+  bool IsBOF() const;
+  bool IsEOF() const;
+  void MoveFirst();
+  void MoveLast();
+  void MoveNext();
+  void MovePrevious();
+  // n rows from start: a bookmark, or one of adBookmarkCurrent (0),
+  // adBookmarkFirst (1) and adBookmarkLast (2). Bookmarks never take the
+  // values 0, 1 or 2. Moving past an end lands on BOF or EOF.
+  void Move(int32_t n, const Variant& start = Variant(int32_t{adBookmarkCurrent}));
+  // A number that identifies the current row for the record set's lifetime.
+  Variant Bookmark() const;
+  void Bookmark(const Variant& bookmark);
+  // 1-based ordinal of the current row, or adPosBOF / adPosEOF / adPosUnknown.
+  int32_t AbsolutePosition() const;
+  void AbsolutePosition(int32_t position);
+  // Exact; deleted rows and rows outside the filter are not counted.
+  int32_t RecordCount() const;
+  bool Supports(int32_t options) const;
+
+  // Search. Criteria: "column op value" with op one of < > <= >= <> = Like;
+  // values 'text', numbers or #dates#; * or % wildcards for Like at the
+  // start, the end or both. Filter also takes comparisons joined by And/Or.
+  // The empty text clears the filter; setting a filter moves to its first row.
+  const std::u16string& Filter() const;
+  void Filter(const std::u16string& criteria);
+  // From the current row (or start), skipping skipRows rows; no match
+  // leaves EOF (forward) or BOF (backward).
+  void Find(const std::u16string& criteria, int32_t skipRows = 0,
+            SearchDirectionEnum direction = adSearchForward, const Variant& start = Variant());
+
+  // Editing.
+  void AddNew();
+  // A field name or an array of names, and a value or an array of values.
+  void AddNew(const Variant& fieldList, const Variant& values);
+  void Update();
+  void CancelUpdate();
+  void Delete(AffectEnum affect = adAffectCurrent);
+  EditModeEnum EditMode() const;
+
+  Fields GetFields() const;
+  // Shorthand for GetFields().Item(index).
+  Field GetField(const Variant& index) const;
+
+  // For the connection's Execute and the tests.
+  detail::RecordsetCore& Core();
+
+ private:
+  std::shared_ptr<detail::RecordsetCore> core_;
+};
+using RecordsetRef = std::shared_ptr<Recordset>;
+
+}  // namespace sqldb

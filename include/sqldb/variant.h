@@ -1,0 +1,166 @@
+// Variant: the tagged value that flows between the database, the object and
+// the host's controls, with the platform's standard conversions.
+//
+// Conversions follow the usual rules of a business-form platform:
+//  - to text: numbers in their shortest round-trip decimal form, Booleans as
+//    "True"/"False", dates in the date format of the settings, Empty as the
+//    empty text; a Null has no text (failure 94, "Invalid use of Null").
+//  - to an integer width: the nearest integer, halves to the even neighbour
+//    (2.5 -> 2, 3.5 -> 4); out of range is failure 6 ("Overflow"); a text that
+//    is not a number is failure 13 ("Type mismatch"); Null is failure 94;
+//    Empty is 0.
+//  - to Boolean: a number is True when non-zero; the texts "True"/"False" in
+//    any letter case (and numeric texts); anything else is failure 13.
+// Booleans are -1 (True) and 0 (False) as numbers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "sqldb/settings.h"
+
+namespace sqldb {
+
+// Base of every shared object a Variant can hold: controls, record sets,
+// fields, pictures. Identity is the identity of the object.
+class Object {
+ public:
+  virtual ~Object() = default;
+};
+using ObjectRef = std::shared_ptr<Object>;
+
+// Type codes, numbered as the platform numbers them.
+enum class VarType : uint16_t {
+  Empty = 0,
+  Null = 1,
+  Integer = 2,   // 16-bit signed
+  Long = 3,      // 32-bit signed
+  Single = 4,
+  Double = 5,
+  Currency = 6,  // 64-bit, scaled by 10,000
+  Date = 7,      // days since 1899-12-30 as a double
+  String = 8,
+  Object = 9,
+  Boolean = 11,
+  Byte = 17,     // 8-bit unsigned
+  LongLong = 20, // 64-bit signed
+  Array = 0x200C,
+};
+
+// Tags that select a constructor for values of the same C++ type.
+struct CurrencyValue {
+  int64_t scaled;  // value * 10,000
+};
+struct DateValue {
+  double serial;  // days since 1899-12-30; the fraction is the time of day
+};
+
+class Variant {
+ public:
+  Variant() = default;  // Empty
+  static Variant Null();
+
+  Variant(int16_t v) : type_(VarType::Integer), value_(int64_t{v}) {}
+  Variant(int32_t v) : type_(VarType::Long), value_(int64_t{v}) {}
+  Variant(int64_t v) : type_(VarType::LongLong), value_(v) {}
+  Variant(uint8_t v) : type_(VarType::Byte), value_(int64_t{v}) {}
+  Variant(float v) : type_(VarType::Single), value_(double{v}) {}
+  Variant(double v) : type_(VarType::Double), value_(v) {}
+  Variant(bool v) : type_(VarType::Boolean), value_(int64_t{v ? -1 : 0}) {}
+  Variant(CurrencyValue v) : type_(VarType::Currency), value_(v.scaled) {}
+  Variant(DateValue v) : type_(VarType::Date), value_(v.serial) {}
+  Variant(std::u16string v) : type_(VarType::String), value_(std::move(v)) {}
+  Variant(std::u16string_view v) : Variant(std::u16string(v)) {}
+  Variant(const char16_t* v) : Variant(std::u16string(v)) {}
+  Variant(ObjectRef v) : type_(VarType::Object), value_(std::move(v)) {}
+  template <class T>
+  Variant(std::shared_ptr<T> v) : Variant(std::static_pointer_cast<Object>(std::move(v))) {}
+  // A zero-based array (upper bound size - 1).
+  Variant(std::vector<Variant> elements);
+  // A narrow string literal would otherwise become a Boolean.
+  Variant(const char*) = delete;
+
+  VarType Type() const noexcept { return type_; }
+  bool IsEmpty() const noexcept { return type_ == VarType::Empty; }
+  bool IsNull() const noexcept { return type_ == VarType::Null; }
+  bool IsObject() const noexcept { return type_ == VarType::Object; }
+  bool IsArray() const noexcept { return type_ == VarType::Array; }
+  bool IsText() const noexcept { return type_ == VarType::String; }
+  // Integer, Long, LongLong, Byte, Single, Double, Currency or Boolean.
+  bool IsNumber() const noexcept;
+
+  // Direct access; failure 13 when the variant holds another type.
+  const std::u16string& Text() const;
+  const ObjectRef& AsObject() const;  // failure 91 when not an object
+  template <class T>
+  std::shared_ptr<T> ObjectAs() const {
+    return std::dynamic_pointer_cast<T>(AsObject());
+  }
+  // The Date serial of a Date value, the scaled integer of a Currency.
+  double DateSerial() const;
+  int64_t CurrencyScaled() const;
+
+  // Arrays: zero-based. UBound is -1 for an empty array; failure 13 when the
+  // variant is not an array; At with a bad index is failure 9.
+  int32_t UBound() const;
+  const Variant& At(int32_t index) const;
+  Variant& At(int32_t index);
+  const std::vector<Variant>& Elements() const;
+
+  // Standard conversions (see the top of this file).
+  std::u16string ToText(const Settings& settings = DefaultSettings()) const;
+  int16_t ToInteger() const;
+  int32_t ToLong() const;
+  int64_t ToLongLong() const;
+  uint8_t ToByte() const;
+  float ToSingle() const;
+  double ToDouble() const;
+  CurrencyValue ToCurrency() const;
+  DateValue ToDate(const Settings& settings = DefaultSettings()) const;
+  bool ToBoolean() const;
+
+  // Same type and same value (texts exactly; arrays element by element;
+  // objects by identity). Not the platform comparison: see Compare below.
+  friend bool operator==(const Variant& a, const Variant& b);
+
+ private:
+  VarType type_ = VarType::Empty;
+  std::variant<std::monostate, int64_t, double, std::u16string, ObjectRef,
+               std::shared_ptr<std::vector<Variant>>>
+      value_;
+};
+
+// The numeric test: a Number, or a text that parses as a number (optional
+// blanks, sign, digits, one decimal point, exponent). The empty text, Empty,
+// Null, dates and objects are not numeric.
+bool IsNumeric(const Variant& value);
+
+// The platform comparison of two variants.
+enum class Comparison {
+  Less,
+  Equal,
+  Greater,
+  Unequal,   // of kinds that never compare equal: a text and a number
+  NullSide,  // one side (or both) is Null; callers apply their own rule
+};
+// Numbers (Booleans, currency, dates included) compare by value, texts
+// exactly (code unit by code unit), a text never equals a number or a date,
+// Empty compares as 0 with a number and as the empty text with a text.
+Comparison Compare(const Variant& a, const Variant& b);
+
+// Date serials from a calendar date and time, and back.
+double DateSerialFromParts(int year, int month, int day, int hour = 0, int minute = 0,
+                           double second = 0);
+struct DateParts {
+  int year, month, day, hour, minute, second;
+};
+DateParts DatePartsFromSerial(double serial);
+
+// Text in the date format of the settings, or ISO forms; failure 13 otherwise.
+double ParseDateText(std::u16string_view text, const Settings& settings = DefaultSettings());
+
+}  // namespace sqldb

@@ -1,0 +1,130 @@
+// The seam between the record-set service and a database.
+//
+// A Driver runs statements of the SQL Server dialect on one database
+// connection and streams result rows into a RowSink; it knows nothing of
+// record sets, variants of the form layer or cursors. Two implementations:
+// sqlite/ (the embedded default) and odbc/ (PostgreSQL, SQL Server).
+//
+// Every failure is thrown as ProviderFailure, which carries the database's
+// own records (description, native code, SQL state) for the connection's
+// Errors list. A key or unique violation has number err::DuplicateKey and,
+// on its first record, nativeError err::DuplicateKey, with the driver's own
+// code kept in the description ("... (native 19)").
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sqldb/failure.h"
+#include "sqldb/recordset.h"
+#include "sqldb/variant.h"
+
+namespace sqldb::drivers {
+
+// What a driver knows of one result column.
+struct ColumnInfo {
+  std::u16string name;          // as the database reports it
+  DataTypeEnum type = adVarWChar;
+  int32_t definedSize = 0;      // characters for text, storage bytes otherwise;
+                                // 2147483647 for unbounded text
+  uint8_t precision = 0;        // decimal and numeric
+  uint8_t scale = 0;
+  bool nullable = true;
+  std::u16string declaredType;  // e.g. u"varchar(10)", u"numeric(12,2)"
+  std::u16string baseTable;     // empty when the column is not a plain table column
+  std::u16string baseColumn;
+};
+
+// What a driver knows of a table: its columns in order, with keys and defaults.
+struct TableColumn {
+  std::u16string name;
+  DataTypeEnum type = adVarWChar;
+  int32_t definedSize = 0;
+  bool primaryKey = false;
+  bool autoIncrement = false;   // filled by the database on insert
+  bool nullable = true;
+  // The declared default: Empty when the column has none; a constant as
+  // its value (text, number); an expression (CURRENT_TIMESTAMP, a function
+  // call) as its text, e.g. u"CURRENT_TIMESTAMP".
+  Variant defaultValue;
+};
+struct TableSchema {
+  std::u16string name;
+  std::vector<TableColumn> columns;
+};
+
+// Receives one result set: the columns once, then the values of each row in
+// column order, each row closed by EndRow. Values are raw: the receiver
+// converts them to the column's type (a date may arrive as text).
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void Columns(std::vector<ColumnInfo> columns) = 0;
+  virtual void Null(size_t column) = 0;
+  virtual void Integer(size_t column, int64_t value) = 0;
+  virtual void Real(size_t column, double value) = 0;
+  virtual void Text(size_t column, std::string_view utf8) = 0;
+  virtual void Text16(size_t column, std::u16string_view utf16) = 0;
+  virtual void Blob(size_t column, const void* data, size_t size) = 0;
+  virtual void EndRow() = 0;
+};
+
+class ProviderFailure : public Failure {
+ public:
+  ProviderFailure(int32_t number, std::u16string source, std::u16string description,
+                  std::vector<ProviderError> records);
+  const std::vector<ProviderError>& Records() const noexcept { return records_; }
+
+ private:
+  std::vector<ProviderError> records_;
+};
+
+class Driver {
+ public:
+  virtual ~Driver() = default;
+
+  // "SQLite", "PostgreSQL", "Microsoft SQL Server", ... as the database says.
+  virtual std::u16string DbmsName() const = 0;
+
+  // Runs a statement in the SQL Server dialect (the driver rewrites what its
+  // database lacks, such as "Select Top n"). A statement that returns rows
+  // streams them into sink and returns true; any other returns false and
+  // calls nothing on sink.
+  virtual bool Query(std::u16string_view statement, RowSink& sink) = 0;
+
+  // Runs a statement of this database's own dialect with '?' placeholders
+  // bound to params in order. Returns the number of rows it changed.
+  virtual int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) = 0;
+
+  // The value the database gave the identity (autoincrement) column of the
+  // last row inserted on this connection into table.
+  virtual Variant LastIdentity(std::u16string_view table, std::u16string_view column) = 0;
+
+  virtual void BeginTransaction() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+
+  // The table's columns, primary key and defaults; failure 3265 when the
+  // table does not exist.
+  virtual TableSchema DescribeTable(std::u16string_view table) = 0;
+
+  // The identifier as this database must see it in a statement (quoted only
+  // where a plain name would be read differently).
+  virtual std::u16string QuoteIdentifier(std::u16string_view name) const = 0;
+
+  virtual void Close() = 0;
+};
+
+// Opens the driver a connection string names: "Data Source=..." without a
+// provider opens SQLite; "Driver=" or "DSN=" opens ODBC; "Provider=SQLOLEDB"
+// and "Provider=SQLNCLI..." are mapped to the SQL Server ODBC driver.
+std::unique_ptr<Driver> OpenDriver(std::u16string_view connectionString, const Settings& settings);
+
+// The "Select Top n" rewrite for databases without Top: "Select Top n ..."
+// (any letter case, at the start of the statement) becomes "Select ... Limit n".
+std::u16string RewriteTopToLimit(std::u16string_view statement);
+
+}  // namespace sqldb::drivers
