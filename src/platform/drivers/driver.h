@@ -46,10 +46,13 @@ struct TableColumn {
   bool primaryKey = false;
   bool autoIncrement = false;   // filled by the database on insert
   bool nullable = true;
-  // The declared default: Empty when the column has none; a constant as
-  // its value (text, number); an expression (CURRENT_TIMESTAMP, a function
-  // call) as its text, e.g. u"CURRENT_TIMESTAMP".
+  // The declared default as a value: Empty when the column has none or
+  // when its default is an expression (CURRENT_TIMESTAMP, a function call),
+  // a constant as its value (text, number, Null).
   Variant defaultValue;
+  // The text of an expression default, e.g. u"CURRENT_TIMESTAMP"; empty
+  // for constants and for columns without a default.
+  std::u16string defaultExpression;
 };
 struct TableSchema {
   std::u16string name;
