@@ -2,6 +2,8 @@
 // trailing LIMIT (SQLite, PostgreSQL).
 #include "platform/drivers/dialect.h"
 
+#include <charconv>
+
 #include "platform/drivers/driver.h"
 
 namespace sqldb::drivers {
@@ -103,3 +105,87 @@ std::u16string RewriteTopToLimit(std::u16string_view statement) {
 }
 
 }  // namespace sqldb::drivers
+
+namespace sqldb::drivers::dialect {
+
+bool ShapeQuery(std::string_view sql, ShapedQuery& out) {
+  const auto IsSkippable = [](const Token& t) {
+    return t.kind == TokenKind::Blank || t.kind == TokenKind::Comment;
+  };
+  out.text.clear();
+  out.literals.clear();
+  std::vector<Token> tokens;
+  for (size_t pos = 0; pos < sql.size();) {
+    const Token t = NextToken(sql, pos);
+    tokens.push_back(t);
+    pos = t.end;
+  }
+  size_t first = 0;
+  while (first < tokens.size() && IsSkippable(tokens[first])) ++first;
+  if (first == tokens.size() || !IsKeyword(sql, tokens[first], "select")) return false;
+
+  // Find the condition: from the WHERE at depth 0 to the next clause at depth 0.
+  size_t whereAt = 0, conditionEnd = tokens.size();
+  int depth = 0;
+  for (size_t i = first; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    const char c = sql[t.begin];
+    if (t.kind == TokenKind::Punct) {
+      if (c == '?' || c == ':' || c == '@') return false;  // parameters of its own
+      if (c == ';' && !IsBlankSql(sql.substr(t.end))) return false;
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      continue;
+    }
+    if (t.kind != TokenKind::Word) continue;
+    if (c == '$') return false;
+    if (whereAt != 0 && i < conditionEnd &&
+        (IsKeyword(sql, t, "select") || IsKeyword(sql, t, "values")))
+      return false;
+    if (depth != 0) continue;
+    if (whereAt == 0 && IsKeyword(sql, t, "where")) {
+      whereAt = i;
+    } else if (whereAt != 0 && conditionEnd == tokens.size() &&
+               (IsKeyword(sql, t, "group") || IsKeyword(sql, t, "order") || IsKeyword(sql, t, "limit") ||
+                IsKeyword(sql, t, "having") || IsKeyword(sql, t, "window") || IsKeyword(sql, t, "union") ||
+                IsKeyword(sql, t, "intersect") || IsKeyword(sql, t, "except"))) {
+      conditionEnd = i;
+    }
+  }
+  if (whereAt == 0) return false;
+
+  out.text.reserve(sql.size());
+  size_t copied = 0;
+  for (size_t i = whereAt + 1; i < conditionEnd; ++i) {
+    const Token& t = tokens[i];
+    ShapedQuery::Literal literal;
+    if (t.kind == TokenKind::Text) {
+      // x'0102' is a blob: a word right before the quote.
+      if (tokens[i - 1].kind == TokenKind::Word || t.end - t.begin < 2 || sql[t.end - 1] != '\'') continue;
+      literal.isText = true;
+      for (size_t k = t.begin + 1; k + 1 < t.end; ++k) {
+        literal.text += sql[k];
+        if (sql[k] == '\'') ++k;
+      }
+    } else if (t.kind == TokenKind::Number) {
+      if (tokens[i - 1].kind == TokenKind::Word) continue;
+      const std::string_view digits = sql.substr(t.begin, t.end - t.begin);
+      bool plain = true;
+      for (char d : digits) plain = plain && d >= '0' && d <= '9';
+      if (!plain) continue;
+      auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), literal.integer);
+      if (ec != std::errc() || p != digits.data() + digits.size()) continue;
+    } else {
+      continue;
+    }
+    out.text.append(sql.substr(copied, t.begin - copied));
+    out.text += '?';
+    copied = t.end;
+    out.literals.push_back(std::move(literal));
+  }
+  if (out.literals.empty()) return false;
+  out.text.append(sql.substr(copied));
+  return true;
+}
+
+}  // namespace sqldb::drivers::dialect

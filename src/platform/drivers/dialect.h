@@ -111,3 +111,34 @@ bool IsKeyword(std::basic_string_view<Ch> text, const Token& t, std::string_view
 }
 
 }  // namespace sqldb::drivers::dialect
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sqldb::drivers::dialect {
+
+// A SELECT whose literals in the WHERE clause were replaced by '?', so that
+// statements that differ only in those values share one prepared statement.
+struct ShapedQuery {
+  struct Literal {
+    bool isText = false;
+    std::string text;     // unescaped, UTF-8
+    int64_t integer = 0;
+  };
+  std::string text;               // the statement with '?' for each literal
+  std::vector<Literal> literals;  // in order
+};
+
+// Shapes sql (UTF-8, one statement) when that is certain to mean the same
+// statement: "Select ... From ... Where <condition> [Group By/Order By/
+// Limit ...]", with '...' texts and plain integers of the top-level WHERE
+// condition taken out. Literals elsewhere stay: in the select list they
+// name the result columns, in Order By and Group By a number is a column
+// ordinal. A condition with a sub-select or VALUES, a text that already has
+// parameters, several statements or a literal SQLite reads differently
+// (x'..' blobs, integers beyond 64 bits, reals) is not shaped. Returns false
+// when nothing was taken out.
+bool ShapeQuery(std::string_view sql, ShapedQuery& out);
+
+}  // namespace sqldb::drivers::dialect

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/drivers/dialect.h"
 #include "platform/drivers/driver.h"
 
 namespace sqldb::drivers {
@@ -36,3 +37,60 @@ TEST(RewriteTopToLimitTest, Cases) {
 
 }  // namespace
 }  // namespace sqldb::drivers
+
+namespace sqldb::drivers::dialect {
+namespace {
+
+TEST(ShapeQueryTest, TakesOutLiteralsOfTheWhereCondition) {
+  struct Case {
+    std::string in;
+    std::string shaped;  // empty: not shaped
+    std::string literals;
+  };
+  const Case cases[] = {
+      {"Select * From T Where ID='7'", "Select * From T Where ID=?", "'7'"},
+      {"Select * From T Where ID = 'it''s' And N = 42 Order By 1", "Select * From T Where ID = ? And N = ? Order By 1",
+       "'it''s' 42"},
+      {"Select a, 'k' From T Where a In (1, 2) Limit 5", "Select a, 'k' From T Where a In (?, ?) Limit 5", "1 2"},
+      {"Select * From T Where Name Like '中%' Group By 1", "Select * From T Where Name Like ? Group By 1", "'中%'"},
+      {"Select * From T Where [a'b] = 1 And \"c'd\" = 2 -- 'x'", "Select * From T Where [a'b] = ? And \"c'd\" = ? -- 'x'",
+       "1 2"},
+      {"Select * From (Select 1 As a) s Where a = 1", "Select * From (Select 1 As a) s Where a = ?", "1"},
+      {"Select * From T Where a = -3;", "Select * From T Where a = -?;", "3"},
+      // Not shaped.
+      {"Select * From T", "", ""},
+      {"Select 'x' From T Order By 1", "", ""},
+      {"Select * From T Where a In (Select 1)", "", ""},
+      {"Select * From T Where a In (Values (1))", "", ""},
+      {"Select * From T Where a = ?", "", ""},
+      {"Select * From T Where a = :p Or b = 1", "", ""},
+      {"Select * From T Where a = 1; Delete From T", "", ""},
+      {"Select * From T Where b = x'01'", "", ""},
+      {"Select * From T Where b = 1.5", "", ""},
+      {"Select * From T Where b = 99999999999999999999", "", ""},
+      {"Update T Set a = 1 Where b = 2", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    ShapedQuery shaped;
+    const bool ok = ShapeQuery(c.in, shaped);
+    EXPECT_EQ(ok, !c.shaped.empty());
+    if (!ok) continue;
+    EXPECT_EQ(shaped.text, c.shaped);
+    std::string literals;
+    for (const auto& l : shaped.literals) {
+      if (!literals.empty()) literals += ' ';
+      if (l.isText) {
+        literals += '\'';
+        for (char ch : l.text) literals += ch == '\'' ? std::string("''") : std::string(1, ch);
+        literals += '\'';
+      } else {
+        literals += std::to_string(l.integer);
+      }
+    }
+    EXPECT_EQ(literals, c.literals);
+  }
+}
+
+}  // namespace
+}  // namespace sqldb::drivers::dialect

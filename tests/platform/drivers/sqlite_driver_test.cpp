@@ -365,6 +365,60 @@ TEST_F(SqliteDriverTest, ClosedDriverFails) {
   }
 }
 
+// Queries that differ only in their literals share one prepared statement;
+// every answer must be the one the statement gives as written.
+TEST_F(SqliteDriverTest, ShapedQueriesGiveTheSameAnswers) {
+  db_->Exec(
+      "Create Table T (ID varchar(10) Primary Key, N int, Name text, R real);"
+      "Create Index TN On T (N) Where N > 5;"
+      "Insert Into T Values ('7', 7, '中文', 1.5), ('8', 8, 'it''s', 2.5), ('9', 10, '07', 3),"
+      " ('10', -1, 'x', 0);");
+  auto shaped = Open();
+  auto plain = Open(u";Shape Cache=False");
+  const std::u16string queries[] = {
+      u"Select * From T Where ID='7'",
+      u"Select * From T Where ID='8'",
+      u"Select * From T Where ID=7",      // text column, integer literal: affinity applies to both
+      u"Select * From T Where N='7'",     // integer column, text literal
+      u"Select * From T Where N = '07'",
+      u"Select * From T Where Name = '07'",
+      u"Select * From T Where Name = 7",
+      u"Select * From T Where N > 5 Order By 1",
+      u"Select N From T Where N > 5 Order By 1 Desc",
+      u"Select * From T Where N In (7, 10) Order By 2",
+      u"Select * From T Where Name Like 'it%'",
+      u"Select * From T Where Name = 'it''s'",
+      u"Select * From T Where N = -1",
+      u"Select * From T Where N = 9223372036854775807",
+      u"Select count(*) From T Where N Between 0 And 9",
+      u"Select Top 1 ID From T Where N > 0 Order By N Desc",
+      u"Select * From T Where Name = '中文'",
+      u"Select * From T Where Name = 'x' Collate nocase",
+      u"Select * From T Where N = 7 Group By Name Having count(*) > 0",
+  };
+  for (const std::u16string& q : queries) {
+    SCOPED_TRACE(ToUtf8(q));
+    for (int round = 0; round < 2; ++round) {
+      RecordingSink a, b;
+      ASSERT_EQ(shaped->Query(q, a), plain->Query(q, b));
+      EXPECT_EQ(a.rows, b.rows);
+      ASSERT_EQ(a.columns.size(), b.columns.size());
+      for (size_t i = 0; i < a.columns.size(); ++i) {
+        EXPECT_EQ(a.columns[i].name, b.columns[i].name);
+        EXPECT_EQ(a.columns[i].type, b.columns[i].type);
+      }
+    }
+  }
+  // An error names the statement as written.
+  RecordingSink sink;
+  try {
+    shaped->Query(u"Select * From T Where ID = '7' '8'", sink);
+    ADD_FAILURE() << "ran";
+  } catch (const ProviderFailure& f) {
+    EXPECT_EQ(f.Description(), u"near \"'8'\": syntax error (native 1)");
+  }
+}
+
 // Another connection holding the write lock: the raw SQLite API, as another
 // program would.
 class Locker {

@@ -204,7 +204,8 @@ class Statement {
 
 class SqliteDriver final : public Driver {
  public:
-  SqliteDriver(const std::u16string& path, int busyTimeoutMs) : busyTimeoutMs_(busyTimeoutMs) {
+  SqliteDriver(const std::u16string& path, int busyTimeoutMs, bool shapeCache)
+      : busyTimeoutMs_(busyTimeoutMs), shapeCache_(shapeCache) {
     const std::string utf8 = ToUtf8(path);
     const int rc = sqlite3_open_v2(utf8.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -235,6 +236,32 @@ class SqliteDriver final : public Driver {
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
     const std::string sql = ToUtf8(RewriteTopToLimit(statement));
+    if (shapeCache_ && dialect::ShapeQuery(sql, shaped_)) {
+      // A statement that fails to prepare in its shaped form runs as
+      // written, so that its error names the text as the host wrote it.
+      Statement stmt;
+      try {
+        const char* tail = nullptr;
+        stmt = Prepare(shaped_.text, shaped_.text.data(), &tail);
+      } catch (const ProviderFailure&) {
+      }
+      if (stmt) {
+        int index = 1;
+        for (const dialect::ShapedQuery::Literal& literal : shaped_.literals) {
+          const int rc = literal.isText ? sqlite3_bind_text(stmt.get(), index, literal.text.data(),
+                                                            static_cast<int>(literal.text.size()), SQLITE_TRANSIENT)
+                                        : sqlite3_bind_int64(stmt.get(), index, literal.integer);
+          if (rc != SQLITE_OK) Fail(rc);
+          ++index;
+        }
+        if (sqlite3_column_count(stmt.get()) == 0) {
+          RunToEnd(stmt.get());
+          return false;
+        }
+        Stream(stmt.get(), sink);
+        return true;
+      }
+    }
     const char* p = sql.data();
     const char* end = sql.data() + sql.size();
     while (p < end) {
@@ -556,6 +583,8 @@ class SqliteDriver final : public Driver {
 
   sqlite3* db_ = nullptr;
   int busyTimeoutMs_;
+  bool shapeCache_;
+  dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::unordered_map<std::string, CacheEntry> cache_;
   uint64_t clock_ = 0;
 };
@@ -574,7 +603,16 @@ std::unique_ptr<Driver> Open(const ConnectionString& connection, const Settings&
     if (ec != std::errc() || p != digits.data() + digits.size() || busy < 0)
       Throw(err::InvalidArgument, u"Busy Timeout must be a whole number of milliseconds, not '" + *text + u"'.");
   }
-  return std::make_unique<SqliteDriver>(*path, busy);
+  bool shapeCache = true;
+  if (const auto text = connection.Get(u"Shape Cache")) {
+    if (SameKey(*text, u"True") || SameKey(*text, u"Yes") || *text == u"1")
+      shapeCache = true;
+    else if (SameKey(*text, u"False") || SameKey(*text, u"No") || *text == u"0")
+      shapeCache = false;
+    else
+      Throw(err::InvalidArgument, u"Shape Cache must be True or False, not '" + *text + u"'.");
+  }
+  return std::make_unique<SqliteDriver>(*path, busy, shapeCache);
 }
 
 }  // namespace sqldb::drivers::sqlite

@@ -14,7 +14,9 @@ inline constexpr int kDefaultBusyTimeoutMs = 5000;
 // Opens (creating when absent) the database that "Data Source" or
 // "Database" names: a file path or :memory:. "Busy Timeout" (milliseconds)
 // sets how long a statement waits for another connection's lock before it
-// fails with err::DatabaseLocked.
+// fails with err::DatabaseLocked. "Shape Cache=False" turns off the sharing
+// of one prepared statement by queries that differ only in the literals of
+// their WHERE condition (on by default).
 std::unique_ptr<Driver> Open(const ConnectionString& connection, const Settings& settings);
 
 }  // namespace sqldb::drivers::sqlite
