@@ -153,10 +153,14 @@ TEST_F(SqliteDriverTest, CachedStatementIsResetWhenTheSinkFails) {
   ASSERT_TRUE(driver->Query(u"Select ID From T", sink));
   EXPECT_EQ(sink.rows, std::vector<std::string>{"I:1|"});
   // After a change of schema the cached statement is prepared again.
-  db_->Exec("Drop Table T; Create Table T (X text, ID int); Insert Into T Values ('z', 9);");
+  EXPECT_EQ(sink.columns[0].type, adInteger);
+  db_->Exec("Drop Table T; Create Table T (X text, ID varchar(5)); Insert Into T Values ('z', 9);");
   RecordingSink again;
   ASSERT_TRUE(driver->Query(u"Select ID From T", again));
-  EXPECT_EQ(again.rows, std::vector<std::string>{"I:9|"});
+  EXPECT_EQ(again.rows, std::vector<std::string>{"T:9|"});
+  ASSERT_EQ(again.columns.size(), 1u);
+  EXPECT_EQ(again.columns[0].type, adVarChar);
+  EXPECT_EQ(again.columns[0].definedSize, 5);
 }
 
 TEST_F(SqliteDriverTest, ExecuteBindsEveryKindOfValue) {

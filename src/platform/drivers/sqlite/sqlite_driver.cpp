@@ -159,47 +159,57 @@ std::u16string Unquote(std::u16string_view name) {
   return std::u16string(name);
 }
 
-class SqliteDriver;
+// A statement of the cache, with the description of its result columns
+// from its last run.
+struct CacheEntry {
+  sqlite3_stmt* stmt = nullptr;
+  uint64_t lastUse = 0;
+  bool inUse = false;
+  std::vector<ColumnInfo> columns;
+  bool described = false;
+  int describedAtReprepare = 0;  // SQLite prepares again after a schema change
+};
 
 // A prepared statement borrowed from the cache, or owned when it could not
 // be cached; reset (or finalized) when it goes out of scope.
 class Statement {
  public:
   Statement() = default;
-  Statement(sqlite3_stmt* stmt, bool* inUse) : stmt_(stmt), inUse_(inUse) {}
-  Statement(Statement&& o) noexcept : stmt_(o.stmt_), inUse_(o.inUse_) {
+  Statement(sqlite3_stmt* stmt, CacheEntry* entry) : stmt_(stmt), entry_(entry) {}
+  Statement(Statement&& o) noexcept : stmt_(o.stmt_), entry_(o.entry_) {
     o.stmt_ = nullptr;
-    o.inUse_ = nullptr;
+    o.entry_ = nullptr;
   }
   Statement& operator=(Statement&& o) noexcept {
     if (this != &o) {
       Release();
       stmt_ = o.stmt_;
-      inUse_ = o.inUse_;
+      entry_ = o.entry_;
       o.stmt_ = nullptr;
-      o.inUse_ = nullptr;
+      o.entry_ = nullptr;
     }
     return *this;
   }
   ~Statement() { Release(); }
   sqlite3_stmt* get() const { return stmt_; }
+  CacheEntry* entry() const { return entry_; }
   explicit operator bool() const { return stmt_ != nullptr; }
 
  private:
   void Release() {
     if (!stmt_) return;
-    if (inUse_) {
+    if (entry_) {
       sqlite3_reset(stmt_);
       sqlite3_clear_bindings(stmt_);
-      *inUse_ = false;
+      entry_->inUse = false;
     } else {
       sqlite3_finalize(stmt_);
     }
     stmt_ = nullptr;
-    inUse_ = nullptr;
+    entry_ = nullptr;
   }
   sqlite3_stmt* stmt_ = nullptr;
-  bool* inUse_ = nullptr;
+  CacheEntry* entry_ = nullptr;
 };
 
 class SqliteDriver final : public Driver {
@@ -258,7 +268,7 @@ class SqliteDriver final : public Driver {
           RunToEnd(stmt.get());
           return false;
         }
-        Stream(stmt.get(), sink);
+        Stream(stmt, sink);
         return true;
       }
     }
@@ -275,7 +285,7 @@ class SqliteDriver final : public Driver {
         p = tail;
         continue;
       }
-      Stream(stmt.get(), sink);
+      Stream(stmt, sink);
       return true;
     }
     return false;
@@ -391,12 +401,6 @@ class SqliteDriver final : public Driver {
   }
 
  private:
-  struct CacheEntry {
-    sqlite3_stmt* stmt = nullptr;
-    uint64_t lastUse = 0;
-    bool inUse = false;
-  };
-
   sqlite3* Db() const {
     if (!db_) Throw(err::ObjectClosed, u"The SQLite connection is closed.");
     return db_;
@@ -462,7 +466,7 @@ class SqliteDriver final : public Driver {
         it->second.inUse = true;
         it->second.lastUse = ++clock_;
         *tail = end;
-        return Statement(it->second.stmt, &it->second.inUse);
+        return Statement(it->second.stmt, &it->second);
       }
     }
     sqlite3_stmt* stmt = nullptr;
@@ -477,7 +481,7 @@ class SqliteDriver final : public Driver {
       entry.stmt = stmt;
       entry.inUse = true;
       entry.lastUse = ++clock_;
-      return Statement(stmt, &entry.inUse);
+      return Statement(stmt, &entry);
     }
     return Statement(stmt, nullptr);
   }
@@ -526,7 +530,9 @@ class SqliteDriver final : public Driver {
     if (rc != SQLITE_OK) Fail(rc);
   }
 
-  std::vector<ColumnInfo> Describe(sqlite3_stmt* stmt, bool haveRow) const {
+  // The result columns of stmt; expression columns (no declared type) are
+  // typed afterwards from the first row by TypeExpressionColumns.
+  std::vector<ColumnInfo> Describe(sqlite3_stmt* stmt) const {
     const int n = sqlite3_column_count(stmt);
     std::vector<ColumnInfo> columns(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -534,9 +540,7 @@ class SqliteDriver final : public Driver {
       const char* name = sqlite3_column_name(stmt, i);
       c.name = FromUtf8(name ? name : "");
       const char* decl = sqlite3_column_decltype(stmt, i);
-      bool known = false;
-      MappedType m = MapDeclaredType(decl ? decl : "", &known);
-      if (!known) m = haveRow ? MapStorageClass(sqlite3_column_type(stmt, i)) : MappedType{};
+      MappedType m = MapDeclaredType(decl ? decl : "");
       c.type = m.type;
       c.definedSize = m.definedSize;
       c.precision = m.precision;
@@ -557,9 +561,38 @@ class SqliteDriver final : public Driver {
     return columns;
   }
 
-  void Stream(sqlite3_stmt* stmt, RowSink& sink) const {
+  // An expression column takes the type of the storage class of its first
+  // value (adVarWChar 255 when there is no row).
+  static void TypeExpressionColumns(sqlite3_stmt* stmt, bool haveRow, std::vector<ColumnInfo>& columns) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (!columns[i].declaredType.empty()) continue;
+      const MappedType m = haveRow ? MapStorageClass(sqlite3_column_type(stmt, static_cast<int>(i))) : MappedType{};
+      columns[i].type = m.type;
+      columns[i].definedSize = m.definedSize;
+      columns[i].precision = m.precision;
+      columns[i].scale = m.scale;
+    }
+  }
+
+  void Stream(const Statement& statement, RowSink& sink) const {
+    sqlite3_stmt* stmt = statement.get();
     int rc = Step(stmt);
-    sink.Columns(Describe(stmt, rc == SQLITE_ROW));
+    // The description of a cached statement is kept until SQLite prepares
+    // it again (after a change of schema).
+    std::vector<ColumnInfo> columns;
+    if (CacheEntry* entry = statement.entry()) {
+      const int reprepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+      if (!entry->described || entry->describedAtReprepare != reprepared) {
+        entry->columns = Describe(stmt);
+        entry->described = true;
+        entry->describedAtReprepare = reprepared;
+      }
+      columns = entry->columns;
+    } else {
+      columns = Describe(stmt);
+    }
+    TypeExpressionColumns(stmt, rc == SQLITE_ROW, columns);
+    sink.Columns(std::move(columns));
     const int n = sqlite3_column_count(stmt);
     while (rc == SQLITE_ROW) {
       for (int i = 0; i < n; ++i) {
