@@ -117,6 +117,7 @@ bool ShapeQuery(std::string_view sql, ShapedQuery& out) {
   std::vector<Token> tokens;
   for (size_t pos = 0; pos < sql.size();) {
     const Token t = NextToken(sql, pos);
+    if (!t.closed) return false;  // SQLite refuses it as written
     tokens.push_back(t);
     pos = t.end;
   }
@@ -131,7 +132,7 @@ bool ShapeQuery(std::string_view sql, ShapedQuery& out) {
     const Token& t = tokens[i];
     const char c = sql[t.begin];
     if (t.kind == TokenKind::Punct) {
-      if (c == '?' || c == ':' || c == '@') return false;  // parameters of its own
+      if (c == '?' || c == ':' || c == '@' || c == '#') return false;  // parameters of its own
       if (c == ';' && !IsBlankSql(sql.substr(t.end))) return false;
       if (c == '(') ++depth;
       if (c == ')') --depth;
@@ -161,7 +162,7 @@ bool ShapeQuery(std::string_view sql, ShapedQuery& out) {
     ShapedQuery::Literal literal;
     if (t.kind == TokenKind::Text) {
       // x'0102' is a blob: a word right before the quote.
-      if (tokens[i - 1].kind == TokenKind::Word || t.end - t.begin < 2 || sql[t.end - 1] != '\'') continue;
+      if (tokens[i - 1].kind == TokenKind::Word) continue;
       literal.isText = true;
       for (size_t k = t.begin + 1; k + 1 < t.end; ++k) {
         literal.text += sql[k];

@@ -22,6 +22,7 @@ struct Token {
   TokenKind kind;
   size_t begin;
   size_t end;  // one past the last character
+  bool closed = true;  // false for a quote or comment that runs to the end
 };
 
 // The token that starts at pos (pos < text.size()). An unterminated quote or
@@ -49,7 +50,8 @@ Token NextToken(std::basic_string_view<Ch> text, size_t pos) {
   if (c == '/' && at(pos + 1) == '*') {
     i = pos + 2;
     while (i < n && !(at(i) == '*' && at(i + 1) == '/')) ++i;
-    return {TokenKind::Comment, pos, i < n ? i + 2 : n};
+    if (i < n) return {TokenKind::Comment, pos, i + 2};
+    return {TokenKind::Comment, pos, n, false};
   }
   if (c == '\'' || c == '"' || c == '`' || c == '[') {
     const char32_t close = c == '[' ? ']' : c;
@@ -65,7 +67,7 @@ Token NextToken(std::basic_string_view<Ch> text, size_t pos) {
       }
       ++i;
     }
-    return {c == '\'' ? TokenKind::Text : TokenKind::Identifier, pos, n};
+    return {c == '\'' ? TokenKind::Text : TokenKind::Identifier, pos, n, false};
   }
   if (isDigit(c) || (c == '.' && isDigit(at(pos + 1)))) {
     while (i < n && (isDigit(at(i)) || at(i) == '.')) ++i;

@@ -69,6 +69,9 @@ TEST(ShapeQueryTest, TakesOutLiteralsOfTheWhereCondition) {
       {"Select * From T Where b = 1.5", "", ""},
       {"Select * From T Where b = 99999999999999999999", "", ""},
       {"Update T Set a = 1 Where b = 2", "", ""},
+      {"Select * From T Where ID='''", "", ""},  // unterminated: SQLite refuses it as written
+      {"Select * From T Where ID=[x", "", ""},
+      {"Select * From T Where #N = 1", "", ""},  // #N is a parameter for SQLite
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

@@ -128,6 +128,12 @@ TEST_F(SqliteDriverTest, StatementsWithoutRowsRunAndReturnFalse) {
   ASSERT_TRUE(driver->Query(u"Create Table U (a); Insert Into U Values (5); Select a From U", sink));
   EXPECT_EQ(sink.rows, std::vector<std::string>{"I:5|"});
   EXPECT_FALSE(driver->Query(u"  -- nothing\n ; ", sink));
+
+  // As in SQLite, a NUL character ends the text.
+  RecordingSink cut;
+  const std::u16string withNul = std::u16string(u"Select 1 As A Where 1 = 1") + u'\0' + u" Or 'x' = 'x'";
+  ASSERT_TRUE(driver->Query(withNul, cut));
+  EXPECT_EQ(cut.rows, std::vector<std::string>{"I:1|"});
 }
 
 TEST_F(SqliteDriverTest, QueryRewritesTop) {

@@ -159,6 +159,14 @@ std::u16string Unquote(std::u16string_view name) {
   return std::u16string(name);
 }
 
+// The UTF-8 text SQLite reads: like SQLite, a NUL character ends it.
+std::string SqlText(std::u16string_view statement) {
+  std::string sql = ToUtf8(statement);
+  const size_t nul = sql.find('\0');
+  if (nul != std::string::npos) sql.resize(nul);
+  return sql;
+}
+
 // A statement of the cache, with the description of its result columns
 // from its last run.
 struct CacheEntry {
@@ -245,7 +253,7 @@ class SqliteDriver final : public Driver {
   std::u16string DbmsName() const override { return u"SQLite"; }
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
-    const std::string sql = ToUtf8(RewriteTopToLimit(statement));
+    const std::string sql = SqlText(RewriteTopToLimit(statement));
     if (shapeCache_ && dialect::ShapeQuery(sql, shaped_)) {
       // A statement that fails to prepare in its shaped form runs as
       // written, so that its error names the text as the host wrote it.
@@ -292,7 +300,7 @@ class SqliteDriver final : public Driver {
   }
 
   int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override {
-    const std::string sql = ToUtf8(statement);
+    const std::string sql = SqlText(statement);
     const char* p = sql.data();
     const char* end = sql.data() + sql.size();
     size_t next = 0;
