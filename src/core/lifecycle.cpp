@@ -1,0 +1,43 @@
+// Creation, reset and release of the object.
+#include "sqldb/clsSQLDB.h"
+
+namespace sqldb {
+
+clsSQLDB::clsSQLDB(Settings settings) : settings_(std::move(settings)) { InitState(); }
+
+clsSQLDB::~clsSQLDB() { CloseDBObj(); }
+
+void clsSQLDB::InitState() {
+  bDataChanged = false;
+  sErrMsg.clear();
+  lErrNo = 0;
+  sRecordSource.clear();
+  sTableName.clear();
+  sBaseWhere.clear();
+  sExtraWhere.clear();
+  sBaseOrder.clear();
+  sExtraOrder.clear();
+  vIDName = Variant();
+  rsKeys.reset();
+  rsCurrent.reset();
+}
+
+bool clsSQLDB::CloseDBObj() {
+  // Each step runs whatever the step before did: closing never fails.
+  auto closeIfOpen = [](RecordsetRef& recordset, bool fetchingToo) {
+    try {
+      if (recordset) {
+        const ObjectStateEnum state = recordset->State();
+        if (state == adStateOpen || (fetchingToo && state == adStateFetching)) recordset->Close();
+      }
+    } catch (const Failure&) {
+    }
+    recordset.reset();
+  };
+  closeIfOpen(rsKeys, true);
+  closeIfOpen(rsCurrent, false);
+  InitState();
+  return true;
+}
+
+}  // namespace sqldb
