@@ -13,8 +13,8 @@
 // same way; a host builds its own with PropertyControl::Builder:
 //
 //   auto c = PropertyControl::Builder(u"Gauge")
-//                .Property({.name = u"Level", .kind = PropertyKind::Integer,
-//                           .initial = int16_t{0}, .min = 0, .max = 100})
+//                .Property(PropertySpec(u"Level", PropertyKind::Integer, int16_t{0})
+//                              .Range(0, 100))
 //                .Default(u"Level")
 //                .Window()
 //                .Build();
@@ -64,7 +64,36 @@ using PropertyGetter = std::function<Variant(PropertyControl& self)>;
 using PropertyPutHook = std::function<void(PropertyControl& self, Variant& value)>;
 using MethodCall = std::function<Variant(PropertyControl& self, const std::vector<Variant>& args)>;
 
+// One property of a control's member table. The setters chain, so a table
+// reads as one line per property:
+//   PropertySpec(u"MaxLength", PropertyKind::Long, int32_t{0}).Range(0, {})
 struct PropertySpec {
+  PropertySpec() = default;
+  PropertySpec(std::u16string name, PropertyKind kind, Variant initial = {})
+      : name(std::move(name)), kind(kind), initial(std::move(initial)) {}
+
+  PropertySpec& ReadOnly() {
+    access = PropertyAccess::ReadOnly;
+    return *this;
+  }
+  PropertySpec& WriteOnly() {
+    access = PropertyAccess::WriteOnly;
+    return *this;
+  }
+  PropertySpec& Range(std::optional<int32_t> lowest, std::optional<int32_t> highest) {
+    min = lowest;
+    max = highest;
+    return *this;
+  }
+  PropertySpec& OnGet(PropertyGetter hook) {
+    get = std::move(hook);
+    return *this;
+  }
+  PropertySpec& OnPut(PropertyPutHook hook) {
+    put = std::move(hook);
+    return *this;
+  }
+
   std::u16string name;
   PropertyKind kind = PropertyKind::Any;
   Variant initial;  // stored as given, not converted
@@ -102,6 +131,10 @@ class HandleSource {
 // while the control is made: the settings are copied, the handle source is
 // asked for one handle.
 struct ControlOptions {
+  ControlOptions() = default;
+  ControlOptions(HandleSource* handles, const Settings* settings = nullptr)
+      : handles(handles), settings(settings) {}
+
   HandleSource* handles = nullptr;
   const Settings* settings = nullptr;  // date format for text forms; defaults when none
 };

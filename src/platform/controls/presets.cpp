@@ -16,16 +16,15 @@ using controls_internal::SameName;
 using controls_internal::TextOf;
 
 PropertySpec NameSpec(std::u16string name) {
-  return {.name = u"Name", .kind = PropertyKind::Text, .initial = std::move(name),
-          .access = PropertyAccess::ReadOnly};
+  return PropertySpec(u"Name", PropertyKind::Text, std::move(name)).ReadOnly();
 }
 
 PropertySpec TextSpec(std::u16string name) {
-  return {.name = std::move(name), .kind = PropertyKind::Text, .initial = u""};
+  return PropertySpec(std::move(name), PropertyKind::Text, u"");
 }
 
 PropertySpec BooleanSpec(std::u16string name, bool initial) {
-  return {.name = std::move(name), .kind = PropertyKind::Boolean, .initial = initial};
+  return PropertySpec(std::move(name), PropertyKind::Boolean, initial);
 }
 
 PropertyControl::Builder Start(std::u16string typeName, const ControlOptions& options) {
@@ -67,47 +66,41 @@ PropertyControlRef MakeList(std::u16string typeName, std::u16string name,
                             const ControlOptions& options, bool combo) {
   auto state = std::make_shared<ListState>(combo);
   auto b = Start(std::move(typeName), options);
-  b.Property({.name = u"Text",
-              .kind = PropertyKind::Text,
-              .initial = u"",
-              .get = [state](PropertyControl&) -> Variant {
-                if (state->combo) return state->edit;
-                return state->index >= 0 ? state->items[static_cast<size_t>(state->index)]
-                                         : std::u16string();
-              },
-              .put = [state](PropertyControl&, Variant& value) {
-                const std::u16string& text = value.Text();
-                const int32_t found = state->Find(text);
-                if (state->combo) {
-                  state->edit = text;
-                  state->index = found;
-                  return;
-                }
-                if (found < 0 && !text.empty()) {
-                  throw ControlFailure(err::InvalidPropertyValue, u"Invalid property value");
-                }
-                state->index = found;
-              }});
-  b.Property({.name = u"ListIndex",
-              .kind = PropertyKind::Long,
-              .initial = int32_t{-1},
-              .min = -1,
-              .get = [state](PropertyControl&) -> Variant { return state->index; },
-              .put = [state](PropertyControl&, Variant& value) {
-                const int32_t i = value.ToLong();
-                if (i >= state->Count()) {
-                  throw ControlFailure(err::InvalidPropertyValue, u"Invalid property value");
-                }
-                state->index = i;
-                if (state->combo) {
-                  state->edit = i >= 0 ? state->items[static_cast<size_t>(i)] : std::u16string();
-                }
-              }});
-  b.Property({.name = u"ListCount",
-              .kind = PropertyKind::Long,
-              .initial = int32_t{0},
-              .access = PropertyAccess::ReadOnly,
-              .get = [state](PropertyControl&) -> Variant { return state->Count(); }});
+  b.Property(PropertySpec(u"Text", PropertyKind::Text, u"")
+                 .OnGet([state](PropertyControl&) -> Variant {
+                   if (state->combo) return state->edit;
+                   return state->index >= 0 ? state->items[static_cast<size_t>(state->index)]
+                                            : std::u16string();
+                 })
+                 .OnPut([state](PropertyControl&, Variant& value) {
+                   const std::u16string& text = value.Text();
+                   const int32_t found = state->Find(text);
+                   if (state->combo) {
+                     state->edit = text;
+                     state->index = found;
+                     return;
+                   }
+                   if (found < 0 && !text.empty()) {
+                     throw ControlFailure(err::InvalidPropertyValue, u"Invalid property value");
+                   }
+                   state->index = found;
+                 }));
+  b.Property(PropertySpec(u"ListIndex", PropertyKind::Long, int32_t{-1})
+                 .Range(-1, std::nullopt)
+                 .OnGet([state](PropertyControl&) -> Variant { return state->index; })
+                 .OnPut([state](PropertyControl&, Variant& value) {
+                   const int32_t i = value.ToLong();
+                   if (i >= state->Count()) {
+                     throw ControlFailure(err::InvalidPropertyValue, u"Invalid property value");
+                   }
+                   state->index = i;
+                   if (state->combo) {
+                     state->edit = i >= 0 ? state->items[static_cast<size_t>(i)] : std::u16string();
+                   }
+                 }));
+  b.Property(PropertySpec(u"ListCount", PropertyKind::Long, int32_t{0})
+                 .ReadOnly()
+                 .OnGet([state](PropertyControl&) -> Variant { return state->Count(); }));
   b.Property(NameSpec(std::move(name)));
   b.Property(BooleanSpec(u"Enabled", true));
   b.Property(BooleanSpec(u"Visible", true));
@@ -164,7 +157,7 @@ PropertyControlRef MakeList(std::u16string typeName, std::u16string name,
 PropertyControlRef MakeTextBox(std::u16string name, const ControlOptions& options) {
   return Start(u"TextBox", options)
       .Property(TextSpec(u"Text"))
-      .Property({.name = u"MaxLength", .kind = PropertyKind::Long, .initial = int32_t{0}, .min = 0})
+      .Property(PropertySpec(u"MaxLength", PropertyKind::Long, int32_t{0}).Range(0, std::nullopt))
       .Property(NameSpec(std::move(name)))
       .Property(BooleanSpec(u"Enabled", true))
       .Property(BooleanSpec(u"Visible", true))
@@ -185,7 +178,7 @@ PropertyControlRef MakeLabel(std::u16string name, const ControlOptions& options)
 
 PropertyControlRef MakePictureBox(std::u16string name, const ControlOptions& options) {
   return Start(u"PictureBox", options)
-      .Property({.name = u"Picture", .kind = PropertyKind::Object, .initial = Variant::Null()})
+      .Property(PropertySpec(u"Picture", PropertyKind::Object, Variant::Null()))
       .Property(NameSpec(std::move(name)))
       .Property(BooleanSpec(u"Enabled", true))
       .Property(BooleanSpec(u"Visible", true))
@@ -196,8 +189,7 @@ PropertyControlRef MakePictureBox(std::u16string name, const ControlOptions& opt
 
 PropertyControlRef MakeCheckBox(std::u16string name, const ControlOptions& options) {
   return Start(u"CheckBox", options)
-      .Property({.name = u"Value", .kind = PropertyKind::Integer, .initial = int16_t{0},
-                 .min = 0, .max = 2})
+      .Property(PropertySpec(u"Value", PropertyKind::Integer, int16_t{0}).Range(0, 2))
       .Property(TextSpec(u"Caption"))
       .Property(NameSpec(std::move(name)))
       .Property(BooleanSpec(u"Enabled", true))
@@ -227,33 +219,29 @@ PropertyControlRef MakeOptionButton(const std::shared_ptr<OptionGroup>& group, i
   }
   for (const auto& other : group->Buttons()) {
     if (other->StoredValue(u"Index") == Variant(index)) {
-      throw ControlFailure(err::InvalidProcedureCall,
-                           u"Group " + group->Name() + u" already has a button with index " +
-                               Variant(index).ToText());
+      throw ControlFailure(err::InvalidProcedureCall, u"Group " + group->Name() +
+                                                          u" already has a button with index " +
+                                                          Variant(index).ToText());
     }
   }
   // A button keeps its group alive; the group holds its buttons weakly, so
   // there is no cycle.
-  auto button =
-      Start(u"OptionButton", options)
-          .Property({.name = u"Value",
-                     .kind = PropertyKind::Boolean,
-                     .initial = false,
-                     .put = [group](PropertyControl& self, Variant& value) {
-                       if (!value.ToBoolean()) return;
-                       for (const auto& other : group->Buttons()) {
-                         if (other.get() != &self) other->SetValue(u"Value", false);
-                       }
-                     }})
-          .Property({.name = u"Index", .kind = PropertyKind::Integer, .initial = index,
-                     .access = PropertyAccess::ReadOnly})
-          .Property(TextSpec(u"Caption"))
-          .Property(NameSpec(group->Name()))
-          .Property(BooleanSpec(u"Enabled", true))
-          .Property(BooleanSpec(u"Visible", true))
-          .Default(u"Value")
-          .Window(options.handles)
-          .Build();
+  auto button = Start(u"OptionButton", options)
+                    .Property(PropertySpec(u"Value", PropertyKind::Boolean, false)
+                                  .OnPut([group](PropertyControl& self, Variant& value) {
+                                    if (!value.ToBoolean()) return;
+                                    for (const auto& other : group->Buttons()) {
+                                      if (other.get() != &self) other->SetValue(u"Value", false);
+                                    }
+                                  }))
+                    .Property(PropertySpec(u"Index", PropertyKind::Integer, index).ReadOnly())
+                    .Property(TextSpec(u"Caption"))
+                    .Property(NameSpec(group->Name()))
+                    .Property(BooleanSpec(u"Enabled", true))
+                    .Property(BooleanSpec(u"Visible", true))
+                    .Default(u"Value")
+                    .Window(options.handles)
+                    .Build();
   auto& buttons = group->buttons_;
   buttons.erase(std::remove_if(buttons.begin(), buttons.end(),
                                [](const std::weak_ptr<PropertyControl>& w) { return w.expired(); }),
@@ -272,9 +260,9 @@ PropertyControlRef MakeComboBox(std::u16string name, const ControlOptions& optio
 
 PropertyControlRef MakeCustomControl(std::u16string name, const ControlOptions& options) {
   return Start(u"CustomControl", options)
-      .Property({.name = u"uservalue", .kind = PropertyKind::Any})
-      .Property({.name = u"zebValue", .kind = PropertyKind::Any})
-      .Property({.name = u"PercentMode", .kind = PropertyKind::Integer, .initial = int16_t{0}})
+      .Property(PropertySpec(u"uservalue", PropertyKind::Any))
+      .Property(PropertySpec(u"zebValue", PropertyKind::Any))
+      .Property(PropertySpec(u"PercentMode", PropertyKind::Integer, int16_t{0}))
       .Property(NameSpec(std::move(name)))
       .Property(BooleanSpec(u"Enabled", true))
       .Property(BooleanSpec(u"Visible", true))

@@ -72,8 +72,8 @@ using controls_internal::ControlFailure;
 using controls_internal::SameName;
 
 void ThrowMemberNotFound(std::u16string_view member) {
-  throw ControlFailure(err::MemberNotFound,
-                       u"Object doesn't support this property or method: " + std::u16string(member));
+  throw ControlFailure(err::MemberNotFound, u"Object doesn't support this property or method: " +
+                                                std::u16string(member));
 }
 
 PropertyControl::PropertyControl(std::u16string typeName, std::vector<Member> properties,
@@ -246,10 +246,7 @@ PropertyControlRef PropertyControl::Builder::Build() const {
   members.reserve(properties_.size() + 1);
   for (const auto& spec : properties_) members.push_back(Member{spec, spec.initial});
   if (window_) {
-    members.push_back(Member{PropertySpec{.name = u"hWnd",
-                                          .kind = PropertyKind::Any,
-                                          .access = PropertyAccess::ReadOnly},
-                             Variant()});
+    members.push_back(Member{PropertySpec(u"hWnd", PropertyKind::Any).ReadOnly(), Variant()});
   }
 
   std::vector<std::u16string_view> names;
@@ -283,12 +280,13 @@ PropertyControlRef PropertyControl::Builder::Build() const {
     }
   }
 
-  auto control = std::make_shared<PropertyControl>(typeName_, std::move(members), methods_,
-                                                   defaultIndex,
-                                                   settings_ ? *settings_ : DefaultSettings());
+  auto control =
+      std::make_shared<PropertyControl>(typeName_, std::move(members), methods_, defaultIndex,
+                                        settings_ ? *settings_ : DefaultSettings());
   if (window_) {
-    const int64_t handle = handles_ ? handles_->Next()
-                                    : static_cast<int64_t>(reinterpret_cast<intptr_t>(control.get()));
+    const int64_t handle = handles_
+                               ? handles_->Next()
+                               : static_cast<int64_t>(reinterpret_cast<intptr_t>(control.get()));
     control->SetValue(u"hWnd", Variant(handle));
   }
   return control;
