@@ -23,19 +23,8 @@ void clsSQLDB::InitState() {
 }
 
 bool clsSQLDB::CloseDBObj() {
-  // Each step runs whatever the step before did: closing never fails.
-  auto closeIfOpen = [](RecordsetRef& recordset, bool fetchingToo) {
-    try {
-      if (recordset) {
-        const ObjectStateEnum state = recordset->State();
-        if (state == adStateOpen || (fetchingToo && state == adStateFetching)) recordset->Close();
-      }
-    } catch (const Failure&) {
-    }
-    recordset.reset();
-  };
-  closeIfOpen(rsKeys, true);
-  closeIfOpen(rsCurrent, false);
+  rsKeys.reset();
+  rsCurrent.reset();
   InitState();
   return true;
 }
