@@ -349,8 +349,8 @@ TEST(ListControls, AddItemListIndexAndTextWorkTogether) {
         {{Variant(u"x"), Variant(-1)}, err::InvalidProcedureCall},
         {{Variant::Null()}, err::InvalidUseOfNull},
     };
-    for (const auto& [args, number] : badCalls) {
-      EXPECT_EQ(FailureOf([&] { list->Call(u"AddItem", args); }), number);
+    for (const auto& call : badCalls) {
+      EXPECT_EQ(FailureOf([&] { list->Call(u"AddItem", call.first); }), call.second);
     }
     EXPECT_EQ(list->Get(u"ListCount"), Variant(int32_t{4}));
     EXPECT_EQ(FailureOf([&] { list->Call(u"List", {Variant(4)}); }),
