@@ -38,7 +38,10 @@
 
 namespace sqldb {
 
-// How a property converts the value assigned to it before storing it.
+// How a property converts the value assigned to it before storing it. An
+// object assigned to a Text, Integer, Long or Boolean property stands for its
+// default member, as late binding evaluates it (a control gives GetDefault());
+// another object, or a default member that is an object, is failure 13.
 enum class PropertyKind {
   Text,     // the value's text form (Variant::ToText); Null is failure 94
   Integer,  // 16-bit integer (Variant::ToInteger): 13, 94 or 6 on failure
@@ -143,7 +146,10 @@ class PropertyControl final : public Control {
  public:
   class Builder;
 
-  // Control.
+  // Control. PutRef is the assignment of Object and Any properties only (438
+  // on any other) and takes an object or Null (13 otherwise). A Get, Put or
+  // Call of a method name as a property, or of a property name as a method, is
+  // 438.
   Variant Get(std::u16string_view member) override;
   void Put(std::u16string_view member, const Variant& value) override;
   void PutRef(std::u16string_view member, const Variant& object) override;
