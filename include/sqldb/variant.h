@@ -134,9 +134,9 @@ class Variant {
       value_;
 };
 
-// The numeric test: a Number, or a text that parses as a number (optional
-// blanks, sign, digits, one decimal point, exponent). The empty text, Empty,
-// Null, dates and objects are not numeric.
+// The numeric test: a Number, Empty (which reads as 0), or a text that
+// parses as a number (optional blanks, sign, digits, one decimal point,
+// exponent). The empty text, Null, dates and objects are not numeric.
 bool IsNumeric(const Variant& value);
 
 // The platform comparison of two variants.

@@ -1,0 +1,590 @@
+// Variant storage, access and the standard conversions.
+#include "sqldb/variant.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "sqldb/failure.h"
+
+namespace sqldb {
+namespace {
+
+constexpr char16_t kSource[] = u"sqldb.Variant";
+
+[[noreturn]] void Throw(int32_t number, const char16_t* description) {
+  throw Failure(number, kSource, description);
+}
+[[noreturn]] void TypeMismatch() { Throw(err::TypeMismatch, u"Type mismatch"); }
+[[noreturn]] void Overflow() { Throw(err::Overflow, u"Overflow"); }
+[[noreturn]] void NullUse() { Throw(err::InvalidUseOfNull, u"Invalid use of Null"); }
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Parses the numeric text form: blanks, sign, digits with at most one
+// decimal point, an optional exponent, blanks. Returns false otherwise.
+bool ParseNumber(std::u16string_view text, double& out) {
+  size_t i = 0, n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  std::string ascii;
+  if (i < n && (text[i] == u'+' || text[i] == u'-')) ascii += static_cast<char>(text[i++]);
+  size_t digits = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    char16_t c = text[i];
+    if (c >= u'0' && c <= u'9') {
+      ascii += static_cast<char>(c);
+      ++digits;
+    } else if (c == u'.' && !point) {
+      ascii += '.';
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+    size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < n && (text[j] == u'+' || text[j] == u'-')) exponent += static_cast<char>(text[j++]);
+    size_t expDigits = 0;
+    while (j < n && text[j] >= u'0' && text[j] <= u'9') {
+      exponent += static_cast<char>(text[j++]);
+      ++expDigits;
+    }
+    if (expDigits == 0) return false;
+    ascii += exponent;
+    i = j;
+  }
+  while (i < n && IsBlank(text[i])) ++i;
+  if (i != n) return false;
+  const char* first = ascii.data();
+  if (*first == '+') ++first;
+  double value = 0;
+  auto [end, ec] = std::from_chars(first, ascii.data() + ascii.size(), value);
+  if (ec == std::errc::result_out_of_range) Overflow();
+  if (ec != std::errc() || end != ascii.data() + ascii.size()) return false;
+  out = value;
+  return true;
+}
+
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::u16string_view TrimBlanks(std::u16string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+
+std::u16string DoubleText(double value, bool single) {
+  if (value == 0) return u"0";  // also -0
+  if (std::isnan(value)) return u"NaN";
+  if (std::isinf(value)) return value > 0 ? u"Infinity" : u"-Infinity";
+  char buffer[64];
+  auto result = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
+                       : std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, result.ptr);
+  for (char& c : text) {
+    if (c == 'e') c = 'E';
+  }
+  return Ascii(text);
+}
+
+std::u16string CurrencyText(int64_t scaled) {
+  bool negative = scaled < 0;
+  uint64_t magnitude = negative ? uint64_t(0) - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  std::string text = std::to_string(magnitude / 10000);
+  uint64_t fraction = magnitude % 10000;
+  if (fraction) {
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04llu", static_cast<unsigned long long>(fraction));
+    std::string f(digits);
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    text += "." + f;
+  }
+  return Ascii((negative ? "-" : "") + text);
+}
+
+// Days from 1970-01-01 for a proleptic Gregorian date, and back.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+void CivilFromDays(int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(y + (month <= 2));
+}
+constexpr int64_t kEpochOffset = 25569;  // 1970-01-01 is serial 25569
+
+int DaysInMonth(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
+  return days[month - 1];
+}
+
+std::u16string FormatDate(double serial, const Settings& settings) {
+  DateParts p = DatePartsFromSerial(serial);
+  const bool hasTime = p.hour || p.minute || p.second;
+  const std::u16string& format = hasTime ? settings.dateTimeFormat : settings.dateFormat;
+  auto two = [](int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return Ascii(b);
+  };
+  std::u16string out;
+  for (size_t i = 0; i < format.size();) {
+    std::u16string_view rest(format.data() + i, format.size() - i);
+    auto starts = [&](std::u16string_view token) {
+      return rest.size() >= token.size() && EqualsIgnoreCase(rest.substr(0, token.size()), token);
+    };
+    if (starts(u"yyyy")) {
+      char b[16];
+      std::snprintf(b, sizeof b, "%04d", p.year);
+      out += Ascii(b);
+      i += 4;
+    } else if (starts(u"mm")) {
+      out += two(p.month);
+      i += 2;
+    } else if (starts(u"dd")) {
+      out += two(p.day);
+      i += 2;
+    } else if (starts(u"hh")) {
+      out += two(p.hour);
+      i += 2;
+    } else if (starts(u"nn")) {
+      out += two(p.minute);
+      i += 2;
+    } else if (starts(u"ss")) {
+      out += two(p.second);
+      i += 2;
+    } else {
+      out += format[i++];
+    }
+  }
+  return out;
+}
+
+// Reads a date by a token pattern (the tokens of FormatDate); true when the
+// whole text matched.
+bool ParseByPattern(std::u16string_view text, std::u16string_view pattern, DateParts& p) {
+  p = DateParts{0, 0, 0, 0, 0, 0};
+  size_t t = 0;
+  for (size_t i = 0; i < pattern.size();) {
+    std::u16string_view rest = pattern.substr(i);
+    int* target = nullptr;
+    size_t maxDigits = 2;
+    auto starts = [&](std::u16string_view token) {
+      return rest.size() >= token.size() && EqualsIgnoreCase(rest.substr(0, token.size()), token);
+    };
+    if (starts(u"yyyy")) target = &p.year, maxDigits = 4, i += 4;
+    else if (starts(u"mm")) target = &p.month, i += 2;
+    else if (starts(u"dd")) target = &p.day, i += 2;
+    else if (starts(u"hh")) target = &p.hour, i += 2;
+    else if (starts(u"nn")) target = &p.minute, i += 2;
+    else if (starts(u"ss")) target = &p.second, i += 2;
+    if (target) {
+      size_t digits = 0;
+      int value = 0;
+      while (t < text.size() && digits < maxDigits && text[t] >= u'0' && text[t] <= u'9') {
+        value = value * 10 + (text[t++] - u'0');
+        ++digits;
+      }
+      if (digits == 0) return false;
+      *target = value;
+    } else {
+      if (t >= text.size() || text[t] != pattern[i]) return false;
+      ++t;
+      ++i;
+    }
+  }
+  return t == text.size();
+}
+
+bool ValidParts(const DateParts& p) {
+  return p.year >= 100 && p.year <= 9999 && p.month >= 1 && p.month <= 12 && p.day >= 1 &&
+         p.day <= DaysInMonth(p.year, p.month) && p.hour >= 0 && p.hour < 24 && p.minute >= 0 &&
+         p.minute < 60 && p.second >= 0 && p.second < 60;
+}
+
+// Rounds half to even and checks the range of the target width.
+template <class T>
+T RoundTo(double value) {
+  if (std::isnan(value)) Overflow();
+  double rounded = std::nearbyint(value);  // the default rounding mode: ties to even
+  if (rounded < static_cast<double>(std::numeric_limits<T>::min()) ||
+      rounded >= static_cast<double>(std::numeric_limits<T>::max()) + 1.0) {
+    Overflow();
+  }
+  return static_cast<T>(rounded);
+}
+
+template <class T>
+T IntegerFrom(const Variant& v, int64_t raw, bool isInteger) {
+  if (isInteger) {
+    if (raw < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+        raw > static_cast<int64_t>(std::numeric_limits<T>::max())) {
+      Overflow();
+    }
+    return static_cast<T>(raw);
+  }
+  return RoundTo<T>(v.ToDouble());
+}
+
+}  // namespace
+
+Variant Variant::Null() {
+  Variant v;
+  v.type_ = VarType::Null;
+  return v;
+}
+
+Variant::Variant(std::vector<Variant> elements)
+    : type_(VarType::Array),
+      value_(std::make_shared<std::vector<Variant>>(std::move(elements))) {}
+
+bool Variant::IsNumber() const noexcept {
+  switch (type_) {
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::LongLong:
+    case VarType::Byte:
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::Boolean:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const std::u16string& Variant::Text() const {
+  if (type_ != VarType::String) TypeMismatch();
+  return std::get<std::u16string>(value_);
+}
+
+const ObjectRef& Variant::AsObject() const {
+  if (type_ != VarType::Object) TypeMismatch();
+  const auto& object = std::get<ObjectRef>(value_);
+  if (!object) Throw(err::ObjectNotSet, u"Object variable not set");
+  return object;
+}
+
+double Variant::DateSerial() const {
+  if (type_ != VarType::Date) TypeMismatch();
+  return std::get<double>(value_);
+}
+
+int64_t Variant::CurrencyScaled() const {
+  if (type_ != VarType::Currency) TypeMismatch();
+  return std::get<int64_t>(value_);
+}
+
+int32_t Variant::UBound() const {
+  if (type_ != VarType::Array) TypeMismatch();
+  return static_cast<int32_t>(std::get<std::shared_ptr<std::vector<Variant>>>(value_)->size()) - 1;
+}
+
+const std::vector<Variant>& Variant::Elements() const {
+  if (type_ != VarType::Array) TypeMismatch();
+  return *std::get<std::shared_ptr<std::vector<Variant>>>(value_);
+}
+
+const Variant& Variant::At(int32_t index) const {
+  const auto& elements = Elements();
+  if (index < 0 || static_cast<size_t>(index) >= elements.size()) {
+    Throw(err::SubscriptOutOfRange, u"Subscript out of range");
+  }
+  return elements[static_cast<size_t>(index)];
+}
+
+Variant& Variant::At(int32_t index) {
+  if (type_ != VarType::Array) TypeMismatch();
+  auto& shared = std::get<std::shared_ptr<std::vector<Variant>>>(value_);
+  if (index < 0 || static_cast<size_t>(index) >= shared->size()) {
+    Throw(err::SubscriptOutOfRange, u"Subscript out of range");
+  }
+  if (shared.use_count() > 1) shared = std::make_shared<std::vector<Variant>>(*shared);  // copy on write
+  return (*shared)[static_cast<size_t>(index)];
+}
+
+std::u16string Variant::ToText(const Settings& settings) const {
+  switch (type_) {
+    case VarType::Empty:
+      return {};
+    case VarType::Null:
+      NullUse();
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::LongLong:
+    case VarType::Byte:
+      return Ascii(std::to_string(std::get<int64_t>(value_)));
+    case VarType::Boolean:
+      return std::get<int64_t>(value_) ? u"True" : u"False";
+    case VarType::Single:
+      return DoubleText(std::get<double>(value_), true);
+    case VarType::Double:
+      return DoubleText(std::get<double>(value_), false);
+    case VarType::Currency:
+      return CurrencyText(std::get<int64_t>(value_));
+    case VarType::Date:
+      return FormatDate(std::get<double>(value_), settings);
+    case VarType::String:
+      return std::get<std::u16string>(value_);
+    default:
+      TypeMismatch();
+  }
+}
+
+double Variant::ToDouble() const {
+  switch (type_) {
+    case VarType::Empty:
+      return 0;
+    case VarType::Null:
+      NullUse();
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::LongLong:
+    case VarType::Byte:
+    case VarType::Boolean:
+      return static_cast<double>(std::get<int64_t>(value_));
+    case VarType::Currency:
+      return static_cast<double>(std::get<int64_t>(value_)) / 10000.0;
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Date:
+      return std::get<double>(value_);
+    case VarType::String: {
+      double value = 0;
+      if (!ParseNumber(std::get<std::u16string>(value_), value)) TypeMismatch();
+      return value;
+    }
+    default:
+      TypeMismatch();
+  }
+}
+
+namespace {
+bool IntegralStorage(VarType t) {
+  return t == VarType::Integer || t == VarType::Long || t == VarType::LongLong ||
+         t == VarType::Byte || t == VarType::Boolean;
+}
+}  // namespace
+
+int16_t Variant::ToInteger() const {
+  bool integral = IntegralStorage(type_);
+  return IntegerFrom<int16_t>(*this, integral ? std::get<int64_t>(value_) : 0, integral);
+}
+int32_t Variant::ToLong() const {
+  bool integral = IntegralStorage(type_);
+  return IntegerFrom<int32_t>(*this, integral ? std::get<int64_t>(value_) : 0, integral);
+}
+int64_t Variant::ToLongLong() const {
+  if (IntegralStorage(type_)) return std::get<int64_t>(value_);
+  if (type_ == VarType::Currency) {
+    // Exact: divide the scaled value, halves to the even neighbour.
+    int64_t scaled = std::get<int64_t>(value_);
+    int64_t whole = scaled / 10000, rest = scaled % 10000;
+    if (rest > 5000 || (rest == 5000 && (whole & 1))) ++whole;
+    if (rest < -5000 || (rest == -5000 && (whole & 1))) --whole;
+    return whole;
+  }
+  return RoundTo<int64_t>(ToDouble());
+}
+uint8_t Variant::ToByte() const {
+  bool integral = IntegralStorage(type_);
+  return IntegerFrom<uint8_t>(*this, integral ? std::get<int64_t>(value_) : 0, integral);
+}
+
+float Variant::ToSingle() const {
+  double value = ToDouble();
+  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) Overflow();
+  return static_cast<float>(value);
+}
+
+CurrencyValue Variant::ToCurrency() const {
+  if (type_ == VarType::Currency) return CurrencyValue{std::get<int64_t>(value_)};
+  if (IntegralStorage(type_)) {
+    int64_t raw = std::get<int64_t>(value_);
+    if (raw > std::numeric_limits<int64_t>::max() / 10000 ||
+        raw < std::numeric_limits<int64_t>::min() / 10000) {
+      Overflow();
+    }
+    return CurrencyValue{raw * 10000};
+  }
+  return CurrencyValue{RoundTo<int64_t>(ToDouble() * 10000.0)};
+}
+
+DateValue Variant::ToDate(const Settings& settings) const {
+  switch (type_) {
+    case VarType::Date:
+      return DateValue{std::get<double>(value_)};
+    case VarType::String:
+      return DateValue{ParseDateText(std::get<std::u16string>(value_), settings)};
+    case VarType::Null:
+      NullUse();
+    case VarType::Object:
+    case VarType::Array:
+      TypeMismatch();
+    default: {
+      double serial = ToDouble();
+      // Years 100 to 9999, as the platform's dates allow.
+      if (!(serial >= -657434.0 && serial < 2958466.0)) Overflow();
+      return DateValue{serial};
+    }
+  }
+}
+
+bool Variant::ToBoolean() const {
+  switch (type_) {
+    case VarType::Empty:
+      return false;
+    case VarType::Null:
+      NullUse();
+    case VarType::String: {
+      std::u16string_view text = TrimBlanks(std::get<std::u16string>(value_));
+      if (EqualsIgnoreCase(text, u"True")) return true;
+      if (EqualsIgnoreCase(text, u"False")) return false;
+      double value = 0;
+      if (!ParseNumber(text, value)) TypeMismatch();
+      return value != 0;
+    }
+    case VarType::Object:
+    case VarType::Array:
+      TypeMismatch();
+    default:
+      return ToDouble() != 0;
+  }
+}
+
+bool operator==(const Variant& a, const Variant& b) {
+  if (a.type_ != b.type_) return false;
+  if (a.type_ == VarType::Array) return a.Elements() == b.Elements();
+  return a.value_ == b.value_;
+}
+
+bool IsNumeric(const Variant& value) {
+  if (value.IsNumber() || value.IsEmpty()) return true;
+  if (!value.IsText()) return false;
+  double parsed = 0;
+  try {
+    return ParseNumber(value.Text(), parsed);
+  } catch (const Failure&) {
+    return true;  // a number too large for a double is still a number
+  }
+}
+
+Comparison Compare(const Variant& a, const Variant& b) {
+  if (a.IsNull() || b.IsNull()) return Comparison::NullSide;
+  auto order = [](auto x, auto y) {
+    return x < y ? Comparison::Less : y < x ? Comparison::Greater : Comparison::Equal;
+  };
+  const bool aText = a.IsText() || (a.IsEmpty() && b.IsText());
+  const bool bText = b.IsText() || (b.IsEmpty() && a.IsText());
+  if (aText && bText) {
+    std::u16string_view x = a.IsText() ? std::u16string_view(a.Text()) : std::u16string_view();
+    std::u16string_view y = b.IsText() ? std::u16string_view(b.Text()) : std::u16string_view();
+    int c = x.compare(y);
+    return c < 0 ? Comparison::Less : c > 0 ? Comparison::Greater : Comparison::Equal;
+  }
+  auto numeric = [](const Variant& v) {
+    return v.IsNumber() || v.IsEmpty() || v.Type() == VarType::Date;
+  };
+  if (numeric(a) && numeric(b)) {
+    if (IntegralStorage(a.Type()) && IntegralStorage(b.Type())) {
+      return order(a.ToLongLong(), b.ToLongLong());
+    }
+    if (a.Type() == VarType::Currency && b.Type() == VarType::Currency) {
+      return order(a.CurrencyScaled(), b.CurrencyScaled());
+    }
+    return order(a.ToDouble(), b.ToDouble());
+  }
+  if (a.IsObject() && b.IsObject()) {
+    return a.AsObject() == b.AsObject() ? Comparison::Equal : Comparison::Unequal;
+  }
+  return Comparison::Unequal;
+}
+
+double DateSerialFromParts(int year, int month, int day, int hour, int minute, double second) {
+  const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kEpochOffset;
+  const double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  // Before the epoch the day counts down while the time of day still counts up.
+  return days < 0 ? static_cast<double>(days) - time : static_cast<double>(days) + time;
+}
+
+DateParts DatePartsFromSerial(double serial) {
+  double whole = std::trunc(serial);
+  double fraction = std::fabs(serial - whole);
+  int64_t seconds = std::llround(fraction * 86400.0);
+  int64_t days = static_cast<int64_t>(whole);
+  if (seconds >= 86400) {
+    seconds -= 86400;
+    days += serial < 0 ? -1 : 1;
+  }
+  DateParts p{};
+  CivilFromDays(days - kEpochOffset, p.year, p.month, p.day);
+  p.hour = static_cast<int>(seconds / 3600);
+  p.minute = static_cast<int>(seconds / 60 % 60);
+  p.second = static_cast<int>(seconds % 60);
+  return p;
+}
+
+double ParseDateText(std::u16string_view text, const Settings& settings) {
+  text = TrimBlanks(text);
+  // ISO forms first, then the settings' own formats.
+  static constexpr std::u16string_view kPatterns[] = {
+      u"yyyy-mm-dd", u"yyyy-mm-dd hh:nn:ss", u"yyyy-mm-dd hh:nn", u"yyyy-mm-ddThh:nn:ss",
+      u"yyyy/mm/dd", u"yyyy/mm/dd hh:nn:ss", u"yyyy/mm/dd hh:nn"};
+  std::u16string_view withoutFraction = text;
+  // A timestamp with fractional seconds ("2026-12-21 23:04:49.039328").
+  size_t dot = text.rfind(u'.');
+  double fraction = 0;
+  if (dot != std::u16string_view::npos && dot > 10 && text.find(u':') != std::u16string_view::npos) {
+    double parsed = 0;
+    std::u16string digits = u"0" + std::u16string(text.substr(dot));
+    if (ParseNumber(digits, parsed)) {
+      withoutFraction = text.substr(0, dot);
+      fraction = parsed;
+    }
+  }
+  DateParts p{};
+  auto tryPattern = [&](std::u16string_view pattern) {
+    return ParseByPattern(withoutFraction, pattern, p) && ValidParts(p);
+  };
+  bool ok = false;
+  for (auto pattern : kPatterns) {
+    if (tryPattern(pattern)) {
+      ok = true;
+      break;
+    }
+  }
+  if (!ok) ok = tryPattern(settings.dateTimeFormat) || tryPattern(settings.dateFormat);
+  if (!ok) TypeMismatch();
+  return DateSerialFromParts(p.year, p.month, p.day, p.hour, p.minute, p.second + fraction);
+}
+
+}  // namespace sqldb

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "sqldb/failure.h"
+#include "sqldb/variant.h"
+
+namespace sqldb {
+namespace {
+
+int FailureNumber(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& failure) {
+    return failure.Number();
+  }
+  return 0;
+}
+
+TEST(VariantText, StandardForms) {
+  struct Case {
+    Variant value;
+    std::u16string text;
+  } cases[] = {
+      {Variant(), u""},
+      {Variant(int16_t{-5}), u"-5"},
+      {Variant(int32_t{42}), u"42"},
+      {Variant(int64_t{9007199254740993}), u"9007199254740993"},
+      {Variant(uint8_t{255}), u"255"},
+      {Variant(0.1), u"0.1"},
+      {Variant(1.0 / 3), u"0.3333333333333333"},
+      {Variant(2.5), u"2.5"},
+      {Variant(-0.0), u"0"},
+      {Variant(1e20), u"1E+20"},
+      {Variant(0.1f), u"0.1"},
+      {Variant(true), u"True"},
+      {Variant(false), u"False"},
+      {Variant(CurrencyValue{125000}), u"12.5"},
+      {Variant(CurrencyValue{-30000}), u"-3"},
+      {Variant(DateValue{DateSerialFromParts(2024, 1, 15)}), u"2024-01-15"},
+      {Variant(DateValue{DateSerialFromParts(2024, 1, 15, 13, 5, 9)}), u"2024-01-15 13:05:09"},
+      {Variant(u"  abc "), u"  abc "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value.ToText(), c.text) << ToUtf8(c.text);
+}
+
+TEST(VariantText, DateFormatComesFromSettings) {
+  Settings settings;
+  settings.dateFormat = u"dd/mm/yyyy";
+  Variant date(DateValue{DateSerialFromParts(2024, 3, 7)});
+  EXPECT_EQ(date.ToText(settings), u"07/03/2024");
+  EXPECT_EQ(Variant(u"07/03/2024").ToDate(settings).serial, date.DateSerial());
+}
+
+TEST(VariantText, NullHasNoText) {
+  EXPECT_EQ(FailureNumber([] { Variant::Null().ToText(); }), err::InvalidUseOfNull);
+}
+
+TEST(VariantNumbers, RoundHalvesToEven) {
+  struct Case {
+    double in;
+    int32_t out;
+  } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {2.4999, 2}, {2.51, 3}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Variant(c.in).ToLong(), c.out) << c.in;
+    EXPECT_EQ(Variant(c.in).ToInteger(), c.out) << c.in;
+  }
+  EXPECT_EQ(Variant(u"3.5").ToInteger(), 4);
+  EXPECT_EQ(Variant(CurrencyValue{25000}).ToLongLong(), 2);
+  EXPECT_EQ(Variant(CurrencyValue{35000}).ToLongLong(), 4);
+}
+
+TEST(VariantNumbers, FailuresByKind) {
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    int number;
+  } cases[] = {
+      {"int16 above", [] { Variant(int32_t{32768}).ToInteger(); }, err::Overflow},
+      {"int16 rounds up past the top", [] { Variant(32767.5).ToInteger(); }, err::Overflow},
+      {"int16 lowest fits", [] { Variant(int32_t{-32768}).ToInteger(); }, 0},
+      {"byte negative", [] { Variant(int16_t{-1}).ToByte(); }, err::Overflow},
+      {"byte 300", [] { Variant(u"300").ToByte(); }, err::Overflow},
+      {"long beyond 32 bits", [] { Variant(int64_t{1} << 31).ToLong(); }, err::Overflow},
+      {"long from big text", [] { Variant(u"4294967296").ToLong(); }, err::Overflow},
+      {"single too large", [] { Variant(1e300).ToSingle(); }, err::Overflow},
+      {"currency too large", [] { Variant(1e300).ToCurrency(); }, err::Overflow},
+      {"text not a number", [] { Variant(u"abc").ToDouble(); }, err::TypeMismatch},
+      {"empty text", [] { Variant(u"").ToLong(); }, err::TypeMismatch},
+      {"two points", [] { Variant(u"1.2.3").ToDouble(); }, err::TypeMismatch},
+      {"null", [] { Variant::Null().ToLong(); }, err::InvalidUseOfNull},
+      {"object", [] { Variant(std::make_shared<Object>()).ToDouble(); }, err::TypeMismatch},
+      {"array", [] { Variant(std::vector<Variant>{}).ToLong(); }, err::TypeMismatch},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FailureNumber(c.call), c.number) << c.what;
+}
+
+TEST(VariantNumbers, TextForms) {
+  struct Case {
+    std::u16string text;
+    double value;
+  } cases[] = {{u" 12 ", 12}, {u"-1.5", -1.5}, {u"+3", 3}, {u".5", 0.5}, {u"5.", 5},
+               {u"1e3", 1000}, {u"2.5E-1", 0.25}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(Variant(c.text).ToDouble(), c.value) << ToUtf8(c.text);
+    EXPECT_TRUE(IsNumeric(Variant(c.text))) << ToUtf8(c.text);
+  }
+  EXPECT_EQ(Variant().ToLong(), 0);
+  EXPECT_EQ(Variant(true).ToInteger(), -1);
+}
+
+TEST(VariantNumeric, Test) {
+  EXPECT_TRUE(IsNumeric(Variant(int16_t{1})));
+  EXPECT_TRUE(IsNumeric(Variant()));  // Empty reads as 0
+  EXPECT_TRUE(IsNumeric(Variant(true)));
+  for (const char16_t* text : {u"", u" ", u"abc", u"1e", u"-", u".", u"1 2", u"0x10"}) {
+    EXPECT_FALSE(IsNumeric(Variant(text))) << ToUtf8(text);
+  }
+  EXPECT_FALSE(IsNumeric(Variant::Null()));
+  EXPECT_FALSE(IsNumeric(Variant(DateValue{1})));
+}
+
+TEST(VariantBoolean, Conversions) {
+  EXPECT_TRUE(Variant(int32_t{5}).ToBoolean());
+  EXPECT_FALSE(Variant(0.0).ToBoolean());
+  EXPECT_TRUE(Variant(u"tRuE").ToBoolean());
+  EXPECT_FALSE(Variant(u"FALSE").ToBoolean());
+  EXPECT_TRUE(Variant(u"-1").ToBoolean());
+  EXPECT_EQ(FailureNumber([] { Variant(u"yes").ToBoolean(); }), err::TypeMismatch);
+  EXPECT_EQ(FailureNumber([] { Variant::Null().ToBoolean(); }), err::InvalidUseOfNull);
+}
+
+TEST(VariantCompare, PlatformRules) {
+  struct Case {
+    Variant a, b;
+    Comparison expected;
+  } cases[] = {
+      {Variant(int16_t{2}), Variant(2.0), Comparison::Equal},
+      {Variant(int32_t{1}), Variant(int64_t{2}), Comparison::Less},
+      {Variant(CurrencyValue{20000}), Variant(int16_t{2}), Comparison::Equal},
+      {Variant(true), Variant(int32_t{-1}), Comparison::Equal},
+      {Variant(u"abc"), Variant(u"abc"), Comparison::Equal},
+      {Variant(u"abc"), Variant(u"ABC"), Comparison::Greater},
+      {Variant(u"ab "), Variant(u"ab"), Comparison::Greater},
+      {Variant(u"2"), Variant(int16_t{2}), Comparison::Unequal},
+      {Variant(u"2024-01-15"), Variant(DateValue{DateSerialFromParts(2024, 1, 15)}), Comparison::Unequal},
+      {Variant(DateValue{5}), Variant(5.0), Comparison::Equal},
+      {Variant::Null(), Variant(int16_t{1}), Comparison::NullSide},
+      {Variant(u""), Variant::Null(), Comparison::NullSide},
+      {Variant(), Variant(int16_t{0}), Comparison::Equal},
+      {Variant(), Variant(u""), Comparison::Equal},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Compare(c.a, c.b), c.expected) << ToUtf8(c.a.IsNull() ? u"Null" : c.a.ToText());
+  }
+}
+
+TEST(VariantDates, SerialsAndParsing) {
+  EXPECT_DOUBLE_EQ(DateSerialFromParts(1899, 12, 30), 0);
+  EXPECT_DOUBLE_EQ(DateSerialFromParts(1900, 1, 1), 2);
+  EXPECT_DOUBLE_EQ(DateSerialFromParts(2024, 1, 15, 12), 45306.5);
+  DateParts p = DatePartsFromSerial(45306.5);
+  EXPECT_EQ(p.year, 2024);
+  EXPECT_EQ(p.day, 15);
+  EXPECT_EQ(p.hour, 12);
+  EXPECT_DOUBLE_EQ(ParseDateText(u"2024-01-15"), 45306);
+  EXPECT_DOUBLE_EQ(ParseDateText(u"2024-01-15 12:00:00"), 45306.5);
+  EXPECT_NEAR(ParseDateText(u"2026-12-21 23:04:49.5"), DateSerialFromParts(2026, 12, 21, 23, 4, 49.5), 1e-9);
+  for (const char16_t* bad : {u"2024-02-30", u"2024-13-01", u"15.01.2024", u"", u"2024-01-15 25:00:00"}) {
+    EXPECT_EQ(FailureNumber([&] { ParseDateText(bad); }), err::TypeMismatch) << ToUtf8(bad);
+  }
+  // Before the epoch the time of day still counts forward.
+  DateParts before = DatePartsFromSerial(DateSerialFromParts(1899, 12, 29, 6));
+  EXPECT_EQ(before.day, 29);
+  EXPECT_EQ(before.hour, 6);
+}
+
+TEST(VariantArrays, BoundsAndCopies) {
+  Variant keys(std::vector<Variant>{Variant(u"A"), Variant(u"B")});
+  EXPECT_EQ(keys.UBound(), 1);
+  EXPECT_EQ(keys.At(1).Text(), u"B");
+  EXPECT_EQ(FailureNumber([&] { keys.At(2); }), err::SubscriptOutOfRange);
+  EXPECT_EQ(FailureNumber([&] { keys.At(-1); }), err::SubscriptOutOfRange);
+  EXPECT_EQ(Variant(std::vector<Variant>{}).UBound(), -1);
+  EXPECT_EQ(FailureNumber([] { Variant(u"A").UBound(); }), err::TypeMismatch);
+  Variant copy = keys;
+  copy.At(0) = Variant(u"Z");
+  EXPECT_EQ(keys.At(0).Text(), u"A");  // copies do not share elements
+}
+
+}  // namespace
+}  // namespace sqldb
