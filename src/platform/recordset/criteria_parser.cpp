@@ -2,6 +2,7 @@
 // recursive-descent parser over the grammar in criteria.h. Reading stops at
 // the first token that does not fit, so the position in a failure is that of
 // the first problem in the text.
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -155,15 +156,20 @@ class Parser {
 
  private:
   // 1-based character position of a code-unit offset; a surrogate pair is
-  // one character.
+  // one character. Counts on from the last answer when it can, as offsets
+  // mostly grow, so reading a long criterion stays linear.
   size_t Position(size_t offset) const {
-    size_t position = 1;
-    for (size_t i = 0; i < offset && i < s_.size(); ++i) {
+    if (offset < countedOffset_) {
+      countedOffset_ = 0;
+      countedPosition_ = 1;
+    }
+    for (size_t i = countedOffset_; i < offset && i < s_.size(); ++i) {
       bool low = s_[i] >= 0xDC00 && s_[i] <= 0xDFFF;
       bool afterHigh = i > 0 && s_[i - 1] >= 0xD800 && s_[i - 1] <= 0xDBFF;
-      if (!(low && afterHigh)) ++position;
+      if (!(low && afterHigh)) ++countedPosition_;
     }
-    return position;
+    countedOffset_ = std::max(countedOffset_, std::min(offset, s_.size()));
+    return countedPosition_ + (offset > s_.size() ? offset - s_.size() : 0);
   }
 
   [[noreturn]] void Fail(size_t offset, std::u16string_view expected) const {
@@ -440,6 +446,8 @@ class Parser {
   size_t pos_ = 0;
   Token tok_;
   int depth_ = 0;
+  mutable size_t countedOffset_ = 0;
+  mutable size_t countedPosition_ = 1;
 };
 
 void AppendText(std::u16string& out, const Node& node) {
