@@ -335,6 +335,10 @@ TEST(ListControls, AddItemListIndexAndTextWorkTogether) {
     EXPECT_EQ(list->Get(u"Text"), Variant(u"3.5"));
     list->Call(u"RemoveItem", {Variant(0)});
     EXPECT_EQ(list->Get(u"ListIndex"), Variant(int32_t{2}));
+    list->Call(u"AddItem", {Variant(u"gone")});
+    list->Put(u"ListIndex", Variant(4));
+    list->Call(u"RemoveItem", {Variant(4)});  // removing the selected item selects none
+    EXPECT_EQ(list->Get(u"ListIndex"), Variant(int32_t{-1}));
 
     list->Put(u"Text", Variant(u"B"));  // no exact item: case-insensitive match
     EXPECT_EQ(list->Get(u"ListIndex"), Variant(int32_t{1}));
