@@ -116,9 +116,9 @@ void Recordset::Move(int32_t n, const Variant& start) {
   if (!start.IsNumber() && !IsNumeric(start))
     Fail(err::InvalidArgument, u"The start of Move must be a bookmark or 0, 1 or 2.");
   const double d = start.ToDouble();
-  if (d == adBookmarkCurrent) return Step(rs, n);
-  if (d == adBookmarkFirst) return rs.GoPosition(1 + int64_t{n});
-  if (d == adBookmarkLast) return rs.GoPosition(rs.rows.VisibleCount() + n);
+  if (d == double{adBookmarkCurrent}) return Step(rs, n);
+  if (d == double{adBookmarkFirst}) return rs.GoPosition(1 + int64_t{n});
+  if (d == double{adBookmarkLast}) return rs.GoPosition(rs.rows.VisibleCount() + n);
   rs.GoPosition(rs.rows.RowsBefore(rs.SlotOfBookmark(start)) + 1 + n);
 }
 

@@ -269,11 +269,11 @@ void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDir
   if (!current) {
     if (!start.IsNumber() && !IsNumeric(start)) BadArgument(u"the start must be a bookmark");
     const double d = start.ToDouble();
-    if (d == adBookmarkCurrent) {
+    if (d == double{adBookmarkCurrent}) {
       current = true;
-    } else if (d == adBookmarkFirst) {
+    } else if (d == double{adBookmarkFirst}) {
       base = 1;
-    } else if (d == adBookmarkLast) {
+    } else if (d == double{adBookmarkLast}) {
       base = count;
     } else {
       base = rows.RowsBefore(SlotOfBookmark(start)) + 1;
