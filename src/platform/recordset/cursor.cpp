@@ -291,7 +291,7 @@ void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDir
 
   const criteria::BoundExpression::Resolved& only = bound.Comparisons().front();
   const ValueIndex* index =
-      only.op == criteria::Op::Equal ? indexes[static_cast<size_t>(only.column)].get() : nullptr;
+      only.op == criteria::Op::Equal && !only.value.IsNull() ? indexes[static_cast<size_t>(only.column)].get() : nullptr;
 
   if (forward) {
     from = std::max<int64_t>(from, 1);
