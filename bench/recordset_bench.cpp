@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -195,7 +196,6 @@ void BM_Plain_LoadKeys(benchmark::State& state) {
   state.counters["rows"] = kRows;
   state.counters["heap_MB"] = static_cast<double>(heap) / 1e6;
 }
-BENCHMARK(BM_Plain_LoadKeys)->Unit(benchmark::kMillisecond);
 
 void BM_Driver_LoadKeys(benchmark::State& state) {
   auto driver = sqldb::drivers::OpenDriver(ConnectionString(), sqldb::Settings{});
@@ -206,7 +206,6 @@ void BM_Driver_LoadKeys(benchmark::State& state) {
   }
   state.counters["rows"] = kRows;
 }
-BENCHMARK(BM_Driver_LoadKeys)->Unit(benchmark::kMillisecond);
 
 // --- One full row by key ---------------------------------------------------
 
@@ -222,7 +221,6 @@ void BM_Plain_FetchFreshText(benchmark::State& state) {
   }
   sqlite3_close(db);
 }
-BENCHMARK(BM_Plain_FetchFreshText)->Unit(benchmark::kMicrosecond);
 
 void BM_Plain_FetchBoundKey(benchmark::State& state) {
   sqlite3* db = OpenPlain();
@@ -238,7 +236,6 @@ void BM_Plain_FetchBoundKey(benchmark::State& state) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
 }
-BENCHMARK(BM_Plain_FetchBoundKey)->Unit(benchmark::kMicrosecond);
 
 // Our driver with fresh text: arg 1 shares one prepared statement among the
 // texts (the shape cache), arg 0 prepares each text.
@@ -252,6 +249,151 @@ void BM_Driver_FetchFreshText(benchmark::State& state) {
     benchmark::DoNotOptimize(sink.sum);
   }
 }
+
+}  // namespace
+
+// --- Our record sets --------------------------------------------------------
+
+namespace {
+
+sqldb::ConnectionRef OpenConnection() { return sqldb::Connection::Open(ConnectionString()); }
+
+void BM_Recordset_LoadKeys(benchmark::State& state) {
+  auto connection = OpenConnection();
+  int64_t heap = 0;
+  for (auto _ : state) {
+    const int64_t before = g_liveBytes.load();
+    auto rs = std::make_shared<sqldb::Recordset>();
+    rs->CursorLocation(sqldb::adUseClient);
+    rs->Open(u"Select ID From T Order By ID", connection);
+    heap = g_liveBytes.load() - before;
+    benchmark::DoNotOptimize(rs->RecordCount());
+    rs->Close();
+  }
+  state.counters["rows"] = kRows;
+  state.counters["heap_MB"] = static_cast<double>(heap) / 1e6;
+}
+
+// Reads every field of the current row, as a form showing it would.
+int64_t ReadFields(const sqldb::Recordset& rs) {
+  int64_t sum = 0;
+  const sqldb::Fields fields = rs.GetFields();
+  for (int32_t i = 0; i < fields.Count(); ++i) {
+    const sqldb::Variant v = fields.Item(sqldb::Variant(i)).Value();
+    sum += static_cast<int64_t>(v.Type());
+  }
+  return sum;
+}
+
+void BM_Recordset_FetchFreshText(benchmark::State& state) {
+  auto connection = OpenConnection();
+  Keys keys;
+  for (auto _ : state) {
+    auto rs = std::make_shared<sqldb::Recordset>();
+    rs->CursorLocation(sqldb::adUseClient);
+    rs->Open(u"Select * From T Where ID='" + sqldb::FromUtf8(keys.Next()) + u"'", connection);
+    if (!rs->IsEOF()) benchmark::DoNotOptimize(ReadFields(*rs));
+    rs->Close();
+  }
+}
+
+// Full-row record sets of the 10,000-row copy and of the million rows, opened
+// once and shared by the navigation and search benchmarks.
+sqldb::Recordset& Loaded(int64_t rows) {
+  struct Loaded {
+    sqldb::ConnectionRef connection;
+    std::shared_ptr<sqldb::Recordset> rs;
+    double seconds = 0;
+    int64_t heap = 0;
+  };
+  static Loaded small, large;
+  Loaded& l = rows == kRows ? large : small;
+  if (!l.rs) {
+    l.connection = OpenConnection();
+    l.rs = std::make_shared<sqldb::Recordset>();
+    l.rs->CursorLocation(sqldb::adUseClient);
+    const int64_t before = g_liveBytes.load();
+    const auto start = std::chrono::steady_clock::now();
+    l.rs->Open(rows == kRows ? u"Select * From T" : u"Select * From S", l.connection);
+    l.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    l.heap = g_liveBytes.load() - before;
+    std::fprintf(stderr, "full rows of %lld: opened in %.2f s, %.1f MB of heap\n", static_cast<long long>(rows),
+                 l.seconds, static_cast<double>(l.heap) / 1e6);
+  }
+  return *l.rs;
+}
+
+void BM_Recordset_MoveNext(benchmark::State& state) {
+  sqldb::Recordset& rs = Loaded(state.range(0));
+  rs.MoveFirst();
+  for (auto _ : state) {
+    rs.MoveNext();
+    if (rs.IsEOF()) rs.MoveFirst();
+  }
+}
+
+void BM_Recordset_MoveFirstMoveLast(benchmark::State& state) {
+  sqldb::Recordset& rs = Loaded(state.range(0));
+  for (auto _ : state) {
+    rs.MoveFirst();
+    rs.MoveLast();
+  }
+}
+
+void BM_Recordset_AbsolutePosition(benchmark::State& state) {
+  sqldb::Recordset& rs = Loaded(state.range(0));
+  std::mt19937 random(3);
+  const auto n = static_cast<uint32_t>(state.range(0));
+  for (auto _ : state) {
+    rs.AbsolutePosition(static_cast<int32_t>(1 + random() % n));
+    benchmark::DoNotOptimize(rs.AbsolutePosition());
+  }
+}
+
+void BM_Recordset_RecordCount(benchmark::State& state) {
+  sqldb::Recordset& rs = Loaded(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(rs.RecordCount());
+}
+
+// Find of a random key from the first row; arg 1 with the field's Optimize
+// index, arg 0 by scanning.
+void BM_Recordset_FindKey(benchmark::State& state) {
+  sqldb::Recordset& rs = Loaded(kRows);
+  auto optimize = rs.GetField(sqldb::Variant(u"ID")).GetProperties().Item(sqldb::Variant(u"Optimize"));
+  optimize.Value(sqldb::Variant(state.range(0) != 0));
+  Keys keys;
+  // The index is built when first needed: time that first Find apart.
+  const int64_t before = g_liveBytes.load();
+  const auto start = std::chrono::steady_clock::now();
+  rs.MoveFirst();
+  rs.Find(u"ID = '" + sqldb::FromUtf8(keys.Next()) + u"'");
+  const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int64_t heap = g_liveBytes.load() - before;
+  int64_t found = 0;
+  for (auto _ : state) {
+    rs.MoveFirst();
+    rs.Find(u"ID = '" + sqldb::FromUtf8(keys.Next()) + u"'");
+    found += rs.IsEOF() ? 0 : 1;
+  }
+  if (found != static_cast<int64_t>(state.iterations())) state.SkipWithError("a key was not found");
+  if (state.range(0)) {
+    state.counters["first_find_ms"] = first * 1e3;
+    state.counters["index_heap_MB"] = static_cast<double>(heap) / 1e6;
+  }
+}
+
+// Registered here so that each of ours runs next to its plain counterpart.
+BENCHMARK(BM_Plain_LoadKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Recordset_LoadKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Driver_LoadKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plain_FetchFreshText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Plain_FetchBoundKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Driver_FetchFreshText)->ArgName("shape")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Recordset_FetchFreshText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Recordset_MoveNext)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows);
+BENCHMARK(BM_Recordset_MoveFirstMoveLast)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows);
+BENCHMARK(BM_Recordset_AbsolutePosition)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows);
+BENCHMARK(BM_Recordset_RecordCount)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows);
+BENCHMARK(BM_Recordset_FindKey)->ArgName("optimize")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
