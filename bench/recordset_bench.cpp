@@ -360,15 +360,22 @@ void BM_Recordset_RecordCount(benchmark::State& state) {
 void BM_Recordset_FindKey(benchmark::State& state) {
   sqldb::Recordset& rs = Loaded(kRows);
   auto optimize = rs.GetField(sqldb::Variant(u"ID")).GetProperties().Item(sqldb::Variant(u"Optimize"));
-  optimize.Value(sqldb::Variant(state.range(0) != 0));
+  // The benchmark runs this function several times: the index is built on
+  // the first run with Optimize on; setting it and the first Find are timed
+  // there and kept.
+  static double build = 0;
+  static int64_t indexHeap = 0;
+  const bool building = state.range(0) != 0 && !optimize.Value().ToBoolean();
   Keys keys;
-  // The index is built when first needed: time that first Find apart.
   const int64_t before = g_liveBytes.load();
   const auto start = std::chrono::steady_clock::now();
+  optimize.Value(sqldb::Variant(state.range(0) != 0));
   rs.MoveFirst();
   rs.Find(u"ID = '" + sqldb::FromUtf8(keys.Next()) + u"'");
-  const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const int64_t heap = g_liveBytes.load() - before;
+  if (building) {
+    build = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    indexHeap = g_liveBytes.load() - before;
+  }
   int64_t found = 0;
   for (auto _ : state) {
     rs.MoveFirst();
@@ -377,8 +384,8 @@ void BM_Recordset_FindKey(benchmark::State& state) {
   }
   if (found != static_cast<int64_t>(state.iterations())) state.SkipWithError("a key was not found");
   if (state.range(0)) {
-    state.counters["first_find_ms"] = first * 1e3;
-    state.counters["index_heap_MB"] = static_cast<double>(heap) / 1e6;
+    state.counters["index_build_ms"] = build * 1e3;
+    state.counters["index_heap_MB"] = static_cast<double>(indexHeap) / 1e6;
   }
 }
 
