@@ -365,6 +365,18 @@ TEST_F(SqliteDriverTest, QuoteIdentifier) {
 
 TEST_F(SqliteDriverTest, ClosedDriverFails) {
   auto driver = Open();
+  // Not from inside a running statement.
+  struct Closing : RecordingSink {
+    Driver* driver = nullptr;
+    void EndRow() override { driver->Close(); }
+  } closing;
+  closing.driver = driver.get();
+  try {
+    driver->Query(u"Select 1 Union All Select 2", closing);
+    ADD_FAILURE() << "closed while streaming";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.Number(), err::IllegalOperation);
+  }
   driver->Close();
   RecordingSink sink;
   try {

@@ -225,7 +225,7 @@ class SqliteDriver final : public Driver {
   SqliteDriver(const std::u16string& path, int busyTimeoutMs, bool shapeCache)
       : busyTimeoutMs_(busyTimeoutMs), shapeCache_(shapeCache) {
     const std::string utf8 = ToUtf8(path);
-    const int rc = sqlite3_open_v2(utf8.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(utf8.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       const std::u16string message = db_ ? FromUtf8(sqlite3_errmsg(db_)) : u"out of memory";
       sqlite3_close(db_);
@@ -253,6 +253,7 @@ class SqliteDriver final : public Driver {
   std::u16string DbmsName() const override { return u"SQLite"; }
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
+    const Running running(running_);
     const std::string sql = SqlText(RewriteTopToLimit(statement));
     if (shapeCache_ && dialect::ShapeQuery(sql, shaped_)) {
       // A statement that fails to prepare in its shaped form runs as
@@ -261,7 +262,8 @@ class SqliteDriver final : public Driver {
       try {
         const char* tail = nullptr;
         stmt = Prepare(shaped_.text, shaped_.text.data(), &tail);
-      } catch (const ProviderFailure&) {
+      } catch (const ProviderFailure& f) {
+        if (f.Number() == err::DatabaseLocked) throw;  // as written it would wait as long again
       }
       if (stmt) {
         int index = 1;
@@ -300,6 +302,7 @@ class SqliteDriver final : public Driver {
   }
 
   int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override {
+    const Running running(running_);
     const std::string sql = SqlText(statement);
     const char* p = sql.data();
     const char* end = sql.data() + sql.size();
@@ -402,6 +405,8 @@ class SqliteDriver final : public Driver {
   }
 
   void Close() override {
+    if (running_ > 0)
+      Throw(err::IllegalOperation, u"The SQLite connection cannot be closed while it runs a statement.");
     for (auto& [text, entry] : cache_) sqlite3_finalize(entry.stmt);
     cache_.clear();
     if (db_) sqlite3_close(db_);
@@ -409,6 +414,16 @@ class SqliteDriver final : public Driver {
   }
 
  private:
+  // Counts the statements running, so that Close from inside a RowSink is
+  // refused rather than pulling the statement from under its loop.
+  struct Running {
+    explicit Running(int& count) : count_(count) { ++count_; }
+    ~Running() { --count_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    int& count_;
+  };
+
   sqlite3* Db() const {
     if (!db_) Throw(err::ObjectClosed, u"The SQLite connection is closed.");
     return db_;
@@ -624,6 +639,7 @@ class SqliteDriver final : public Driver {
 
   sqlite3* db_ = nullptr;
   int busyTimeoutMs_;
+  int running_ = 0;
   bool shapeCache_;
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::unordered_map<std::string, CacheEntry> cache_;
