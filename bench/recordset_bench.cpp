@@ -129,7 +129,8 @@ std::u16string ConnectionString(const char16_t* extra = u"") {
 
 sqlite3* OpenPlain() {
   sqlite3* db = nullptr;
-  Check(sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+  // The same flags as our driver: one thread, no mutex.
+  Check(sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db, "open");
   return db;
 }
 

@@ -17,6 +17,12 @@ inline constexpr int kDefaultBusyTimeoutMs = 5000;
 // fails with err::DatabaseLocked. "Shape Cache=False" turns off the sharing
 // of one prepared statement by queries that differ only in the literals of
 // their WHERE condition (on by default).
+//
+// Query and Execute take several statements separated by ';' and run them
+// in turn; Query streams the rows of the last one (the rows of earlier ones
+// are read and dropped), Execute binds its values to the placeholders of all
+// of them in order and returns the rows they changed together. A NUL
+// character ends the text, as it does for SQLite.
 std::unique_ptr<Driver> Open(const ConnectionString& connection, const Settings& settings);
 
 }  // namespace sqldb::drivers::sqlite
