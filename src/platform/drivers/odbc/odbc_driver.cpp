@@ -237,7 +237,15 @@ class OdbcDriver final : public Driver {
     } else {
       query = u"SELECT last_insert_rowid()";
     }
-    return ScalarQuery(query);
+    Variant value = ScalarQuery(query);
+    // SCOPE_IDENTITY() is numeric(38,0), which arrives as text.
+    if (value.IsText() && IsNumeric(value)) {
+      try {
+        return Variant(value.ToLongLong());
+      } catch (const Failure&) {
+      }
+    }
+    return value;
   }
 
   void BeginTransaction() override {
@@ -460,24 +468,26 @@ class OdbcDriver final : public Driver {
 
   // The first column of the first row of a query, Null when none.
   Variant ScalarQuery(const std::u16string& query) {
-    Handle stmt = NewStatement();
-    std::u16string text = query;
-    Check(SQLExecDirectW(stmt.get(), W(text.data()), static_cast<SQLINTEGER>(text.size())), stmt, u"run a query");
-    if (!Fetch(stmt)) return Variant::Null();
-    SQLSMALLINT type = 0;
-    SQLDescribeColW(stmt.get(), 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr);
-    if (type == SQL_INTEGER || type == SQL_BIGINT || type == SQL_SMALLINT || type == SQL_TINYINT ||
-        type == SQL_NUMERIC || type == SQL_DECIMAL) {
-      const auto value = StringData(stmt, 1);
-      if (!value) return Variant::Null();
-      const std::string narrow(value->begin(), value->end());
-      char* end = nullptr;
-      const long long n = std::strtoll(narrow.c_str(), &end, 10);
-      if (end && (*end == 0 || *end == '.')) return Variant(static_cast<int64_t>(n));
-      return Variant(*value);
-    }
-    const auto value = StringData(stmt, 1);
-    return value ? Variant(*value) : Variant::Null();
+    class First : public RowSink {
+     public:
+      Variant value = Variant::Null();
+      void Columns(std::vector<ColumnInfo>) override {}
+      void Null(size_t) override {}
+      void Integer(size_t column, int64_t v) override { Set(column, Variant(v)); }
+      void Real(size_t column, double v) override { Set(column, Variant(v)); }
+      void Text(size_t column, std::string_view v) override { Set(column, Variant(FromUtf8(v))); }
+      void Text16(size_t column, std::u16string_view v) override { Set(column, Variant(v)); }
+      void Blob(size_t, const void*, size_t) override {}
+      void EndRow() override { done = true; }
+
+     private:
+      void Set(size_t column, Variant v) {
+        if (column == 0 && !done) value = std::move(v);
+      }
+      bool done = false;
+    } first;
+    Query(query, first);
+    return first.value;
   }
 
   bool Fetch(const Handle& stmt) {
