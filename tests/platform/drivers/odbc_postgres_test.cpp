@@ -344,7 +344,6 @@ TEST_F(OdbcPostgres, DISABLED_FaultLostConnectionFailsCleanlyAndANewOneWorks) {
   auto lost = Failing([&] { driver_->Execute(u"INSERT INTO t VALUES(2)", {}); });
   EXPECT_EQ(lost.Number(), err::ConnectionLost) << lost.what();
   ASSERT_FALSE(lost.Records().empty());
-  RecordProperty("lost", ToUtf8(lost.Records()[0].sqlState + u" " + lost.Records()[0].description));
   ASSERT_EQ(std::system((std::string(script) + " resume").c_str()), 0);
   // The broken driver stays broken, at once, even with the server back.
   auto again = Failing([&] { Query(u"SELECT 1"); });
