@@ -21,15 +21,17 @@ class ByteMeasure {
  public:
   // The measure of a code page (950, 936, 932, 949, 1252, or any other that
   // iconv knows as CPnnnn). Built on first use and kept, immutable, for the
-  // life of the process. Failure 5 (invalid procedure call) for a code page
-  // iconv does not know.
+  // life of the process; safe to call from any thread, and callers on a hot
+  // path may keep the reference. Failure 5 (invalid procedure call) for a
+  // code page iconv does not know.
   static const ByteMeasure& For(int codePage);
 
   int CodePage() const noexcept { return codePage_; }
   // Bytes of the whole text.
   int64_t Length(std::u16string_view text) const noexcept;
   // The longest leading part of text that takes at most maxBytes bytes and
-  // ends on a whole character; empty for maxBytes <= 0.
+  // ends on a whole character (a surrogate pair is never split); empty for
+  // maxBytes <= 0, the text unchanged when it measures at most maxBytes.
   std::u16string LeftBytes(std::u16string_view text, int32_t maxBytes) const;
 
  private:

@@ -1,7 +1,7 @@
-// Criteria of Find and Filter: parsing and evaluation.
+// Criteria of Find and Filter: parsing, binding to columns, and evaluation.
 //
-// Grammar (keywords in any letter case, blanks between tokens optional
-// where unambiguous):
+// Grammar (keywords And, Or, Like, Null in any letter case; blanks between
+// tokens are optional where the tokens stay apart):
 //   expression := term { Or term }
 //   term       := factor { And factor }
 //   factor     := comparison | '(' expression ')'
@@ -9,14 +9,32 @@
 //   column     := name | '[' any text but ']' ']'
 //   op         := '<' | '>' | '<=' | '>=' | '<>' | '=' | Like
 //   value      := 'text' (a doubled quote stands for one) | number
-//               | #date# (yyyy-mm-dd [hh:nn[:ss]], or m/d/yyyy) | Null
-// Like patterns use * or % as wildcards at the start, the end or both
-// ('ab*', '*ab', '*ab*'); other characters match themselves.
-// A criterion that does not parse is failure 3001 with a description that
-// names the character position (1-based) where reading stopped.
+//               | #date# | Null
+// A name is letters, digits and underscores and does not start with an
+// ASCII digit; every character above U+007F counts as a letter except the
+// blanks and punctuation of Latin-1, General Punctuation, CJK Symbols and
+// the full-width forms. A keyword as a column name needs brackets: [Null].
+// A number is an optional sign, digits with an optional decimal point (or a
+// point and digits), and an optional exponent: 12, -3.5, .5, 1e6.
+// A date is yyyy-mm-dd, m/d/yyyy or hh:nn[:ss], or a date followed by a
+// blank and a time of day: #2024-01-15#, #1/15/2024 13:45#, #13:45:00#.
+// Null follows only = and <>: "= Null" matches Null values, "<> Null" every
+// value that is not Null.
+// Nesting of parentheses is limited to 100 levels.
+//
+// A criterion that does not parse is failure 3001 (source sqldb.Recordset),
+// "Criterion cannot be read at position N: expected ...", N being the
+// 1-based character position (a surrogate pair counts as one character)
+// where reading stopped.
+//
+// Like patterns use * or % as wildcards; a wildcard matches any run of
+// characters (none included) wherever it stands, so 'ab*', '*ab', '*ab*'
+// and 'a*b' all work. Other characters match themselves, without regard to
+// letter case (ASCII, Latin-1, Greek, Cyrillic and full-width Latin).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,24 +42,36 @@
 #include <vector>
 
 #include "sqldb/recordset.h"
+#include "sqldb/settings.h"
 #include "sqldb/variant.h"
 
 namespace sqldb::criteria {
 
 enum class Op { Less, Greater, LessEqual, GreaterEqual, NotEqual, Equal, Like };
 
+// The operator as written in a criterion ("<=", "Like").
+std::u16string_view OpText(Op op);
+
 struct Comparison {
   std::u16string column;  // as written, without brackets
   Op op = Op::Equal;
-  Variant value;          // text, Double, Date or Null as written
-  size_t position = 0;    // 1-based position of the column name in the text
+  // The literal: String for a text, LongLong for an integer that fits in
+  // 64 bits, Double for any other number, Date, or Null.
+  Variant value;
+  // The literal as written, without quotes or # signs, doubled quotes
+  // made single ("12.50", "O'Brien", "1/15/2024", "Null").
+  std::u16string literal;
+  size_t position = 0;  // 1-based position of the column name in the text
 };
 
-// A parsed expression: comparisons joined by And/Or.
+// A parsed expression. And and Or nodes hold two or more operands; an And
+// node never has an And operand and an Or node never an Or operand (runs of
+// the same operator are gathered into one node), so the depth of the tree
+// only grows with parentheses.
 struct Node {
   enum class Kind { Compare, And, Or } kind = Kind::Compare;
-  Comparison comparison;             // Kind::Compare
-  std::unique_ptr<Node> left, right; // Kind::And, Kind::Or
+  Comparison comparison;      // Kind::Compare
+  std::vector<Node> operands; // Kind::And, Kind::Or
 };
 
 class Expression {
@@ -52,43 +82,71 @@ class Expression {
   const Node& Root() const { return *root_; }
   // True when the whole expression is one comparison (Find takes only those).
   bool IsSingleComparison() const { return root_->kind == Node::Kind::Compare; }
+  // A canonical text of the expression: columns in brackets, the fewest
+  // parentheses, literals as written. It parses back to the same tree.
+  std::u16string ToText() const;
 
  private:
-  std::shared_ptr<Node> root_;
+  explicit Expression(std::shared_ptr<const Node> root) : root_(std::move(root)) {}
+  std::shared_ptr<const Node> root_;
 };
 
 // An expression whose columns have been resolved against a record set's
 // columns, with each literal converted to its column's type.
+//
+// Conversions by column type:
+//  - numbers (adSmallInt ... adUnsignedBigInt, adSingle, adDouble,
+//    adCurrency, adDecimal, adNumeric): a number literal or a numeric text.
+//    The value keeps its meaning: it takes the column's type when it holds
+//    the value exactly (2 for an adInteger column is a Long), otherwise it
+//    stays a Double (Qty < 2.5 on an integer column means what it says).
+//    adSingle columns take the nearest Single, as their values are Singles.
+//  - adBoolean: a number (non-zero is True) or the text True/False.
+//  - dates (adDate, adDBDate, adDBTime, adDBTimeStamp): a #date# or a text
+//    that reads as a date (ParseDateText with the settings).
+//  - texts (every other type but binary): a text; a number becomes the text
+//    as written, a date its text in the settings' date format.
+//  - binary columns cannot be compared (failure 3001).
+//  - adEmpty (type not known): the literal as parsed.
+// A Like pattern is always a text and a Like comparison compares the text
+// form of the column's value, so Like works on numbers and dates too.
+// A literal a column cannot hold is failure 3001, "Value 'abc' does not fit
+// the type of field 'Qty'".
 class BoundExpression {
  public:
-  // columnIndex: the 0-based index of a column name (any letter case), or
-  // -1 when the record set has no such column (failure 3265).
-  // columnType: the column's data type, used to convert literals (failure
-  // 3001 for a literal that the column's type cannot hold, e.g. 'abc' for a
-  // number column).
+  // columnIndex: the 0-based index of a column name (letter case is the
+  // callback's business), or -1 when the record set has no such column
+  // (failure 3265, "Field 'X' is not in the record set").
+  // columnType: the column's data type, used to convert literals.
   BoundExpression(const Expression& expression,
                   const std::function<int32_t(std::u16string_view)>& columnIndex,
-                  const std::function<DataTypeEnum(int32_t)>& columnType);
+                  const std::function<DataTypeEnum(int32_t)>& columnType,
+                  const Settings& settings = DefaultSettings());
 
   // Evaluates the expression on one row; value(i) gives column i's value.
-  // Null never matches (any operator). Texts compare exactly, code unit by
-  // code unit; Like compares without regard to letter case. Numbers and dates
-  // compare by value.
+  // A Null value never matches, except "= Null". Texts compare exactly,
+  // code unit by code unit; Like compares without regard to letter case.
+  // Numbers, currency and dates compare by value. A value of another kind
+  // than the literal (a text in a number column, as SQLite allows) is read
+  // as the literal's kind when it can be, and otherwise only matches <>.
   bool Matches(const std::function<Variant(int32_t)>& value) const;
 
-  // For the indexed path of Find: the single comparison, resolved.
+  // Every comparison of the expression, resolved, in the order of the text.
+  // For the indexed path of Find, when IsSingleComparison().
   struct Resolved {
     int32_t column;
     Op op;
-    Variant value;  // converted to the column's type
+    Variant value;  // converted to the column's type (see above); a Like
+                    // pattern as text; Null for "= Null" and "<> Null"
   };
   const std::vector<Resolved>& Comparisons() const { return flat_; }
   bool IsSingleComparison() const;
 
  private:
   struct BoundNode;
-  std::shared_ptr<BoundNode> root_;
+  std::shared_ptr<const BoundNode> root_;
   std::vector<Resolved> flat_;
+  std::shared_ptr<const Settings> settings_;
 };
 
 }  // namespace sqldb::criteria

@@ -1,0 +1,214 @@
+// clsSQLDB: the data-access object behind one database form.
+//
+// A host creates one instance per table that a form edits, names the table,
+// its key fields, a standing filter and a sort order, hands over an open
+// Connection and binds its controls. The object keeps a client-side list of
+// the key columns of the matching rows (browsed, counted and searched
+// locally) and fetches the full current row by key on every move.
+//
+// Failures: most operations record an error number and a Traditional
+// Chinese message, read with GetErrNo and GetErrMsg, and return their
+// failure result (False, 0, -1, the empty text or none). The operations
+// documented as unguarded let a sqldb::Failure reach the host instead, with
+// the error record untouched.
+//
+// An instance and the record sets it holds are used from one thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sqldb/control.h"
+#include "sqldb/failure.h"
+#include "sqldb/recordset.h"
+#include "sqldb/settings.h"
+#include "sqldb/variant.h"
+
+namespace sqldb {
+
+class clsSQLDB {
+ public:
+  // settings: the code page, date format and clock the object uses for
+  // byte lengths, text forms of dates and today's date.
+  explicit clsSQLDB(Settings settings = {});
+  // Runs CloseDBObj, then releases the connection and the bound controls.
+  ~clsSQLDB();
+  clsSQLDB(const clsSQLDB&) = delete;
+  clsSQLDB& operator=(const clsSQLDB&) = delete;
+
+  // Re-opens the key list with the standing filter and order, returns to the
+  // row whose first key field has the value it had, and fetches that row;
+  // when that row is gone, the first row. Unguarded.
+  bool Refresh();
+  // Re-opens the key list with an additional filter and order, fetches the
+  // current row and, with ShowToFront, shows it. Unguarded.
+  bool RecoverRS(const std::u16string& sWhereClause = u"", const std::u16string& sOrderClause = u"",
+                 bool ShowToFront = true);
+  // Fetches the current row again; clears the error record. Unguarded.
+  bool ReGetRecords();
+
+  // The table name, trimmed of spaces.
+  std::u16string TableName() const;
+  void TableName(const std::u16string& sTableName);
+
+  // Free text kept for the host, trimmed of spaces.
+  std::u16string Tag() const;
+  void Tag(const std::u16string& sTag);
+
+  // The key field name at Index (an Index past the last one reads the
+  // first). Unguarded: a negative Index, or any Index when there are no key
+  // fields, is failure 9; key fields that are not an array are failure 13.
+  // The empty text before IDName has been set.
+  std::u16string GetIDName(int16_t Index = 0) const;
+  // The key fields: a zero-based array of field names, in key order; an
+  // empty array means no key fields. Stored as given, unchecked.
+  void IDName(const Variant& vIDName);
+
+  // The standing filter, joined with " And " to the filter last given to
+  // RecoverRS (no parentheses).
+  std::u16string WhereClause() const;
+  void WhereClause(const std::u16string& sWhereClause);
+
+  // The sort order last given to RecoverRS, or the standing one. An order
+  // that contains " Desc" (any case) reads as its part before that text
+  // followed by " Desc".
+  std::u16string OrderClause() const;
+  void OrderClause(const std::u16string& sOrderClause);
+
+  // Clears the error record.
+  void RecoverState();
+
+  // Blanks every bound control through the member of its binding kind.
+  bool ClearRelative();
+
+  // Closes and drops both record sets and resets the state; the connection,
+  // the read-only flag, the bindings and Tag are kept. Always True.
+  bool CloseDBObj();
+
+  // The message of the error record, trimmed of spaces.
+  std::u16string GetErrMsg() const;
+  // The number of the error record: the number of the failure being handled,
+  // 0 for a refused condition, -999 for a duplicate key found before saving.
+  int32_t GetErrNo() const;
+
+  // The number of fields of the current row; 0 (code 199) without one.
+  int16_t GetFieldCount();
+  // The field bound to a control (compared by window handle), or the name of
+  // the field at a 0-based position of the current row. The position branch
+  // is unguarded.
+  std::u16string GetFieldName(const Variant& vField);
+  // The binding index of the binding of a control (by window handle) or of
+  // a field name; a field name argument is written back as text. 0 when
+  // nothing matches. Unguarded.
+  int16_t GetFieldNumber(Variant& vField);
+  // The binding kind of the control's first binding (by identity), or -1.
+  int16_t GetProperty(const ControlRef& oTempObj) const;
+  // The current-row record set itself (shared with the host), or none.
+  RecordsetRef GetRSObj() const;
+  // True when there is no current-row record set or it holds no row.
+  // Unguarded.
+  bool IsZeroRecords() const;
+  // The number of rows of the key list; clears the error record.
+  int32_t GetRSCount();
+  // The 1-based position in the key list, or the position codes -1, -2, -3.
+  int32_t GetRSPosition() const;
+  // The statement of the key list, or the empty text. Unguarded.
+  std::u16string GetRSSource() const;
+  // What the control bound to a field shows, as text.
+  std::u16string GetTempString(const std::u16string& sFieldName);
+
+  // True once a record source has been opened or a row added, updated or
+  // deleted; False again after the list controls have been refilled.
+  bool IsDataChanged() const;
+
+  // True (and code 120 recorded) when the source was opened read-only.
+  // Unguarded.
+  bool IsReadOnly();
+  // Moves the key list: 0 first, -1 next, -2 last, -3 previous, any other
+  // value that many rows from the current one; then fetches the row.
+  bool Move(int32_t lMoveTarget);
+  // Moves to the row at 0-based offset lTargetPos (modulo the row count)
+  // and fetches it. Unguarded: no rows is failure 11 (division by zero).
+  bool MoveTo(int32_t lTargetPos);
+  // Loads the complete key list after OpenRSObj opened only its first key.
+  // Unguarded.
+  bool GetAllID();
+  // Takes the host's connection, opens the first key of the source and
+  // fetches its row, empties the binding table. sRecordsrc is not used: the
+  // statement is composed from TableName, IDName, WhereClause and
+  // OrderClause. iRecordType 0 opens read-only. Unguarded.
+  bool OpenRSObj(ConnectionRef& cnSrc, const std::u16string& sRecordsrc = u"",
+                 int16_t iRecordType = -1);
+  // Binds a field to a control with a binding kind (0 numeric text, 1 text,
+  // 2 caption, 3 picture, 4 value, 5 user value, 6 on/off, 7 option member,
+  // 8 list position, 9 custom value).
+  bool RelativeObj(const std::u16string& sFieldName, const ControlRef& oAnyObj,
+                   int16_t iPropertyType);
+  // Takes the host's record set as the key list, unchanged, and fetches the
+  // current row. Unguarded.
+  void SetRecords(RecordsetRef& rsObj);
+  // Shows the current row in the bound controls.
+  bool Show();
+  // The value of a field of the current row: trimmed text (" " for an empty
+  // one) for text fields, the value (0 for an empty one) for number fields.
+  Variant Value(const std::u16string& sFieldName);
+
+  // Bytes sSource takes in the code page of the settings. Unguarded:
+  // failure 6 (overflow) above 32767 bytes.
+  int16_t LenC(const std::u16string& sSource) const;
+
+ private:
+  friend class clsSQLDBTestPeer;
+
+  void InitState();
+  // Records code and message; with a failure being handled, its number.
+  void SetError(int16_t iErrCode, const std::u16string& sErrText);
+  void SetError(int16_t iErrCode, const std::u16string& sErrText, const Failure& handled);
+
+  std::u16string LeftBytes(const std::u16string& sText, int16_t iMaxBytes) const;
+
+  // Opening and the current-row fetch.
+  RecordsetRef OpenRecordset(const std::u16string& sStatement, int32_t lLockType,
+                             int32_t lCursorType);
+  void DetachKeys();
+  bool FetchCurrent();
+  bool SyncCurrent();
+  bool ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause);
+  // The Description of the connection's first provider error (a failure
+  // when there is none).
+  std::u16string ProviderDescription() const;
+  Recordset& Keys() const;
+  Recordset& Current() const;
+
+  Variant NormalizeValue(const Variant& vValue, bool bIsText) const;
+  bool IsNumericField(const std::u16string& sFieldName) const;
+  bool IsNotSqlProvider() const;
+  Control& BoundControl(int32_t i) const;
+
+  Settings settings_;
+
+  // The instance's state, in the order the object's data model lists it.
+  ConnectionRef cnSource;
+  RecordsetRef rsCurrent;
+  RecordsetRef rsKeys;
+  int16_t bUpdatable = 0;
+  std::vector<std::u16string> sBoundField;
+  std::vector<ControlRef> oBoundControl;
+  std::vector<int16_t> iBoundType;
+  int16_t iBoundCount = 0;
+  bool bDataChanged = false;
+  std::u16string sErrMsg;
+  int32_t lErrNo = 0;
+  std::u16string sRecordSource;
+  std::u16string sTableName;
+  Variant vIDName;
+  std::u16string sBaseWhere;
+  std::u16string sExtraWhere;
+  std::u16string sBaseOrder;
+  std::u16string sExtraOrder;
+  std::u16string sTag;
+};
+
+}  // namespace sqldb

@@ -1,0 +1,141 @@
+// Showing the current row in the bound controls, and reading one control
+// back as text.
+#include "core/text.h"
+#include "sqldb/clsSQLDB.h"
+
+namespace sqldb {
+namespace {
+
+// Empty fields of these types show 0.
+bool IsZeroType(DataTypeEnum type) {
+  switch (type) {
+    case adSmallInt:
+    case adInteger:
+    case adSingle:
+    case adDouble:
+    case adCurrency:
+    case adTinyInt:
+    case adBigInt:
+    case adBinary:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool clsSQLDB::IsNotSqlProvider() const {
+  if (!cnSource) throw Failure(err::ObjectNotSet, u"sqldb.clsSQLDB", u"Object variable not set (no connection)");
+  return !text::ContainsIgnoreCase(cnSource->ConnectionString(), u"Provider=SQL");
+}
+
+bool clsSQLDB::Show() {
+  RecoverState();
+  try {
+    if (!rsCurrent) {
+      ClearRelative();
+      return false;
+    }
+    if (rsCurrent->IsBOF() || rsCurrent->IsEOF()) {
+      ClearRelative();
+      return true;
+    }
+    for (int32_t i = 0; i < iBoundCount; ++i) {
+      const int16_t kind = iBoundType[static_cast<size_t>(i)];
+      const Field field = rsCurrent->GetField(Variant(sBoundField[static_cast<size_t>(i)]));
+      const Variant v = field.Value();
+      Control& c = BoundControl(i);
+      if (v.IsNull() || v.IsEmpty()) {
+        const DataTypeEnum type = field.Type();
+        if (IsZeroType(type)) {
+          c.PutDefault(Variant(int16_t{0}));
+        } else if (type == adDate) {
+          c.PutDefault(Variant(DateValue{settings_.Today()}));
+        } else if (kind == 0 || kind == 1) {
+          c.Put(u"Text", Variant(u""));
+        } else if (kind == 2) {
+          c.Put(u"Caption", Variant(u""));
+        } else if (kind == 9) {
+          c.Put(u"zebValue", Variant(u""));
+        }
+        continue;
+      }
+      switch (kind) {
+        case 0:
+          c.Put(u"Text", field.ActualSize() == -1 ? Variant(u"") : Variant(v.ToText(settings_)));
+          break;
+        case 1: {
+          const std::u16string shown = v.ToText(settings_);
+          c.Put(u"Text", text::Trim(shown).empty() ? Variant(u"") : Variant(shown));
+          break;
+        }
+        case 2: {
+          const bool notSql = IsNotSqlProvider();
+          const std::u16string shown = v.ToText(settings_);
+          c.Put(u"Caption", shown == u" " && !notSql ? Variant(u"") : Variant(shown));
+          break;
+        }
+        case 3: c.PutRef(u"Picture", v); break;
+        case 4: c.Put(u"Value", v); break;
+        case 5:
+          c.Put(u"PercentMode", Variant(int16_t{1}));
+          c.Put(u"uservalue", v);
+          break;
+        case 6: c.Put(u"Value", Variant(int32_t{v.ToBoolean() ? 1 : 0})); break;
+        case 7:
+          if (Compare(v, c.Get(u"Index")) == Comparison::Equal) c.Put(u"Value", Variant(true));
+          break;
+        case 8: c.Put(u"ListIndex", Variant(v.ToLong())); break;
+        case 9: c.Put(u"zebValue", v); break;
+        default: break;
+      }
+    }
+  } catch (const Failure& failure) {
+    SetError(199, u"", failure);
+    return false;
+  }
+  RecoverState();
+  return true;
+}
+
+std::u16string clsSQLDB::GetTempString(const std::u16string& sFieldName) {
+  int32_t i = 0;
+  while (i < iBoundCount && sBoundField[static_cast<size_t>(i)] != sFieldName) ++i;
+  try {
+    if (i >= iBoundCount) {
+      throw Failure(err::SubscriptOutOfRange, u"sqldb.clsSQLDB",
+                    u"No control is bound to field '" + sFieldName + u"'");
+    }
+    Control& c = BoundControl(i);
+    switch (iBoundType[static_cast<size_t>(i)]) {
+      case 0:
+      case 1: return c.Get(u"Text").ToText(settings_);
+      case 2: return c.Get(u"Caption").ToText(settings_);
+      case 4:
+      case 6: return c.Get(u"Value").ToText(settings_);
+      case 5: return c.Get(u"uservalue").ToText(settings_);
+      case 8: return c.Get(u"ListIndex").ToText(settings_);
+      case 9: return c.Get(u"zebValue").ToText(settings_);
+      case 7: {
+        const std::u16string group = c.Get(u"Name").ToText(settings_);
+        for (int32_t j = 0; j < iBoundCount; ++j) {
+          Control& member = BoundControl(j);
+          if (member.Get(u"Name").ToText(settings_) != group) continue;
+          const Variant selected = member.Get(u"Value");
+          if (!selected.IsNull() && selected.ToBoolean()) {
+            const std::u16string index = member.Get(u"Index").ToText(settings_);
+            return index.empty() ? u"0" : index;
+          }
+        }
+        return {};
+      }
+      default: return {};
+    }
+  } catch (const Failure& failure) {
+    SetError(199, u"", failure);
+    return {};
+  }
+}
+
+}  // namespace sqldb

@@ -1,0 +1,136 @@
+// Moving through the key list, positions and counts.
+#include "sqldb/clsSQLDB.h"
+
+namespace sqldb {
+
+bool clsSQLDB::Move(int32_t lMoveTarget) {
+  RecoverState();
+  try {
+    Recordset& keys = Keys();
+    if (keys.IsBOF() && keys.IsEOF()) {
+      SetError(126, u"");
+      return false;
+    }
+    switch (lMoveTarget) {
+      case 0:
+        keys.MoveFirst();
+        break;
+      case -2:
+        keys.MoveLast();
+        break;
+      case -1:
+        keys.MoveNext();
+        if (keys.IsEOF()) {
+          keys.MoveLast();
+          SetError(123, u"");
+          return false;
+        }
+        break;
+      case -3:
+        keys.MovePrevious();
+        if (keys.IsBOF()) {
+          keys.MoveFirst();
+          SetError(124, u"");
+          return false;
+        }
+        break;
+      default:
+        if (keys.Supports(adBookmark)) {
+          keys.Move(lMoveTarget, keys.Bookmark());
+          if (keys.IsEOF()) {
+            Move(-2);
+          } else if (keys.IsBOF()) {
+            Move(0);
+          }
+        }
+        break;
+    }
+    SyncCurrent();
+    return true;
+  } catch (const Failure& failure) {
+    SetError(127, u"", failure);
+    return false;
+  }
+}
+
+bool clsSQLDB::MoveTo(int32_t lTargetPos) {
+  Recordset& keys = Keys();
+  const int32_t count = keys.RecordCount();
+  if (count == 0) throw Failure(err::DivisionByZero, u"sqldb.clsSQLDB", u"Division by zero");
+  keys.Move(lTargetPos % count, Variant(int32_t{adBookmarkFirst}));
+  if (keys.IsEOF()) {
+    Move(-2);
+  } else if (keys.IsBOF()) {
+    Move(0);
+  }
+  SyncCurrent();
+  return true;
+}
+
+int32_t clsSQLDB::GetRSCount() {
+  RecoverState();
+  if (!rsKeys) return 0;
+  Recordset& keys = *rsKeys;
+  try {
+    if (keys.Supports(adApproxPosition)) return keys.RecordCount();
+  } catch (const Failure&) {
+  }
+  try {
+    if (keys.IsBOF() && keys.IsEOF()) return 0;
+  } catch (const Failure&) {
+  }
+  // The counting walk skips failing steps, and ends at the first step that
+  // cannot tell whether the end is reached or cannot move on.
+  int32_t count = 0;
+  try {
+    keys.MoveFirst();
+  } catch (const Failure&) {
+  }
+  for (;;) {
+    try {
+      if (keys.IsEOF()) break;
+    } catch (const Failure&) {
+      break;
+    }
+    ++count;
+    try {
+      keys.MoveNext();
+    } catch (const Failure&) {
+      break;
+    }
+  }
+  try {
+    keys.MoveFirst();
+  } catch (const Failure&) {
+  }
+  return count;
+}
+
+int32_t clsSQLDB::GetRSPosition() const {
+  int32_t result = -1;
+  if (!rsKeys) return result;
+  try {
+    const Recordset& keys = *rsKeys;
+    const CursorLocationEnum location = keys.CursorLocation();
+    const CursorTypeEnum type = keys.CursorType();
+    if ((location == adUseClient && type == adOpenStatic) ||
+        (location == adUseServer && type == adOpenKeyset)) {
+      return keys.AbsolutePosition();
+    }
+    const bool bof = keys.IsBOF(), eof = keys.IsEOF();
+    if (bof && eof) return -1;
+    if (bof) return -1;
+    if (eof) return -2;
+    result = keys.AbsolutePosition();
+  } catch (const Failure&) {
+  }
+  return result;
+}
+
+bool clsSQLDB::IsZeroRecords() const {
+  if (!rsCurrent) return true;
+  if (rsCurrent->Supports(adApproxPosition)) return rsCurrent->RecordCount() == 0;
+  return rsCurrent->IsBOF() && rsCurrent->IsEOF();
+}
+
+}  // namespace sqldb

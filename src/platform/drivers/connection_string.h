@@ -1,0 +1,47 @@
+// Connection strings: "key=value;key=value".
+//
+// Keys are matched without regard to letter case and surrounding blanks;
+// a value may be wrapped in "..." (with "" for a quote) or {...} (with }}
+// for a brace) to hold ';' or blanks; empty parts are ignored. When a key
+// appears twice the later value wins.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sqldb::drivers {
+
+class ConnectionString {
+ public:
+  struct Part {
+    std::u16string key;    // as written, blanks trimmed
+    std::u16string value;  // unwrapped
+  };
+
+  // Failure 3001 for a part without '=' or an unterminated "..." or {...};
+  // the message never repeats the text (it may hold a password).
+  static ConnectionString Parse(std::u16string_view text);
+
+  // The value of a key, or nothing when the key is absent.
+  std::optional<std::u16string> Get(std::u16string_view key) const;
+  bool Has(std::u16string_view key) const { return Get(key).has_value(); }
+  const std::vector<Part>& Parts() const noexcept { return parts_; }
+
+  // The string rebuilt with the values of Pwd and Password replaced by ***,
+  // for messages.
+  std::u16string Redacted() const;
+
+ private:
+  std::vector<Part> parts_;
+};
+
+// True when two keys are the same without regard to ASCII letter case.
+bool SameKey(std::u16string_view a, std::u16string_view b);
+
+// The redacted form of a connection string; a string that does not parse is
+// shown as "(connection string not shown)" so that nothing of it leaks.
+std::u16string RedactConnectionString(std::u16string_view text);
+
+}  // namespace sqldb::drivers

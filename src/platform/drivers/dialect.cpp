@@ -1,0 +1,105 @@
+// The SQL Server dialect's "Select Top n" for databases that only know a
+// trailing LIMIT (SQLite, PostgreSQL).
+#include "platform/drivers/dialect.h"
+
+#include "platform/drivers/driver.h"
+
+namespace sqldb::drivers {
+namespace {
+
+using dialect::NextToken;
+using dialect::Token;
+using dialect::TokenKind;
+
+bool IsSkippable(const Token& t) { return t.kind == TokenKind::Blank || t.kind == TokenKind::Comment; }
+
+// The next token at or after pos that is not a blank or a comment; kind
+// Punct with begin == end == text.size() at the end.
+Token NextSignificant(std::u16string_view text, size_t pos) {
+  while (pos < text.size()) {
+    const Token t = NextToken(text, pos);
+    if (!IsSkippable(t)) return t;
+    pos = t.end;
+  }
+  return {TokenKind::Punct, text.size(), text.size()};
+}
+
+bool AllDigits(std::u16string_view s) {
+  if (s.empty()) return false;
+  for (char16_t c : s)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+// Rewrites one statement (no top-level ';' inside it).
+std::u16string RewriteOne(std::u16string_view s) {
+  const std::u16string unchanged(s);
+  Token t = NextSignificant(s, 0);
+  if (!dialect::IsKeyword(s, t, "select")) return unchanged;
+  t = NextSignificant(s, t.end);
+  if (dialect::IsKeyword(s, t, "distinct") || dialect::IsKeyword(s, t, "all"))
+    t = NextSignificant(s, t.end);
+  if (!dialect::IsKeyword(s, t, "top")) return unchanged;
+  const size_t topBegin = t.begin;
+
+  // n or (n).
+  t = NextSignificant(s, t.end);
+  bool parenthesised = false;
+  if (t.kind == TokenKind::Punct && t.begin < s.size() && s[t.begin] == u'(') {
+    parenthesised = true;
+    t = NextSignificant(s, t.end);
+  }
+  if (t.kind != TokenKind::Number || !AllDigits(s.substr(t.begin, t.end - t.begin))) return unchanged;
+  const std::u16string_view count = s.substr(t.begin, t.end - t.begin);
+  size_t afterCount = t.end;
+  if (parenthesised) {
+    t = NextSignificant(s, afterCount);
+    if (!(t.kind == TokenKind::Punct && t.begin < s.size() && s[t.begin] == u')')) return unchanged;
+    afterCount = t.end;
+  }
+
+  // "Top n Percent" and "Top n With Ties" have no LIMIT form.
+  const Token next = NextSignificant(s, afterCount);
+  if (next.begin == s.size() || dialect::IsKeyword(s, next, "percent") ||
+      dialect::IsKeyword(s, next, "with"))
+    return unchanged;
+
+  // LIMIT goes right after the last token that is not a blank or a comment,
+  // so that a trailing line comment cannot swallow it.
+  size_t lastEnd = next.end;
+  for (size_t pos = next.end; pos < s.size();) {
+    const Token k = NextToken(s, pos);
+    if (!IsSkippable(k)) lastEnd = k.end;
+    pos = k.end;
+  }
+
+  std::u16string out;
+  out.reserve(s.size() + count.size() + 8);
+  out.append(s.substr(0, topBegin));
+  out.append(s.substr(next.begin, lastEnd - next.begin));
+  out.append(u" Limit ");
+  out.append(count);
+  out.append(s.substr(lastEnd));
+  return out;
+}
+
+}  // namespace
+
+std::u16string RewriteTopToLimit(std::u16string_view statement) {
+  std::u16string out;
+  out.reserve(statement.size() + 16);
+  size_t start = 0;
+  for (size_t pos = 0; pos < statement.size();) {
+    const Token t = NextToken(statement, pos);
+    if (t.kind == TokenKind::Punct && statement[t.begin] == u';') {
+      out += RewriteOne(statement.substr(start, t.begin - start));
+      out += u';';
+      start = t.end;
+    }
+    pos = t.end;
+  }
+  out += RewriteOne(statement.substr(start));
+  return out;
+}
+
+}  // namespace sqldb::drivers

@@ -1,0 +1,113 @@
+// Helpers for reading SQL text: a small tokenizer that knows quoted texts,
+// quoted identifiers ("...", [...], `...`) and comments, so that rewrites
+// never look inside them.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace sqldb::drivers::dialect {
+
+enum class TokenKind {
+  Blank,       // spaces, tabs, line ends
+  Comment,     // -- to the end of the line, or /* ... */
+  Text,        // '...' with '' inside
+  Identifier,  // "...", [...] or `...`
+  Word,        // a name or keyword: letters, digits, _, $ and non-ASCII
+  Number,      // digits with an optional fraction and exponent
+  Punct,       // any other single character
+};
+
+struct Token {
+  TokenKind kind;
+  size_t begin;
+  size_t end;  // one past the last character
+};
+
+// The token that starts at pos (pos < text.size()). An unterminated quote or
+// comment runs to the end of the text.
+template <class Ch>
+Token NextToken(std::basic_string_view<Ch> text, size_t pos) {
+  const size_t n = text.size();
+  const auto at = [&](size_t i) -> char32_t { return i < n ? static_cast<char32_t>(text[i]) : 0; };
+  const auto isBlank = [](char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  const auto isDigit = [](char32_t c) { return c >= '0' && c <= '9'; };
+  const auto isWord = [&](char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || c == '$' ||
+           c >= 0x80;
+  };
+  const char32_t c = at(pos);
+  size_t i = pos + 1;
+  if (isBlank(c)) {
+    while (i < n && isBlank(at(i))) ++i;
+    return {TokenKind::Blank, pos, i};
+  }
+  if (c == '-' && at(pos + 1) == '-') {
+    while (i < n && at(i) != '\n') ++i;
+    return {TokenKind::Comment, pos, i};
+  }
+  if (c == '/' && at(pos + 1) == '*') {
+    i = pos + 2;
+    while (i < n && !(at(i) == '*' && at(i + 1) == '/')) ++i;
+    return {TokenKind::Comment, pos, i < n ? i + 2 : n};
+  }
+  if (c == '\'' || c == '"' || c == '`' || c == '[') {
+    const char32_t close = c == '[' ? ']' : c;
+    while (i < n) {
+      if (at(i) == close) {
+        // A doubled quote stands for one; brackets have no escape.
+        if (close != ']' && at(i + 1) == close) {
+          i += 2;
+          continue;
+        }
+        ++i;
+        return {c == '\'' ? TokenKind::Text : TokenKind::Identifier, pos, i};
+      }
+      ++i;
+    }
+    return {c == '\'' ? TokenKind::Text : TokenKind::Identifier, pos, n};
+  }
+  if (isDigit(c) || (c == '.' && isDigit(at(pos + 1)))) {
+    while (i < n && (isDigit(at(i)) || at(i) == '.')) ++i;
+    if ((at(i) == 'e' || at(i) == 'E') &&
+        (isDigit(at(i + 1)) || ((at(i + 1) == '+' || at(i + 1) == '-') && isDigit(at(i + 2))))) {
+      i += 2;
+      while (i < n && isDigit(at(i))) ++i;
+    }
+    // "12abc" is not a number followed by a word for SQLite either; keep it one token.
+    while (i < n && isWord(at(i))) ++i;
+    return {TokenKind::Number, pos, i};
+  }
+  if (isWord(c)) {
+    while (i < n && isWord(at(i))) ++i;
+    return {TokenKind::Word, pos, i};
+  }
+  return {TokenKind::Punct, pos, i};
+}
+
+// True when text holds nothing but blanks, comments and ';'.
+template <class Ch>
+bool IsBlankSql(std::basic_string_view<Ch> text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const Token t = NextToken(text, pos);
+    if (t.kind != TokenKind::Blank && t.kind != TokenKind::Comment &&
+        !(t.kind == TokenKind::Punct && text[t.begin] == ';'))
+      return false;
+    pos = t.end;
+  }
+  return true;
+}
+
+// ASCII comparison without regard to case of a token's text and a keyword.
+template <class Ch>
+bool IsKeyword(std::basic_string_view<Ch> text, const Token& t, std::string_view keyword) {
+  if (t.kind != TokenKind::Word || t.end - t.begin != keyword.size()) return false;
+  for (size_t k = 0; k < keyword.size(); ++k) {
+    char32_t c = static_cast<char32_t>(text[t.begin + k]);
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    if (c != static_cast<char32_t>(keyword[k])) return false;
+  }
+  return true;
+}
+
+}  // namespace sqldb::drivers::dialect

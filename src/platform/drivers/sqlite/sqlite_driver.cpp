@@ -1,0 +1,580 @@
+// The SQLite driver: one sqlite3 connection, statements prepared once and
+// kept in a small cache, rows streamed straight from sqlite3_step.
+#include "platform/drivers/sqlite/sqlite_driver.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+
+#include "platform/drivers/dialect.h"
+#include "platform/drivers/sqlite/type_map.h"
+
+namespace sqldb::drivers::sqlite {
+namespace {
+
+constexpr const char16_t* kSource = u"sqldb.SQLite";
+constexpr size_t kCacheCapacity = 32;
+
+std::u16string Num(int64_t v) { return FromUtf8(std::to_string(v)); }
+
+[[noreturn]] void Throw(int32_t number, std::u16string description, std::u16string sqlState = u"HY000",
+                        int32_t native = 0) {
+  ProviderError record{description, native == 0 ? number : native, std::move(sqlState), kSource, number};
+  throw ProviderFailure(number, kSource, std::move(description), {std::move(record)});
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// True when the '(' at the start of s closes at its very end.
+bool WrappedInParentheses(std::string_view s) {
+  if (s.size() < 2 || s.front() != '(' || s.back() != ')') return false;
+  int depth = 0;
+  for (size_t pos = 0; pos < s.size();) {
+    const dialect::Token t = dialect::NextToken(s, pos);
+    if (t.kind == dialect::TokenKind::Punct) {
+      if (s[t.begin] == '(') ++depth;
+      if (s[t.begin] == ')' && --depth == 0 && t.end != s.size()) return false;
+    }
+    pos = t.end;
+  }
+  return depth == 0;
+}
+
+bool IsNumberText(std::string_view s, bool* integral) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  bool dot = false, exponent = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && !dot && !exponent) {
+      dot = true;
+    } else if ((c == 'e' || c == 'E') && digits > 0 && !exponent) {
+      exponent = true;
+      if (i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) ++i;
+      if (i + 1 >= s.size()) return false;
+    } else {
+      return false;
+    }
+  }
+  *integral = !dot && !exponent;
+  return digits > 0;
+}
+
+// A column default as SQLite keeps it in the schema: constants become their
+// value, anything else (CURRENT_TIMESTAMP, function calls) an expression.
+void ParseDefault(const unsigned char* raw, TableColumn& column) {
+  if (raw == nullptr) return;
+  const std::string_view original = Trim(reinterpret_cast<const char*>(raw));
+  std::string_view s = original;
+  while (WrappedInParentheses(s)) s = Trim(s.substr(1, s.size() - 2));
+
+  if (s.size() >= 2 && s.front() == '\'' && s.back() == '\'' &&
+      dialect::NextToken(s, 0).end == s.size()) {
+    std::string text;
+    for (size_t i = 1; i + 1 < s.size(); ++i) {
+      text += s[i];
+      if (s[i] == '\'') ++i;  // '' stands for one quote
+    }
+    column.defaultValue = Variant(FromUtf8(text));
+    return;
+  }
+  if (EqualsNoCase(s, "null")) {
+    column.defaultValue = Variant::Null();
+    return;
+  }
+  if (EqualsNoCase(s, "true") || EqualsNoCase(s, "false")) {
+    column.defaultValue = Variant(EqualsNoCase(s, "true"));
+    return;
+  }
+  bool integral = false;
+  if (IsNumberText(s, &integral)) {
+    std::string_view digits = s;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (integral) {
+      int64_t v = 0;
+      auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+      if (ec == std::errc() && p == digits.data() + digits.size()) {
+        if (v >= INT32_MIN && v <= INT32_MAX)
+          column.defaultValue = Variant(static_cast<int32_t>(v));
+        else
+          column.defaultValue = Variant(v);
+        return;
+      }
+    }
+    column.defaultValue = Variant(std::strtod(std::string(digits).c_str(), nullptr));
+    return;
+  }
+  column.defaultExpression = FromUtf8(original);
+}
+
+// ISO text of a date serial, the form SQLite's date functions read.
+std::string IsoDate(double serial) {
+  const DateParts p = DatePartsFromSerial(serial);
+  char buf[48];
+  if (p.hour != 0 || p.minute != 0 || p.second != 0)
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                  p.second);
+  else
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
+  return buf;
+}
+
+// Removes one pair of [ ], " " or ` ` around a table name.
+std::u16string Unquote(std::u16string_view name) {
+  if (name.size() >= 2) {
+    const char16_t a = name.front(), b = name.back();
+    if ((a == u'[' && b == u']') || (a == u'"' && b == u'"') || (a == u'`' && b == u'`')) {
+      std::u16string out;
+      for (size_t i = 1; i + 1 < name.size(); ++i) {
+        out += name[i];
+        if (a != u'[' && name[i] == a && i + 2 < name.size() && name[i + 1] == a) ++i;
+      }
+      return out;
+    }
+  }
+  return std::u16string(name);
+}
+
+class SqliteDriver;
+
+// A prepared statement borrowed from the cache, or owned when it could not
+// be cached; reset (or finalized) when it goes out of scope.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3_stmt* stmt, bool* inUse) : stmt_(stmt), inUse_(inUse) {}
+  Statement(Statement&& o) noexcept : stmt_(o.stmt_), inUse_(o.inUse_) {
+    o.stmt_ = nullptr;
+    o.inUse_ = nullptr;
+  }
+  Statement& operator=(Statement&& o) noexcept {
+    if (this != &o) {
+      Release();
+      stmt_ = o.stmt_;
+      inUse_ = o.inUse_;
+      o.stmt_ = nullptr;
+      o.inUse_ = nullptr;
+    }
+    return *this;
+  }
+  ~Statement() { Release(); }
+  sqlite3_stmt* get() const { return stmt_; }
+  explicit operator bool() const { return stmt_ != nullptr; }
+
+ private:
+  void Release() {
+    if (!stmt_) return;
+    if (inUse_) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+      *inUse_ = false;
+    } else {
+      sqlite3_finalize(stmt_);
+    }
+    stmt_ = nullptr;
+    inUse_ = nullptr;
+  }
+  sqlite3_stmt* stmt_ = nullptr;
+  bool* inUse_ = nullptr;
+};
+
+class SqliteDriver final : public Driver {
+ public:
+  SqliteDriver(const std::u16string& path, int busyTimeoutMs) : busyTimeoutMs_(busyTimeoutMs) {
+    const std::string utf8 = ToUtf8(path);
+    const int rc = sqlite3_open_v2(utf8.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+      const std::u16string message = db_ ? FromUtf8(sqlite3_errmsg(db_)) : u"out of memory";
+      sqlite3_close(db_);
+      db_ = nullptr;
+      Throw(err::ProviderFailed,
+            u"Cannot open the SQLite database '" + path + u"': " + message + u" (native " + Num(rc) + u")",
+            u"HY000", rc);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
+    // Reading the schema now reports a file that is not a database here,
+    // rather than at the first statement.
+    const int check = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (check != SQLITE_OK) {
+      const std::u16string message = FromUtf8(sqlite3_errmsg(db_));
+      sqlite3_close(db_);
+      db_ = nullptr;
+      Throw(err::ProviderFailed,
+            u"Cannot open the SQLite database '" + path + u"': " + message + u" (native " + Num(check) + u")",
+            u"HY000", check);
+    }
+  }
+  ~SqliteDriver() override { Close(); }
+
+  std::u16string DbmsName() const override { return u"SQLite"; }
+
+  bool Query(std::u16string_view statement, RowSink& sink) override {
+    const std::string sql = ToUtf8(RewriteTopToLimit(statement));
+    const char* p = sql.data();
+    const char* end = sql.data() + sql.size();
+    while (p < end) {
+      const char* tail = nullptr;
+      Statement stmt = Prepare(sql, p, &tail);
+      if (!stmt) break;  // only blanks or comments were left
+      const bool last = dialect::IsBlankSql(std::string_view(tail, static_cast<size_t>(end - tail)));
+      if (!last || sqlite3_column_count(stmt.get()) == 0) {
+        RunToEnd(stmt.get());
+        if (last) return false;
+        p = tail;
+        continue;
+      }
+      Stream(stmt.get(), sink);
+      return true;
+    }
+    return false;
+  }
+
+  int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override {
+    const std::string sql = ToUtf8(statement);
+    const char* p = sql.data();
+    const char* end = sql.data() + sql.size();
+    size_t next = 0;
+    int64_t changes = 0;
+    while (p < end) {
+      const char* tail = nullptr;
+      Statement stmt = Prepare(sql, p, &tail);
+      if (!stmt) break;
+      const bool last = dialect::IsBlankSql(std::string_view(tail, static_cast<size_t>(end - tail)));
+      const int count = sqlite3_bind_parameter_count(stmt.get());
+      if (next + static_cast<size_t>(count) > params.size() ||
+          (last && next + static_cast<size_t>(count) != params.size())) {
+        Throw(err::InvalidArgument, u"The statement has " + Num(count) + u" placeholders but " +
+                                        Num(static_cast<int64_t>(params.size() - next)) +
+                                        u" values were given.");
+      }
+      for (int i = 1; i <= count; ++i) Bind(stmt.get(), i, params[next++]);
+      const int64_t before = sqlite3_total_changes64(db_);
+      RunToEnd(stmt.get());
+      if (sqlite3_total_changes64(db_) != before) changes += sqlite3_changes64(db_);
+      p = tail;
+      if (last) break;
+    }
+    if (next != params.size())
+      Throw(err::InvalidArgument, u"The statement has no placeholders for " +
+                                      Num(static_cast<int64_t>(params.size() - next)) + u" of the values given.");
+    return changes;
+  }
+
+  Variant LastIdentity(std::u16string_view, std::u16string_view) override {
+    return Variant(static_cast<int64_t>(sqlite3_last_insert_rowid(Db())));
+  }
+
+  void BeginTransaction() override { Exec("BEGIN IMMEDIATE"); }
+  void Commit() override { Exec("COMMIT"); }
+  void Rollback() override { Exec("ROLLBACK"); }
+
+  TableSchema DescribeTable(std::u16string_view table) override {
+    TableSchema schema;
+    schema.name = Unquote(table);
+    const std::string name = ToUtf8(schema.name);
+
+    // A table whose key is a separate index (WITHOUT ROWID, or a key that is
+    // not a single INTEGER column) has no rowid alias.
+    bool keyIndex = false;
+    {
+      Statement stmt = Prepare("SELECT 1 FROM pragma_index_list(?1) WHERE origin = 'pk'");
+      sqlite3_bind_text(stmt.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+      keyIndex = Step(stmt.get()) == SQLITE_ROW;
+    }
+
+    Statement stmt = Prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
+    sqlite3_bind_text(stmt.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    int keyColumns = 0;
+    std::vector<std::string> declared;
+    while (Step(stmt.get()) == SQLITE_ROW) {
+      TableColumn c;
+      c.name = FromUtf8(ColumnText(stmt.get(), 0));
+      declared.emplace_back(ColumnText(stmt.get(), 1));
+      const MappedType m = MapDeclaredType(declared.back());
+      c.type = m.type;
+      c.definedSize = m.definedSize;
+      c.nullable = sqlite3_column_int(stmt.get(), 2) == 0;
+      ParseDefault(sqlite3_column_text(stmt.get(), 3), c);
+      c.primaryKey = sqlite3_column_int(stmt.get(), 4) > 0;
+      if (c.primaryKey) ++keyColumns;
+      schema.columns.push_back(std::move(c));
+    }
+    if (schema.columns.empty())
+      Throw(err::ItemNotFound, u"Table '" + schema.name + u"' does not exist.");
+    if (keyColumns == 1 && !keyIndex) {
+      for (size_t i = 0; i < schema.columns.size(); ++i) {
+        if (schema.columns[i].primaryKey && EqualsNoCase(Trim(declared[i]), "integer")) {
+          schema.columns[i].autoIncrement = true;
+          schema.columns[i].nullable = false;
+        }
+      }
+    }
+    return schema;
+  }
+
+  std::u16string QuoteIdentifier(std::u16string_view name) const override {
+    bool plain = !name.empty() && !(name[0] >= u'0' && name[0] <= u'9');
+    for (char16_t c : name) {
+      if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+            c == u'_' || c >= 0x80))
+        plain = false;
+    }
+    if (plain) {
+      const std::string utf8 = ToUtf8(name);
+      if (sqlite3_keyword_check(utf8.data(), static_cast<int>(utf8.size())) == 0) return std::u16string(name);
+    }
+    std::u16string out = u"\"";
+    for (char16_t c : name) {
+      out += c;
+      if (c == u'"') out += u'"';
+    }
+    return out + u"\"";
+  }
+
+  void Close() override {
+    for (auto& [text, entry] : cache_) sqlite3_finalize(entry.stmt);
+    cache_.clear();
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  struct CacheEntry {
+    sqlite3_stmt* stmt = nullptr;
+    uint64_t lastUse = 0;
+    bool inUse = false;
+  };
+
+  sqlite3* Db() const {
+    if (!db_) Throw(err::ObjectClosed, u"The SQLite connection is closed.");
+    return db_;
+  }
+
+  // The error SQLite reported for rc on this connection.
+  [[noreturn]] void Fail(int rc) const {
+    const int primary = rc & 0xff;
+    const std::u16string native = u" (native " + Num(rc) + u")";
+    if (primary == SQLITE_BUSY) {
+      Throw(err::DatabaseLocked,
+            u"The database is locked by another user (timed out after " + Num(busyTimeoutMs_) + u" ms)" + native,
+            u"HY000", rc);
+    }
+    const std::u16string message = FromUtf8(sqlite3_errmsg(db_)) + native;
+    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_ROWID)
+      Throw(err::DuplicateKey, message, u"23000", err::DuplicateKey);
+    Throw(err::ProviderFailed, message, primary == SQLITE_CONSTRAINT ? u"23000" : u"HY000", rc);
+  }
+
+  int Step(sqlite3_stmt* stmt) const {
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(rc);
+    return rc;
+  }
+
+  void RunToEnd(sqlite3_stmt* stmt) const {
+    while (Step(stmt) == SQLITE_ROW) {
+    }
+  }
+
+  void Exec(const char* sql) {
+    Statement stmt = Prepare(sql);
+    RunToEnd(stmt.get());
+  }
+
+  static std::string_view ColumnText(sqlite3_stmt* stmt, int i) {
+    const unsigned char* text = sqlite3_column_text(stmt, i);
+    if (!text) return {};
+    return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, i))};
+  }
+
+  // A whole text that is one statement.
+  Statement Prepare(std::string_view sql) {
+    const char* tail = nullptr;
+    const std::string text(sql);
+    Statement stmt = Prepare(text, text.data(), &tail);
+    if (!stmt) Throw(err::ProviderFailed, u"The statement is empty.");
+    return stmt;
+  }
+
+  // The statement that starts at p in the text sql. A text that is one
+  // statement comes from (and goes into) the cache; the statements of a
+  // text with several are prepared each time, since one may depend on what
+  // an earlier one creates. Null when only blanks or comments are left.
+  Statement Prepare(const std::string& sql, const char* p, const char** tail) {
+    sqlite3* db = Db();
+    const char* end = sql.data() + sql.size();
+    const bool whole = p == sql.data();
+    if (whole) {
+      auto it = cache_.find(sql);
+      if (it != cache_.end() && !it->second.inUse) {
+        it->second.inUse = true;
+        it->second.lastUse = ++clock_;
+        *tail = end;
+        return Statement(it->second.stmt, &it->second.inUse);
+      }
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db, p, static_cast<int>(end - p),
+                                      whole ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, tail);
+    if (rc != SQLITE_OK) Fail(rc);
+    if (!stmt) return {};
+    if (whole && dialect::IsBlankSql(std::string_view(*tail, static_cast<size_t>(end - *tail))) &&
+        !cache_.contains(sql)) {
+      if (cache_.size() >= kCacheCapacity) Evict();
+      CacheEntry& entry = cache_[sql];
+      entry.stmt = stmt;
+      entry.inUse = true;
+      entry.lastUse = ++clock_;
+      return Statement(stmt, &entry.inUse);
+    }
+    return Statement(stmt, nullptr);
+  }
+
+  // Drops the least recently used statement that is not in use.
+  void Evict() {
+    auto victim = cache_.end();
+    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+      if (!it->second.inUse && (victim == cache_.end() || it->second.lastUse < victim->second.lastUse))
+        victim = it;
+    if (victim == cache_.end()) return;
+    sqlite3_finalize(victim->second.stmt);
+    cache_.erase(victim);
+  }
+
+  void Bind(sqlite3_stmt* stmt, int index, const Variant& v) {
+    int rc = SQLITE_OK;
+    switch (v.Type()) {
+      case VarType::Empty:
+      case VarType::Null: rc = sqlite3_bind_null(stmt, index); break;
+      case VarType::Integer:
+      case VarType::Long:
+      case VarType::LongLong:
+      case VarType::Byte: rc = sqlite3_bind_int64(stmt, index, v.ToLongLong()); break;
+      case VarType::Boolean: rc = sqlite3_bind_int(stmt, index, v.ToBoolean() ? 1 : 0); break;
+      case VarType::Single:
+      case VarType::Double: rc = sqlite3_bind_double(stmt, index, v.ToDouble()); break;
+      case VarType::Currency:
+        rc = sqlite3_bind_double(stmt, index, static_cast<double>(v.CurrencyScaled()) / 10000.0);
+        break;
+      case VarType::Date: {
+        const std::string text = IsoDate(v.DateSerial());
+        rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      case VarType::String: {
+        const std::u16string& text = v.Text();
+        rc = sqlite3_bind_text16(stmt, index, text.data(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+        break;
+      }
+      case VarType::Object:
+      case VarType::Array:
+        Throw(err::TypeMismatch, u"Type mismatch: parameter " + Num(index) +
+                                     u" is an object or an array, which cannot be stored in a column.");
+    }
+    if (rc != SQLITE_OK) Fail(rc);
+  }
+
+  std::vector<ColumnInfo> Describe(sqlite3_stmt* stmt, bool haveRow) const {
+    const int n = sqlite3_column_count(stmt);
+    std::vector<ColumnInfo> columns(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      ColumnInfo& c = columns[static_cast<size_t>(i)];
+      const char* name = sqlite3_column_name(stmt, i);
+      c.name = FromUtf8(name ? name : "");
+      const char* decl = sqlite3_column_decltype(stmt, i);
+      bool known = false;
+      MappedType m = MapDeclaredType(decl ? decl : "", &known);
+      if (!known) m = haveRow ? MapStorageClass(sqlite3_column_type(stmt, i)) : MappedType{};
+      c.type = m.type;
+      c.definedSize = m.definedSize;
+      c.precision = m.precision;
+      c.scale = m.scale;
+      c.declaredType = FromUtf8(decl ? decl : "");
+      const char* table = sqlite3_column_table_name(stmt, i);
+      const char* origin = sqlite3_column_origin_name(stmt, i);
+      const char* database = sqlite3_column_database_name(stmt, i);
+      if (table && origin) {
+        c.baseTable = FromUtf8(table);
+        c.baseColumn = FromUtf8(origin);
+        int notNull = 0, primaryKey = 0, autoIncrement = 0;
+        if (sqlite3_table_column_metadata(db_, database, table, origin, nullptr, nullptr, &notNull,
+                                          &primaryKey, &autoIncrement) == SQLITE_OK)
+          c.nullable = notNull == 0;
+      }
+    }
+    return columns;
+  }
+
+  void Stream(sqlite3_stmt* stmt, RowSink& sink) const {
+    int rc = Step(stmt);
+    sink.Columns(Describe(stmt, rc == SQLITE_ROW));
+    const int n = sqlite3_column_count(stmt);
+    while (rc == SQLITE_ROW) {
+      for (int i = 0; i < n; ++i) {
+        const size_t col = static_cast<size_t>(i);
+        switch (sqlite3_column_type(stmt, i)) {
+          case SQLITE_INTEGER: sink.Integer(col, sqlite3_column_int64(stmt, i)); break;
+          case SQLITE_FLOAT: sink.Real(col, sqlite3_column_double(stmt, i)); break;
+          case SQLITE_TEXT: sink.Text(col, ColumnText(stmt, i)); break;
+          case SQLITE_BLOB: {
+            const void* data = sqlite3_column_blob(stmt, i);
+            sink.Blob(col, data, static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
+            break;
+          }
+          default: sink.Null(col); break;
+        }
+      }
+      sink.EndRow();
+      rc = Step(stmt);
+    }
+  }
+
+  sqlite3* db_ = nullptr;
+  int busyTimeoutMs_;
+  std::unordered_map<std::string, CacheEntry> cache_;
+  uint64_t clock_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> Open(const ConnectionString& connection, const Settings&) {
+  std::optional<std::u16string> path = connection.Get(u"Data Source");
+  if (!path) path = connection.Get(u"Database");
+  if (!path || path->empty())
+    Throw(err::InvalidConnection, u"The connection string names no SQLite database (Data Source).");
+  int busy = kDefaultBusyTimeoutMs;
+  if (const auto text = connection.Get(u"Busy Timeout")) {
+    const std::string digits = ToUtf8(*text);
+    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), busy);
+    if (ec != std::errc() || p != digits.data() + digits.size() || busy < 0)
+      Throw(err::InvalidArgument, u"Busy Timeout must be a whole number of milliseconds, not '" + *text + u"'.");
+  }
+  return std::make_unique<SqliteDriver>(*path, busy);
+}
+
+}  // namespace sqldb::drivers::sqlite

@@ -1,0 +1,95 @@
+// The public operations that open, re-filter, refresh and re-read the
+// record source.
+#include "core/text.h"
+#include "source/sql_composition.h"
+#include "sqldb/clsSQLDB.h"
+
+namespace sqldb {
+
+bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsrc*/,
+                         int16_t iRecordType) {
+  cnSource = cnSrc;
+  const std::u16string statement = detail::ApplyTop1(
+      vIDName.UBound() < 0 ? detail::FirstRowSql(sTableName, WhereClause(), OrderClause())
+                           : detail::BuildKeyListSql(sTableName, vIDName, WhereClause(), OrderClause()));
+  rsKeys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
+  if (!rsKeys) return false;
+  rsKeys->ActiveConnection(nullptr);
+  if (!SyncCurrent()) return false;
+  bUpdatable = iRecordType;
+  bDataChanged = true;
+  sRecordSource = statement;
+  iBoundCount = 0;
+  sBoundField.assign(1, std::u16string());
+  oBoundControl.assign(1, nullptr);
+  iBoundType.assign(1, 0);
+  RecoverState();
+  return true;
+}
+
+bool clsSQLDB::GetAllID() {
+  if (!text::ContainsIgnoreCase(Keys().Source(), u"Select Top ")) return true;
+  const std::u16string statement =
+      vIDName.UBound() < 0 ? detail::WholeRowSql(sTableName, WhereClause(), OrderClause())
+                           : detail::BuildKeyListSql(sTableName, vIDName, WhereClause(), OrderClause());
+  RecordsetRef keys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
+  if (!keys) return false;
+  rsKeys = std::move(keys);
+  rsKeys->ActiveConnection(nullptr);
+  sRecordSource = rsKeys->Source();
+  DetachKeys();
+  return true;
+}
+
+bool clsSQLDB::ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause) {
+  sExtraWhere = text::Trim(sWhereClause);
+  sExtraOrder = text::Trim(sOrderClause);
+  const std::u16string statement =
+      detail::BuildKeyListSql(sTableName, vIDName, WhereClause(), OrderClause());
+  rsKeys = OpenRecordset(statement, bUpdatable == 0 ? adLockReadOnly : adLockOptimistic, adOpenStatic);
+  if (!rsKeys) {
+    rsCurrent.reset();
+    return false;
+  }
+  DetachKeys();
+  return true;
+}
+
+bool clsSQLDB::RecoverRS(const std::u16string& sWhereClause, const std::u16string& sOrderClause,
+                         bool ShowToFront) {
+  ReopenKeys(sWhereClause, sOrderClause);
+  const bool result = SyncCurrent();
+  if (ShowToFront) Show();
+  return result;
+}
+
+bool clsSQLDB::Refresh() {
+  const std::u16string keyName = GetIDName(0);
+  const std::u16string value = Keys().GetField(Variant(keyName)).Value().ToText(settings_);
+  ReopenKeys(u"", u"");
+  Recordset& keys = Keys();
+  // The value's own quotes are doubled, so that a key such as O'Neil is
+  // still found.
+  keys.Find(keyName + u"='" + detail::DoubleQuotes(value) + u"'", 0, adSearchForward,
+            Variant(int32_t{adBookmarkFirst}));
+  if (!keys.IsEOF() && !keys.IsBOF()) return SyncCurrent();
+  if (keys.RecordCount() > 0) {
+    keys.MoveFirst();
+    SyncCurrent();
+    return true;
+  }
+  return false;
+}
+
+bool clsSQLDB::ReGetRecords() {
+  const bool result = SyncCurrent();
+  RecoverState();
+  return result;
+}
+
+void clsSQLDB::SetRecords(RecordsetRef& rsObj) {
+  rsKeys = rsObj;
+  SyncCurrent();
+}
+
+}  // namespace sqldb

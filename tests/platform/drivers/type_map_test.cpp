@@ -1,0 +1,84 @@
+#include "platform/drivers/sqlite/type_map.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace sqldb::drivers::sqlite {
+namespace {
+
+TEST(TypeMapTest, DeclaredTypes) {
+  struct Case {
+    const char* declared;
+    DataTypeEnum type;
+    int32_t size;
+    uint8_t precision = 0, scale = 0;
+  };
+  const Case cases[] = {
+      {"int", adInteger, 4},
+      {"INTEGER", adInteger, 4},
+      {"smallint", adSmallInt, 2},
+      {"tinyint", adUnsignedTinyInt, 1},
+      {"bigint", adBigInt, 8},
+      {"real", adSingle, 4},
+      {"float", adDouble, 8},
+      {"double", adDouble, 8},
+      {"double precision", adDouble, 8},
+      {"money", adCurrency, 8},
+      {"smallmoney", adCurrency, 8},
+      {"decimal(10,3)", adNumeric, 19, 10, 3},
+      {"numeric( 12 , 2 )", adNumeric, 19, 12, 2},
+      {"numeric", adNumeric, 19, 18, 0},
+      {"bit", adBoolean, 2},
+      {"boolean", adBoolean, 2},
+      {"date", adDate, 8},
+      {"datetime", adDate, 8},
+      {"smalldatetime", adDate, 8},
+      {"timestamp", adDate, 8},
+      {"char(3)", adChar, 3},
+      {"varchar(10)", adVarChar, 10},
+      {"VarChar (40)", adVarChar, 40},
+      {"text", adLongVarChar, 2147483647},
+      {"varchar(max)", adLongVarChar, 2147483647},
+      {"nchar(4)", adWChar, 4},
+      {"nvarchar(20)", adVarWChar, 20},
+      {"ntext", adLongVarWChar, 2147483647},
+      {"nvarchar(MAX)", adLongVarWChar, 2147483647},
+      {"binary(16)", adBinary, 16},
+      {"varbinary(50)", adVarBinary, 50},
+      {"image", adLongVarBinary, 2147483647},
+      {"blob", adLongVarBinary, 2147483647},
+      // Unknown types by SQLite's affinity rules.
+      {"mediumint", adBigInt, 8},
+      {"character varying(30)", adVarChar, 30},
+      {"varying character(30)", adVarWChar, 30},
+      {"clob", adLongVarChar, 2147483647},
+      {"nclob", adLongVarWChar, 2147483647},
+      {"floating point", adBigInt, 8},  // "poINT": SQLite reads INT first
+      {"floating", adDouble, 8},
+      {"number(5)", adDouble, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declared);
+    bool known = false;
+    const MappedType m = MapDeclaredType(c.declared, &known);
+    EXPECT_TRUE(known);
+    EXPECT_EQ(m.type, c.type);
+    EXPECT_EQ(m.definedSize, c.size);
+    EXPECT_EQ(m.precision, c.precision);
+    EXPECT_EQ(m.scale, c.scale);
+  }
+}
+
+TEST(TypeMapTest, ExpressionColumnsGoByStorageClass) {
+  bool known = true;
+  MapDeclaredType("", &known);
+  EXPECT_FALSE(known);
+  EXPECT_EQ(MapStorageClass(SQLITE_INTEGER).type, adInteger);
+  EXPECT_EQ(MapStorageClass(SQLITE_FLOAT).type, adDouble);
+  EXPECT_EQ(MapStorageClass(SQLITE_TEXT).type, adVarWChar);
+  EXPECT_EQ(MapStorageClass(SQLITE_TEXT).definedSize, 255);
+  EXPECT_EQ(MapStorageClass(SQLITE_NULL).type, adVarWChar);
+}
+
+}  // namespace
+}  // namespace sqldb::drivers::sqlite

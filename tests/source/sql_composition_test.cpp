@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "source/sql_composition.h"
+#include "sqldb/failure.h"
+
+namespace sqldb::detail {
+namespace {
+
+Variant Keys(std::vector<std::u16string> names) {
+  std::vector<Variant> elements;
+  for (auto& n : names) elements.emplace_back(n);
+  return Variant(std::move(elements));
+}
+
+TEST(SqlComposition, KeyListStatement) {
+  struct Case {
+    std::vector<std::u16string> keys;
+    std::u16string table, where, order, expected;
+  } cases[] = {
+      {{u"ID"}, u"T", u"", u"", u"Select ID From T Order By ID"},
+      {{u"ID"}, u"T", u"", u"Name", u"Select ID From T Order By Name"},
+      {{u"CustNo", u"Branch"}, u"Customer", u"Active=1", u"",
+       u"Select CustNo,Branch From Customer Where Active=1 Order By CustNo,Branch"},
+      {{u"ID"}, u"T", u"A=1 And Price>100", u"Price  Desc",
+       u"Select ID From T Where A=1 And Price>100 Order By Price  Desc"},
+      {{}, u"T", u"", u"", u"Select  From T Order By "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildKeyListSql(c.table, Keys(c.keys), c.where, c.order), c.expected);
+  }
+  EXPECT_THROW(BuildKeyListSql(u"T", Variant(u"ID"), u"", u""), Failure);
+}
+
+TEST(SqlComposition, OtherStatementForms) {
+  EXPECT_EQ(WholeRowSql(u"T", u"A=1", u"B"), u"Select * From T Where A=1 Order By B");
+  EXPECT_EQ(WholeRowSql(u"T", u"", u""), u"Select * From T");
+  EXPECT_EQ(FirstRowSql(u"T", u"", u"B"), u"Select Top 1 * From T Order By B");
+  EXPECT_EQ(CurrentRowSql(u"T", u"Active=1 And ID='7'"), u"Select * From T Where Active=1 And ID='7'");
+  EXPECT_EQ(CurrentRowSql(u"T", u"   "), u"Select * From T");
+}
+
+TEST(SqlComposition, KeyCriteria) {
+  const Variant two = Keys({u"CustNo", u"Branch"});
+  const Settings settings;
+  struct Case {
+    std::u16string base;
+    Variant keys;
+    std::vector<Variant> values;
+    std::u16string expected;
+  } cases[] = {
+      {u"", two, {Variant(u"C01"), Variant(u"N")}, u"CustNo='C01' And Branch='N'"},
+      {u"Active=1", two, {Variant(u"C01"), Variant(u"N")}, u"Active=1 And CustNo='C01' And Branch='N'"},
+      {u"", Keys({u"CustNo"}), {Variant(u"O'Neil")}, u"CustNo='O''Neil'"},
+      {u"", Keys({u"ID"}), {Variant(u"")}, u"ID=''"},
+      {u"", Keys({u"ID"}), {Variant(int32_t{7})}, u"ID='7'"},
+      {u"Active=1", Keys({u"A", u"B", u"C"}), {Variant(u"1"), Variant(u"2")}, u"Active=1"},
+      {u"Active=1", Keys({}), {}, u"Active=1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildKeyCriteria(c.base, c.keys, c.values, settings), c.expected);
+  }
+  try {
+    BuildKeyCriteria(u"", Keys({u"ID"}), {Variant::Null()}, settings);
+    FAIL() << "a Null key value has no text";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.Number(), err::InvalidUseOfNull);
+  }
+}
+
+TEST(SqlComposition, Enclose) {
+  EXPECT_EQ(Enclose(u"abc", u"  '  "), u"'abc'");
+  EXPECT_EQ(Enclose(u"abc", u""), u"abc");
+  EXPECT_EQ(Enclose(u" a b ", u"*"), u"* a b *");
+  EXPECT_EQ(Enclose(u"O'Neil", u"'"), u"'O'Neil'");  // doubles nothing
+}
+
+TEST(SqlComposition, TopOneRewrite) {
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {
+      {u"Select ID From T Order By ID", u"Select Top 1 ID From T Order By ID"},
+      {u"select top 1 * From T", u"select top 1 * From T"},
+      {u"SELECT TOP 1 ID From T", u"SELECT TOP 1 ID From T"},
+      {u"sElEcT ID From (Select ID From T) x", u"Select Top 1 ID From (Select ID From T) x"},
+      {u"Select Top 10 ID From T", u"Select Top 1 Top 10 ID From T"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ApplyTop1(c.in), c.out) << ToUtf8(c.in);
+}
+
+}  // namespace
+}  // namespace sqldb::detail
