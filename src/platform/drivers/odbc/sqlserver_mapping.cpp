@@ -95,7 +95,8 @@ bool IsSqlServerProviderString(std::u16string_view connectionString) {
     if (k == u"driver" || k == u"dsn") return false;
     if (k == u"provider") {
       const std::u16string v = Canonical(value);
-      sqlServer = v.starts_with(u"sqloledb") || v.starts_with(u"sqlncli") || v.starts_with(u"msoledbsql");
+      // Any provider named SQL... is SQL Server's (SQLOLEDB, SQLNCLI11, ...).
+      sqlServer = v.starts_with(u"sql") || v.starts_with(u"msoledbsql");
     }
   }
   return sqlServer;

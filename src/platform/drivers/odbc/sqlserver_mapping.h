@@ -27,7 +27,8 @@ struct OdbcTarget {
 // ("..." '...' {...}). Pairs without '=' are skipped.
 std::vector<std::pair<std::u16string, std::u16string>> SplitConnectionString(std::u16string_view text);
 
-// Provider=SQLOLEDB / SQLNCLI... / MSOLEDBSQL, without Driver= or DSN=.
+// A provider whose name begins with SQL (SQLOLEDB, SQLNCLI11) or MSOLEDBSQL,
+// without Driver= or DSN=.
 bool IsSqlServerProviderString(std::u16string_view connectionString);
 
 // Failure 3709 (with no password in its text) when an ADO string names no server.
