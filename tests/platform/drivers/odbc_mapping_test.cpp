@@ -53,7 +53,7 @@ TEST(OdbcConnectionString, NeverShowsThePassword) {
     OpenOdbcDriver(u"Driver=/nonexistent/libnosuch.so;Server=h;Uid=u;Pwd=Secr3t!");
     FAIL() << "connecting through a missing driver must fail";
   } catch (const ProviderFailure& f) {
-    EXPECT_EQ(f.Number(), err::ProviderFailed);
+    EXPECT_EQ(f.Number(), 3706) << f.what();  // provider cannot be found
     EXPECT_EQ(f.Description().find(u"Secr3t!"), std::u16string::npos);
     for (const auto& r : f.Records()) EXPECT_EQ(r.description.find(u"Secr3t!"), std::u16string::npos);
   }

@@ -18,6 +18,7 @@ namespace {
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC must use UTF-16 SQLWCHAR");
 
 constexpr std::u16string_view kSource = u"sqldb.ODBC";
+constexpr int32_t kProviderNotFound = 3706;  // "Provider cannot be found"
 
 SQLWCHAR* W(char16_t* text) { return reinterpret_cast<SQLWCHAR*>(text); }
 
@@ -176,10 +177,17 @@ class OdbcDriver final : public Driver {
                                           SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(r)) {
       auto records = Diagnostics(SQL_HANDLE_DBC, dbc, secret_);
-      std::u16string text = u"Could not connect through ODBC";
+      // A driver that unixODBC cannot find or load is a missing provider.
+      int32_t number = err::ProviderFailed;
+      for (const auto& record : records)
+        if (record.sqlState == u"IM003" ||
+            record.description.find(u"Can't open lib") != std::u16string::npos)
+          number = kProviderNotFound;
+      std::u16string text = number == kProviderNotFound ? u"Provider cannot be found: the ODBC driver could not be loaded"
+                                                        : u"Could not connect through ODBC";
       if (!records.empty()) text += u": " + records.front().description;
-      for (auto& record : records) record.number = err::ProviderFailed;
-      throw ProviderFailure(err::ProviderFailed, std::u16string(kSource), std::move(text), std::move(records));
+      for (auto& record : records) record.number = number;
+      throw ProviderFailure(number, std::u16string(kSource), std::move(text), std::move(records));
     }
     connected_ = true;
     if (options_.connectionTimeoutSeconds > 0)  // not every driver has it; ignored then
