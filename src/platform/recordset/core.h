@@ -1,0 +1,152 @@
+// Internals of Connection and Recordset.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/drivers/driver.h"
+#include "platform/recordset/index.h"
+#include "platform/recordset/storage.h"
+#include "sqldb/recordset.h"
+
+namespace sqldb::detail {
+
+class ConnectionCore {
+ public:
+  ConnectionCore(std::u16string connectionString, Settings settings)
+      : connectionString_(std::move(connectionString)), settings_(std::move(settings)) {}
+
+  const std::u16string& ConnectionString() const { return connectionString_; }
+  const Settings& GetSettings() const { return settings_; }
+  bool IsOpen() const { return driver_ != nullptr; }
+  Errors& GetErrors() { return errors_; }
+  // The driver of an open connection; failure 3709 when closed.
+  drivers::Driver& Driver();
+  void Attach(std::unique_ptr<drivers::Driver> driver) { driver_ = std::move(driver); }
+  void Close();
+
+  // Runs work against the database: clears the Errors list first and fills
+  // it from a ProviderFailure, which is passed on.
+  template <class F>
+  auto Run(F&& work) -> decltype(work(std::declval<drivers::Driver&>())) {
+    errors_.Clear();
+    drivers::Driver& driver = Driver();
+    try {
+      return work(driver);
+    } catch (const drivers::ProviderFailure& failure) {
+      Record(failure);
+      throw;
+    } catch (const Failure& failure) {
+      // A save that touched no row or several is a refusal of the database too.
+      if (failure.Number() == err::RowNotLocated)
+        errors_.Add(ProviderError{failure.Description(), failure.Number(), u"", failure.Source(),
+                                  failure.Number()});
+      throw;
+    }
+  }
+  void Record(const drivers::ProviderFailure& failure);
+
+  // The table's schema, read once per connection (nullptr when the table
+  // cannot be described). Cleared when Execute runs a statement.
+  std::shared_ptr<const drivers::TableSchema> Schema(const std::u16string& table);
+  void ForgetSchemas() { schemas_.clear(); }
+
+ private:
+  std::u16string connectionString_;
+  Settings settings_;
+  std::unique_ptr<drivers::Driver> driver_;
+  Errors errors_;
+  std::map<std::u16string, std::shared_ptr<const drivers::TableSchema>> schemas_;
+};
+
+class RecordsetCore {
+ public:
+  // Settings of a closed record set.
+  CursorLocationEnum location = adUseServer;
+  CursorTypeEnum cursorType = adOpenForwardOnly;
+  LockTypeEnum lockType = adLockReadOnly;
+  bool stayInSync = true;
+  ConnectionRef connection;
+
+  bool open = false;
+  std::u16string source;
+  std::u16string statement;  // what was sent to the driver
+  std::u16string filter;
+  RowStore rows;
+  Settings settings;
+
+  // The cursor: BOF, EOF, or a slot (possibly of a row deleted while on it).
+  enum class At { Bof, Eof, Row } at = At::Bof;
+  size_t slot = 0;
+
+  // A pending edit: the assigned values by column (Empty optional = not set).
+  struct Edit {
+    EditModeEnum mode = adEditNone;
+    std::vector<std::optional<Variant>> values;
+    At savedAt = At::Bof;  // where AddNew came from
+    size_t savedSlot = 0;
+  } edit;
+
+  // Local indexes by column ("Optimize").
+  std::vector<std::unique_ptr<ValueIndex>> indexes;
+  // The base table's schema, once read.
+  std::shared_ptr<const drivers::TableSchema> schema;
+  bool schemaRead = false;
+
+  // Opening and loading.
+  void Open(const std::u16string& source, const ConnectionRef& connection, CursorTypeEnum type,
+            LockTypeEnum lock, int32_t options);
+  // Runs the statement on the connection into fresh rows; false when the
+  // statement returns no rows.
+  bool Load(ConnectionCore& connection);
+  void Close();
+  void RequireOpen() const;
+
+  // Position.
+  bool IsBof() const;
+  bool IsEof() const;
+  bool OnRow() const;  // on a visible row, or on the pending new row
+  void GoFirst();
+  void GoLast();
+  void GoPosition(int64_t position);  // 1-based; beyond the ends lands on BOF/EOF
+  // Position of the current row counting rows before a deleted one.
+  int64_t CurrentRank() const;
+  size_t SlotOfBookmark(const Variant& bookmark) const;
+  void BeforeMove();  // saves a pending edit as a move does
+
+  // Columns and values.
+  int32_t ColumnIndex(std::u16string_view name) const;
+  int32_t ResolveField(const Variant& index) const;
+  Variant Value(int32_t column) const;
+  Variant Original(int32_t column) const;
+  void Assign(int32_t column, const Variant& value);
+  void RequireWritable() const;
+
+  // Search.
+  void ApplyFilter(const std::u16string& criteria);
+  void Find(const std::u16string& criteria, int32_t skip, SearchDirectionEnum direction,
+            const Variant& start);
+  void SetOptimize(int32_t column, bool on);
+  Variant DefaultOf(int32_t column);
+  void RebuildIndexes();
+
+  // Editing and saving.
+  void AddNew();
+  void Update();
+  void CancelUpdate();
+  void Delete();
+
+ private:
+  std::shared_ptr<const drivers::TableSchema> BaseSchema();
+  std::u16string BaseTable() const;
+  void SaveInsert(drivers::Driver& driver, std::vector<Variant>& values);
+  void SaveUpdate(drivers::Driver& driver, const std::vector<Variant>& values);
+  void SaveDelete(drivers::Driver& driver);
+  void IndexRemove(size_t slot);
+  void IndexInsert(size_t slot);
+};
+
+}  // namespace sqldb::detail

@@ -1,0 +1,382 @@
+// The client cursor: opening, loading, positions, fields, Find and Filter.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/recordset/core.h"
+#include "platform/recordset/criteria.h"
+#include "platform/recordset/values.h"
+
+namespace sqldb::detail {
+
+namespace {
+
+char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+[[noreturn]] void NoCurrentRecord() {
+  Fail(err::NoCurrentRecord,
+       u"Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+       u"requires a current record.");
+}
+
+[[noreturn]] void BadArgument(std::u16string what) {
+  Fail(err::InvalidArgument, u"Arguments are of the wrong type, are out of acceptable range, or "
+                             u"are in conflict with one another: " + what);
+}
+
+}  // namespace
+
+// ---- opening -------------------------------------------------------------
+
+void RecordsetCore::RequireOpen() const {
+  if (!open) Fail(err::ObjectClosed, u"Operation is not allowed when the object is closed.");
+}
+
+void RecordsetCore::Open(const std::u16string& text, const ConnectionRef& conn, CursorTypeEnum type,
+                         LockTypeEnum lock, int32_t options) {
+  if (open) Fail(err::ObjectOpen, u"Operation is not allowed when the object is open.");
+  ConnectionRef use = conn ? conn : connection;
+  if (!use || !use->Core().IsOpen())
+    Fail(err::InvalidConnection,
+         u"The connection cannot be used to perform this operation. It is either closed or "
+         u"invalid in this context.");
+  if (options == adCmdTable) {
+    statement = u"Select * From " + use->Core().Driver().QuoteIdentifier(text);
+  } else {
+    statement = text;
+  }
+  source = text;
+  connection = use;
+  settings = use->GetSettings();
+  // Every cursor is served by the one client engine; a client cursor is
+  // static, a server cursor reports the type that was asked for.
+  cursorType = (location == adUseClient || type == adOpenUnspecified) ? adOpenStatic : type;
+  lockType = lock == adLockUnspecified ? adLockReadOnly : lock;
+  if (!Load(use->Core())) return;  // no rows: the record set stays closed
+  open = true;
+  filter.clear();
+  edit = Edit{};
+  schema = nullptr;
+  schemaRead = false;
+  indexes.clear();
+  indexes.resize(rows.columns.size());
+  GoFirst();
+}
+
+bool RecordsetCore::Load(ConnectionCore& conn) {
+  RowStore fresh;
+  StoreSink sink(fresh);
+  const bool hasRows = conn.Run([&](drivers::Driver& d) { return d.Query(statement, sink); });
+  if (!hasRows) return false;
+  fresh.visible = fresh.alive;
+  fresh.order.Build(fresh.visible);
+  rows = std::move(fresh);
+  return true;
+}
+
+void RecordsetCore::Close() {
+  RequireOpen();
+  open = false;
+  RowStore empty;
+  rows = std::move(empty);
+  edit = Edit{};
+  indexes.clear();
+  filter.clear();
+  schema = nullptr;
+  schemaRead = false;
+  at = At::Bof;
+}
+
+// ---- position ------------------------------------------------------------
+
+bool RecordsetCore::IsBof() const {
+  RequireOpen();
+  if (edit.mode == adEditAdd) return false;
+  return at == At::Bof || rows.VisibleCount() == 0;
+}
+
+bool RecordsetCore::IsEof() const {
+  RequireOpen();
+  if (edit.mode == adEditAdd) return false;
+  return at == At::Eof || rows.VisibleCount() == 0;
+}
+
+bool RecordsetCore::OnRow() const {
+  return edit.mode == adEditAdd || (at == At::Row && rows.IsVisible(slot));
+}
+
+void RecordsetCore::GoPosition(int64_t position) {
+  const int64_t count = rows.VisibleCount();
+  if (count == 0) {
+    at = At::Eof;
+  } else if (position < 1) {
+    at = At::Bof;
+  } else if (position > count) {
+    at = At::Eof;
+  } else {
+    at = At::Row;
+    slot = rows.SlotAt(position);
+  }
+}
+
+void RecordsetCore::GoFirst() { GoPosition(1); }
+void RecordsetCore::GoLast() {
+  const int64_t count = rows.VisibleCount();
+  GoPosition(count == 0 ? 1 : count);
+}
+
+int64_t RecordsetCore::CurrentRank() const {
+  switch (at) {
+    case At::Bof: return 0;
+    case At::Eof: return rows.VisibleCount() + 1;
+    case At::Row: return rows.RowsBefore(slot) + (rows.IsVisible(slot) ? 1 : 0);
+  }
+  return 0;
+}
+
+size_t RecordsetCore::SlotOfBookmark(const Variant& bookmark) const {
+  if (!bookmark.IsNumber() && !IsNumeric(bookmark)) BadArgument(u"a bookmark must be a number");
+  const double d = bookmark.ToDouble();
+  if (!(d >= 3) || d != std::floor(d) || d - 3 >= static_cast<double>(rows.Slots()))
+    BadArgument(u"the bookmark is not one of this record set");
+  const auto s = static_cast<size_t>(d - 3);
+  if (!rows.IsVisible(s)) NoCurrentRecord();
+  return s;
+}
+
+void RecordsetCore::BeforeMove() {
+  if (edit.mode != adEditNone) Update();
+}
+
+// ---- fields --------------------------------------------------------------
+
+int32_t RecordsetCore::ColumnIndex(std::u16string_view name) const {
+  for (size_t i = 0; i < rows.columns.size(); ++i)
+    if (SameName(rows.columns[i].info.name, name)) return static_cast<int32_t>(i);
+  return -1;
+}
+
+int32_t RecordsetCore::ResolveField(const Variant& index) const {
+  RequireOpen();
+  int32_t column = -1;
+  if (index.IsText()) {
+    column = ColumnIndex(index.Text());
+  } else if (index.IsNumber()) {
+    const double d = index.ToDouble();
+    if (d >= 0 && d < static_cast<double>(rows.columns.size()) && d == std::floor(d))
+      column = static_cast<int32_t>(d);
+  }
+  if (column < 0)
+    Fail(err::ItemNotFound,
+         u"Item cannot be found in the collection corresponding to the requested name or "
+         u"ordinal.");
+  return column;
+}
+
+Variant RecordsetCore::Value(int32_t column) const {
+  RequireOpen();
+  if (!OnRow()) NoCurrentRecord();
+  const auto c = static_cast<size_t>(column);
+  if (edit.mode != adEditNone && edit.values[c]) return *edit.values[c];
+  if (edit.mode == adEditAdd) return Variant::Null();
+  return ReadCell(rows.columns[c], slot, settings);
+}
+
+Variant RecordsetCore::Original(int32_t column) const {
+  RequireOpen();
+  if (!OnRow()) NoCurrentRecord();
+  if (edit.mode == adEditAdd) return Variant::Null();
+  return ReadCell(rows.columns[static_cast<size_t>(column)], slot, settings);
+}
+
+void RecordsetCore::RequireWritable() const {
+  if (lockType == adLockReadOnly)
+    Fail(err::FeatureNotAvailable,
+         u"The operation requested is not supported by the record set (it was opened read-only).");
+}
+
+void RecordsetCore::Assign(int32_t column, const Variant& value) {
+  RequireOpen();
+  RequireWritable();
+  if (!OnRow()) NoCurrentRecord();
+  Variant converted = ConvertForColumn(rows.columns[static_cast<size_t>(column)].info, value, settings);
+  if (edit.mode == adEditNone) {
+    edit.mode = adEditInProgress;
+    edit.values.assign(rows.columns.size(), std::nullopt);
+  }
+  edit.values[static_cast<size_t>(column)] = std::move(converted);
+}
+
+// ---- search ---------------------------------------------------------------
+
+namespace {
+
+criteria::BoundExpression Bind(const RecordsetCore& rs, const criteria::Expression& expression) {
+  return criteria::BoundExpression(
+      expression, [&](std::u16string_view name) { return rs.ColumnIndex(name); },
+      [&](int32_t c) { return rs.rows.columns[static_cast<size_t>(c)].info.type; });
+}
+
+}  // namespace
+
+void RecordsetCore::ApplyFilter(const std::u16string& criteria) {
+  RequireOpen();
+  BeforeMove();
+  if (criteria.empty()) {
+    rows.visible = rows.alive;
+  } else {
+    const criteria::Expression expression = criteria::Expression::Parse(criteria);
+    const criteria::BoundExpression bound = Bind(*this, expression);
+    std::vector<uint8_t> visible(rows.Slots(), 0);
+    for (size_t s = 0; s < rows.Slots(); ++s) {
+      if (!rows.alive[s]) continue;
+      visible[s] = bound.Matches([&](int32_t c) {
+        return ReadCell(rows.columns[static_cast<size_t>(c)], s, settings);
+      });
+    }
+    rows.visible = std::move(visible);
+  }
+  rows.order.Build(rows.visible);
+  filter = criteria;
+  GoFirst();
+}
+
+void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDirectionEnum direction,
+                         const Variant& start) {
+  RequireOpen();
+  const criteria::Expression expression = criteria::Expression::Parse(criteria);
+  if (!expression.IsSingleComparison())
+    Fail(err::InvalidArgument, u"Find takes one comparison (column operator value): '" + criteria +
+                                   u"' joins several");
+  const criteria::BoundExpression bound = Bind(*this, expression);
+  if (direction != adSearchForward && direction != adSearchBackward)
+    BadArgument(u"the search direction must be 1 (forward) or -1 (backward)");
+  if (skip < 0) BadArgument(u"the number of rows to skip cannot be negative");
+  BeforeMove();
+  const bool forward = direction == adSearchForward;
+  const int64_t count = rows.VisibleCount();
+
+  // The 1-based position where the search begins.
+  int64_t from;
+  bool current = start.IsEmpty() || start.IsNull();
+  int64_t base = 0;
+  if (!current) {
+    if (!start.IsNumber() && !IsNumeric(start)) BadArgument(u"the start must be a bookmark");
+    const double d = start.ToDouble();
+    if (d == double{adBookmarkCurrent}) {
+      current = true;
+    } else if (d == double{adBookmarkFirst}) {
+      base = 1;
+    } else if (d == double{adBookmarkLast}) {
+      base = count;
+    } else {
+      base = rows.RowsBefore(SlotOfBookmark(start)) + 1;
+    }
+  }
+  if (current && at == At::Row && !rows.IsVisible(slot)) {
+    // On a deleted row: the rows around it are the nearest candidates.
+    const int64_t before = rows.RowsBefore(slot);
+    const int64_t step = std::max<int64_t>(skip, 1);
+    from = forward ? before + step : before + 1 - step;
+  } else {
+    if (current) base = CurrentRank();
+    from = forward ? base + skip : base - skip;
+  }
+
+  const criteria::BoundExpression::Resolved& only = bound.Comparisons().front();
+  const ValueIndex* index =
+      only.op == criteria::Op::Equal && !only.value.IsNull() ? indexes[static_cast<size_t>(only.column)].get() : nullptr;
+
+  if (forward) {
+    from = std::max<int64_t>(from, 1);
+    if (from > count) {
+      at = At::Eof;
+      return;
+    }
+    const size_t first = rows.SlotAt(from);
+    if (index) {
+      const auto slots = index->Lookup(KeyOf(only.value));
+      for (auto it = std::lower_bound(slots.begin(), slots.end(), first); it != slots.end(); ++it)
+        if (rows.IsVisible(*it)) {
+          at = At::Row;
+          slot = *it;
+          return;
+        }
+    } else {
+      for (size_t s = first; s < rows.Slots(); ++s) {
+        if (!rows.visible[s]) continue;
+        if (bound.Matches([&](int32_t c) { return ReadCell(rows.columns[static_cast<size_t>(c)], s, settings); })) {
+          at = At::Row;
+          slot = s;
+          return;
+        }
+      }
+    }
+    at = At::Eof;
+  } else {
+    from = std::min<int64_t>(from, count);
+    if (from < 1) {
+      at = At::Bof;
+      return;
+    }
+    const size_t last = rows.SlotAt(from);
+    if (index) {
+      const auto slots = index->Lookup(KeyOf(only.value));
+      for (auto it = std::upper_bound(slots.begin(), slots.end(), last); it != slots.begin();) {
+        --it;
+        if (rows.IsVisible(*it)) {
+          at = At::Row;
+          slot = *it;
+          return;
+        }
+      }
+    } else {
+      for (size_t s = last + 1; s-- > 0;) {
+        if (!rows.visible[s]) continue;
+        if (bound.Matches([&](int32_t c) { return ReadCell(rows.columns[static_cast<size_t>(c)], s, settings); })) {
+          at = At::Row;
+          slot = s;
+          return;
+        }
+      }
+    }
+    at = At::Bof;
+  }
+}
+
+void RecordsetCore::SetOptimize(int32_t column, bool on) {
+  RequireOpen();
+  auto& index = indexes[static_cast<size_t>(column)];
+  if (!on) {
+    index.reset();
+    return;
+  }
+  if (index) return;
+  index = std::make_unique<ValueIndex>(rows.columns[static_cast<size_t>(column)], settings);
+  index->Build(rows.alive);
+}
+
+void RecordsetCore::RebuildIndexes() {
+  for (size_t c = 0; c < indexes.size(); ++c) {
+    if (!indexes[c]) continue;
+    indexes[c]->Rebind(rows.columns[c]);
+    indexes[c]->Build(rows.alive);
+  }
+}
+
+void RecordsetCore::IndexRemove(size_t s) {
+  for (auto& index : indexes)
+    if (index) index->Remove(static_cast<uint32_t>(s));
+}
+void RecordsetCore::IndexInsert(size_t s) {
+  for (auto& index : indexes)
+    if (index) index->Insert(static_cast<uint32_t>(s));
+}
+
+}  // namespace sqldb::detail

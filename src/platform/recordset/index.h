@@ -1,0 +1,67 @@
+// The local index a field's "Optimize" property builds: a hash from a value
+// to the slots of the rows holding it, in slot (row) order.
+//
+// Open addressing over 8-byte buckets (hash, reference). A reference is
+// either one slot or, for a value held by several rows, a group of slots.
+// Keys are not copied: a bucket's key is read back from the column's cells.
+// Values compare as Find compares them: texts exactly, numbers (dates,
+// currency and Booleans included) by value; Nulls are not indexed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/recordset/storage.h"
+#include "sqldb/settings.h"
+#include "sqldb/variant.h"
+
+namespace sqldb::detail {
+
+// A value in the form the index compares.
+struct IndexKey {
+  enum Kind : uint8_t { None, Number, Text } kind = None;
+  double number = 0;
+  std::string text;  // UTF-8 (or raw bytes)
+  uint64_t Hash() const;
+  bool operator==(const IndexKey& other) const {
+    return kind == other.kind && (kind == Number ? number == other.number : text == other.text);
+  }
+};
+IndexKey KeyOf(const Variant& value);
+
+class ValueIndex {
+ public:
+  ValueIndex(const Column& column, const Settings& settings) : column_(&column), settings_(&settings) {}
+  // Indexes every alive slot.
+  void Build(const std::vector<uint8_t>& alive);
+  void Insert(uint32_t slot);
+  void Remove(uint32_t slot);
+  // The slots holding key, ascending; empty when none.
+  std::span<const uint32_t> Lookup(const IndexKey& key) const;
+  // The column moved (the record set's storage was rebuilt).
+  void Rebind(const Column& column) { column_ = &column; }
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+  static constexpr uint32_t kTomb = 0xFFFFFFFE;
+  static constexpr uint32_t kGroup = 0x80000000;
+  struct Bucket {
+    uint32_t hash = 0;
+    uint32_t ref = kEmpty;
+  };
+  IndexKey CellKey(uint32_t slot) const;
+  uint32_t FirstSlot(uint32_t ref) const;
+  // The bucket holding key, or the end of the table.
+  size_t FindBucket(const IndexKey& key, uint32_t hash) const;
+  void Grow();
+
+  const Column* column_;
+  const Settings* settings_;
+  std::vector<Bucket> buckets_;
+  std::vector<std::vector<uint32_t>> groups_;
+  size_t used_ = 0;  // live and tombstone buckets
+};
+
+}  // namespace sqldb::detail

@@ -1,0 +1,411 @@
+// Editing the client rows and writing changes back to the base table.
+#include <algorithm>
+
+#include "platform/recordset/core.h"
+#include "platform/recordset/values.h"
+
+namespace sqldb::detail {
+
+namespace {
+
+char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool IsWordChar(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+         c == u'_' || c == u'#' || c == u'$' || c == u'@' || c >= 0x80;
+}
+
+// The statement split into words, quoted names and single characters, with
+// literals and the insides of parentheses left out.
+struct Token {
+  std::u16string text;
+  bool name = false;   // a word or a quoted name
+  bool quoted = false;
+};
+
+std::vector<Token> TopLevelTokens(std::u16string_view s) {
+  std::vector<Token> out;
+  int depth = 0;
+  for (size_t i = 0; i < s.size();) {
+    const char16_t c = s[i];
+    if (c == u'\'') {
+      for (++i; i < s.size(); ++i)
+        if (s[i] == u'\'') {
+          if (i + 1 < s.size() && s[i + 1] == u'\'') ++i;
+          else break;
+        }
+      ++i;
+      continue;
+    }
+    if (c == u'(') { ++depth; ++i; if (depth == 1) out.push_back({u"(", false, false}); continue; }
+    if (c == u')') { --depth; ++i; continue; }
+    if (c == u'[' || c == u'"' || c == u'`') {
+      const char16_t close = c == u'[' ? u']' : c;
+      const size_t end = s.find(close, i + 1);
+      const size_t stop = end == std::u16string_view::npos ? s.size() : end;
+      if (depth == 0) out.push_back({std::u16string(s.substr(i + 1, stop - i - 1)), true, true});
+      i = stop + 1;
+      continue;
+    }
+    if (IsWordChar(c)) {
+      size_t j = i;
+      while (j < s.size() && IsWordChar(s[j])) ++j;
+      if (depth == 0) out.push_back({std::u16string(s.substr(i, j - i)), true, false});
+      i = j;
+      continue;
+    }
+    if (depth == 0 && c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
+      out.push_back({std::u16string(1, c), false, false});
+    ++i;
+  }
+  return out;
+}
+
+bool IsKeyword(const Token& t, std::u16string_view word) { return t.name && !t.quoted && SameName(t.text, word); }
+
+// The one table a statement reads from ("... From name [alias] [Where ...]"),
+// or empty when it reads several (joins, lists, unions, subqueries).
+std::u16string TableOfStatement(std::u16string_view statement) {
+  const std::vector<Token> tokens = TopLevelTokens(statement);
+  size_t i = 0;
+  while (i < tokens.size() && !IsKeyword(tokens[i], u"from")) ++i;
+  if (i + 1 >= tokens.size() || !tokens[i + 1].name) return {};
+  std::u16string name = tokens[i + 1].text;
+  size_t j = i + 2;
+  while (j + 1 < tokens.size() && tokens[j].text == u"." && tokens[j + 1].name) {
+    name += u"." + tokens[j + 1].text;
+    j += 2;
+  }
+  for (; j < tokens.size(); ++j) {
+    const Token& t = tokens[j];
+    if (t.text == u"," || t.text == u"(" || IsKeyword(t, u"join") || IsKeyword(t, u"union") ||
+        IsKeyword(t, u"from"))
+      return {};
+    if (IsKeyword(t, u"where") || IsKeyword(t, u"order") || IsKeyword(t, u"group")) {
+      // Later clauses may hold subqueries; they do not change the table.
+      for (size_t k = j; k < tokens.size(); ++k)
+        if (IsKeyword(tokens[k], u"union")) return {};
+      break;
+    }
+  }
+  return name;
+}
+
+[[noreturn]] void NotLocated() {
+  throw Failure(err::RowNotLocated, kSource,
+                u"The row cannot be located for updating: another user changed or deleted it.");
+}
+
+}  // namespace
+
+// ---- the base table -------------------------------------------------------
+
+std::u16string RecordsetCore::BaseTable() const {
+  std::u16string table;
+  for (const Column& c : rows.columns) {
+    if (c.info.baseTable.empty()) continue;
+    if (table.empty()) table = c.info.baseTable;
+    else if (!SameName(table, c.info.baseTable)) return {};
+  }
+  if (!table.empty()) return table;
+  return TableOfStatement(statement);
+}
+
+std::shared_ptr<const drivers::TableSchema> RecordsetCore::BaseSchema() {
+  if (!schemaRead && connection && connection->Core().IsOpen()) {
+    const std::u16string table = BaseTable();
+    if (!table.empty()) schema = connection->Core().Schema(table);
+    schemaRead = true;
+  }
+  return schema;
+}
+
+Variant RecordsetCore::DefaultOf(int32_t column) {
+  RequireOpen();
+  const auto schemaRef = BaseSchema();
+  if (!schemaRef) return Variant();
+  const drivers::ColumnInfo& info = rows.columns[static_cast<size_t>(column)].info;
+  const std::u16string& name = info.baseColumn.empty() ? info.name : info.baseColumn;
+  for (const drivers::TableColumn& tc : schemaRef->columns)
+    if (SameName(tc.name, name)) return tc.defaultValue;
+  return Variant();
+}
+
+// ---- editing --------------------------------------------------------------
+
+void RecordsetCore::AddNew() {
+  RequireOpen();
+  RequireWritable();
+  BeforeMove();
+  edit.savedAt = at;
+  edit.savedSlot = slot;
+  edit.mode = adEditAdd;
+  edit.values.assign(rows.columns.size(), std::nullopt);
+}
+
+void RecordsetCore::CancelUpdate() {
+  RequireOpen();
+  if (edit.mode == adEditAdd) {
+    at = edit.savedAt;
+    slot = edit.savedSlot;
+  }
+  edit = Edit{};
+}
+
+namespace {
+
+// Which record-set columns are columns of the base table, and their names there.
+struct Mapping {
+  std::vector<int32_t> columns;      // record-set column indexes
+  std::vector<std::u16string> names; // their names in the table
+};
+
+Mapping BaseColumns(const RowStore& rows) {
+  bool anyBase = false;
+  for (const Column& c : rows.columns) anyBase = anyBase || !c.info.baseTable.empty();
+  Mapping m;
+  for (size_t i = 0; i < rows.columns.size(); ++i) {
+    const drivers::ColumnInfo& info = rows.columns[i].info;
+    if (anyBase && info.baseTable.empty()) continue;  // an expression column
+    m.columns.push_back(static_cast<int32_t>(i));
+    m.names.push_back(info.baseColumn.empty() ? info.name : info.baseColumn);
+  }
+  return m;
+}
+
+}  // namespace
+
+void RecordsetCore::Update() {
+  RequireOpen();
+  if (edit.mode == adEditNone) return;
+  RequireWritable();
+  const size_t n = rows.columns.size();
+  std::vector<Variant> values(n);
+  for (size_t c = 0; c < n; ++c) {
+    if (edit.values[c]) values[c] = *edit.values[c];
+    else if (edit.mode == adEditAdd) values[c] = Variant::Null();
+    else values[c] = ReadCell(rows.columns[c], slot, settings);
+  }
+  if (connection) {
+    ConnectionCore& conn = connection->Core();
+    conn.Run([&](drivers::Driver& driver) {
+      if (edit.mode == adEditAdd) SaveInsert(driver, values);
+      else SaveUpdate(driver, values);
+      return 0;
+    });
+  }
+  if (edit.mode == adEditAdd) {
+    const size_t s = rows.Slots();
+    for (size_t c = 0; c < n; ++c) PushCell(rows.columns[c], values[c]);
+    rows.alive.push_back(1);
+    rows.visible.push_back(1);
+    rows.order.Append(1);
+    IndexInsert(s);
+    at = At::Row;
+    slot = s;
+  } else {
+    IndexRemove(slot);
+    for (size_t c = 0; c < n; ++c)
+      if (edit.values[c]) WriteCell(rows.columns[c], slot, values[c]);
+    IndexInsert(slot);
+  }
+  edit = Edit{};
+}
+
+void RecordsetCore::Delete() {
+  RequireOpen();
+  RequireWritable();
+  if (edit.mode == adEditAdd) {
+    CancelUpdate();
+    return;
+  }
+  if (!OnRow())
+    Fail(err::NoCurrentRecord,
+         u"Either BOF or EOF is True, or the current record has been deleted. Requested "
+         u"operation requires a current record.");
+  edit = Edit{};
+  if (connection) connection->Core().Run([&](drivers::Driver& driver) {
+    SaveDelete(driver);
+    return 0;
+  });
+  IndexRemove(slot);
+  rows.alive[slot] = 0;
+  rows.SetVisible(slot, false);
+}
+
+// ---- saving ---------------------------------------------------------------
+
+namespace {
+
+// Runs work in a transaction: a failure rolls back and is passed on.
+template <class F>
+void InTransaction(drivers::Driver& driver, F&& work) {
+  driver.BeginTransaction();
+  try {
+    work();
+  } catch (...) {
+    try {
+      driver.Rollback();
+    } catch (const Failure&) {
+      // The first failure is the one to report.
+    }
+    throw;
+  }
+  driver.Commit();
+}
+
+[[noreturn]] void NoBaseTable() {
+  Fail(err::FeatureNotAvailable,
+       u"The record set cannot be saved: its statement does not read from one single base table.");
+}
+
+}  // namespace
+
+// Appends "col = ?" or "col IS NULL" for each located column to where.
+static void LocateBy(drivers::Driver& driver, const std::u16string& name, const Variant& original,
+                     std::u16string& where, std::vector<Variant>& params) {
+  if (!where.empty()) where += u" AND ";
+  where += driver.QuoteIdentifier(name);
+  if (original.IsNull()) {
+    where += u" IS NULL";
+  } else {
+    where += u" = ?";
+    params.push_back(original);
+  }
+}
+
+void RecordsetCore::SaveInsert(drivers::Driver& driver, std::vector<Variant>& values) {
+  const std::u16string table = BaseTable();
+  if (table.empty()) NoBaseTable();
+  const auto tableSchema = BaseSchema();
+  const Mapping m = BaseColumns(rows);
+  std::u16string names, marks;
+  std::vector<Variant> params;
+  for (size_t k = 0; k < m.columns.size(); ++k) {
+    const auto c = static_cast<size_t>(m.columns[k]);
+    if (!edit.values[c]) continue;
+    if (!params.empty()) {
+      names += u", ";
+      marks += u", ";
+    }
+    names += driver.QuoteIdentifier(m.names[k]);
+    marks += u"?";
+    params.push_back(values[c]);
+  }
+  std::u16string sql = u"INSERT INTO " + driver.QuoteIdentifier(table);
+  sql += params.empty() ? u" DEFAULT VALUES" : u" (" + names + u") VALUES (" + marks + u")";
+  InTransaction(driver, [&] {
+    if (driver.Execute(sql, params) != 1) NotLocated();
+    if (!tableSchema) return;
+    // Columns the insert left out take what the database gave them: the
+    // identity, and constant defaults.
+    for (const drivers::TableColumn& tc : tableSchema->columns) {
+      for (size_t k = 0; k < m.columns.size(); ++k) {
+        const auto c = static_cast<size_t>(m.columns[k]);
+        if (edit.values[c] || !SameName(m.names[k], tc.name)) continue;
+        const drivers::ColumnInfo& info = rows.columns[c].info;
+        try {
+          if (tc.autoIncrement) {
+            values[c] = ConvertForColumn(info, driver.LastIdentity(table, tc.name), settings);
+          } else if (!tc.defaultValue.IsEmpty()) {
+            values[c] = ConvertForColumn(info, tc.defaultValue, settings);
+          }
+        } catch (const drivers::ProviderFailure&) {
+          throw;
+        } catch (const Failure&) {
+          // A default the column cannot hold locally stays Null here.
+        }
+      }
+    }
+  });
+}
+
+void RecordsetCore::SaveUpdate(drivers::Driver& driver, const std::vector<Variant>& values) {
+  const Mapping m = BaseColumns(rows);
+  std::vector<size_t> changed;  // positions in m
+  for (size_t k = 0; k < m.columns.size(); ++k) {
+    const auto c = static_cast<size_t>(m.columns[k]);
+    if (edit.values[c] && !(values[c] == ReadCell(rows.columns[c], slot, settings))) changed.push_back(k);
+  }
+  if (changed.empty()) return;
+  const std::u16string table = BaseTable();
+  if (table.empty()) NoBaseTable();
+  std::u16string set;
+  std::vector<Variant> params;
+  for (size_t k : changed) {
+    if (!set.empty()) set += u", ";
+    set += driver.QuoteIdentifier(m.names[k]) + u" = ?";
+    params.push_back(values[static_cast<size_t>(m.columns[k])]);
+  }
+  // Locate by the key, and check the original values of what changes.
+  std::u16string where;
+  std::vector<bool> used(m.columns.size(), false);
+  const auto tableSchema = BaseSchema();
+  std::vector<size_t> key;
+  if (tableSchema) {
+    for (const drivers::TableColumn& tc : tableSchema->columns) {
+      if (!tc.primaryKey) continue;
+      size_t found = m.columns.size();
+      for (size_t k = 0; k < m.columns.size(); ++k)
+        if (SameName(m.names[k], tc.name)) found = k;
+      if (found == m.columns.size()) {
+        key.clear();
+        break;
+      }
+      key.push_back(found);
+    }
+  }
+  if (key.empty())
+    for (size_t k = 0; k < m.columns.size(); ++k) key.push_back(k);
+  for (size_t k : changed) if (std::find(key.begin(), key.end(), k) == key.end()) key.push_back(k);
+  for (size_t k : key) {
+    if (used[k]) continue;
+    used[k] = true;
+    LocateBy(driver, m.names[k], RawCell(rows.columns[static_cast<size_t>(m.columns[k])], slot), where, params);
+  }
+  const std::u16string sql =
+      u"UPDATE " + driver.QuoteIdentifier(table) + u" SET " + set + u" WHERE " + where;
+  InTransaction(driver, [&] {
+    if (driver.Execute(sql, params) != 1) NotLocated();
+  });
+}
+
+void RecordsetCore::SaveDelete(drivers::Driver& driver) {
+  const std::u16string table = BaseTable();
+  if (table.empty()) NoBaseTable();
+  const Mapping m = BaseColumns(rows);
+  const auto tableSchema = BaseSchema();
+  std::vector<size_t> key;
+  if (tableSchema) {
+    for (const drivers::TableColumn& tc : tableSchema->columns) {
+      if (!tc.primaryKey) continue;
+      size_t found = m.columns.size();
+      for (size_t k = 0; k < m.columns.size(); ++k)
+        if (SameName(m.names[k], tc.name)) found = k;
+      if (found == m.columns.size()) {
+        key.clear();
+        break;
+      }
+      key.push_back(found);
+    }
+  }
+  if (key.empty())
+    for (size_t k = 0; k < m.columns.size(); ++k) key.push_back(k);
+  std::u16string where;
+  std::vector<Variant> params;
+  for (size_t k : key)
+    LocateBy(driver, m.names[k], RawCell(rows.columns[static_cast<size_t>(m.columns[k])], slot), where, params);
+  const std::u16string sql = u"DELETE FROM " + driver.QuoteIdentifier(table) + u" WHERE " + where;
+  InTransaction(driver, [&] {
+    if (driver.Execute(sql, params) != 1) NotLocated();
+  });
+}
+
+}  // namespace sqldb::detail

@@ -1,0 +1,310 @@
+#include "platform/recordset/values.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/codepage/codepage.h"
+
+namespace sqldb::detail {
+
+void Fail(int32_t number, std::u16string description) {
+  throw Failure(number, kSource, std::move(description));
+}
+
+bool IsTextType(DataTypeEnum t) {
+  switch (t) {
+    case adBSTR: case adChar: case adWChar: case adVarChar: case adLongVarChar:
+    case adVarWChar: case adLongVarWChar: case adGUID:
+      return true;
+    default:
+      return false;
+  }
+}
+bool IsByteMeasured(DataTypeEnum t) { return t == adChar || t == adVarChar; }
+bool IsWideBounded(DataTypeEnum t) { return t == adWChar || t == adVarWChar || t == adBSTR; }
+bool IsBinaryType(DataTypeEnum t) {
+  return t == adBinary || t == adVarBinary || t == adLongVarBinary;
+}
+
+namespace {
+
+Variant ByteArray(std::string_view bytes) {
+  std::vector<Variant> out;
+  out.reserve(bytes.size());
+  for (char c : bytes) out.emplace_back(static_cast<uint8_t>(c));
+  return Variant(std::move(out));
+}
+
+// An integer as the narrowest of the column's integer forms that holds it.
+Variant IntegerFor(DataTypeEnum type, int64_t v) {
+  auto fits = [v](int64_t lo, int64_t hi) { return v >= lo && v <= hi; };
+  switch (type) {
+    case adTinyInt: case adUnsignedTinyInt:
+      if (fits(0, 255)) return Variant(static_cast<uint8_t>(v));
+      [[fallthrough]];
+    case adSmallInt:
+      if (fits(INT16_MIN, INT16_MAX)) return Variant(static_cast<int16_t>(v));
+      [[fallthrough]];
+    case adInteger: case adUnsignedSmallInt:
+      if (fits(INT32_MIN, INT32_MAX)) return Variant(static_cast<int32_t>(v));
+      return Variant(v);
+    default:
+      return Variant(v);
+  }
+}
+
+bool IsIntegerType(DataTypeEnum t) {
+  switch (t) {
+    case adTinyInt: case adUnsignedTinyInt: case adSmallInt: case adInteger:
+    case adUnsignedSmallInt: case adUnsignedInt: case adBigInt: case adUnsignedBigInt:
+      return true;
+    default:
+      return false;
+  }
+}
+bool IsDateType(DataTypeEnum t) { return t == adDate || t == adDBDate || t == adDBTimeStamp || t == adDBTime; }
+
+// yyyy-mm-dd[( |T)hh:mm[:ss[.fff]]], or hh:mm[:ss] alone; false otherwise.
+bool ParseIsoDate(std::string_view s, double& serial) {
+  auto digits = [&](size_t at, size_t n, int& out) {
+    if (at + n > s.size()) return false;
+    out = 0;
+    for (size_t i = at; i < at + n; ++i) {
+      if (s[i] < '0' || s[i] > '9') return false;
+      out = out * 10 + (s[i] - '0');
+    }
+    return true;
+  };
+  int y = 1899, mo = 12, d = 30, h = 0, mi = 0, se = 0;
+  size_t at = 0;
+  if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
+    if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d)) return false;
+    at = 10;
+    if (at == s.size()) goto done;
+    if (s[at] != ' ' && s[at] != 'T') return false;
+    ++at;
+  }
+  if (!digits(at, 2, h) || at + 2 >= s.size() || s[at + 2] != ':' || !digits(at + 3, 2, mi))
+    return false;
+  at += 5;
+  if (at < s.size() && s[at] == ':') {
+    if (!digits(at + 1, 2, se)) return false;
+    at += 3;
+    double fraction = 0;
+    if (at < s.size() && s[at] == '.') {
+      double scale = 0.1;
+      for (++at; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at, scale /= 10)
+        fraction += (s[at] - '0') * scale;
+    }
+    if (at != s.size() && s[at] != 'Z') return false;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59) return false;
+    serial = DateSerialFromParts(y, mo, d, h, mi, se + fraction);
+    return true;
+  }
+  if (at != s.size()) return false;
+done:
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return false;
+  serial = DateSerialFromParts(y, mo, d, h, mi, se);
+  return true;
+}
+
+Variant FromText(DataTypeEnum type, std::string_view utf8, const Settings& settings) {
+  if (IsTextType(type)) return Variant(FromUtf8(utf8));
+  if (IsBinaryType(type)) return ByteArray(utf8);
+  Variant text(FromUtf8(utf8));
+  try {
+    if (IsDateType(type)) {
+      double serial;
+      if (ParseIsoDate(utf8, serial)) return Variant(DateValue{serial});
+      return Variant(DateValue{ParseDateText(text.Text(), settings)});
+    }
+    if (type == adBoolean) return Variant(text.ToBoolean());
+    if (IsIntegerType(type)) return IntegerFor(type, text.ToLongLong());
+    switch (type) {
+      case adSingle: return Variant(text.ToSingle());
+      case adDouble: case adNumeric: case adDecimal: return Variant(text.ToDouble());
+      case adCurrency: return Variant(text.ToCurrency());
+      default: break;
+    }
+  } catch (const Failure&) {
+    // A text the column's type cannot read stays text.
+  }
+  return text;
+}
+
+Variant FromNumber(DataTypeEnum type, const Variant& number, const Settings& settings) {
+  try {
+    if (IsTextType(type)) return Variant(number.ToText(settings));
+    if (IsIntegerType(type)) {
+      if (number.Type() == VarType::LongLong) return IntegerFor(type, number.ToLongLong());
+      return IntegerFor(type, number.ToLongLong());
+    }
+    switch (type) {
+      case adBoolean: return Variant(number.ToBoolean());
+      case adSingle: return Variant(number.ToSingle());
+      case adDouble: case adNumeric: case adDecimal: return Variant(number.ToDouble());
+      case adCurrency: return Variant(number.ToCurrency());
+      default: break;
+    }
+  } catch (const Failure&) {
+  }
+  return number;
+}
+
+}  // namespace
+
+Variant RawCell(const Column& column, size_t slot) {
+  switch (column.TagAt(slot)) {
+    case Tag::Null: return Variant::Null();
+    case Tag::Int: return Variant(column.IntAt(slot));
+    case Tag::Real: return Variant(column.RealAt(slot));
+    case Tag::Text: return Variant(FromUtf8(column.BytesAt(slot)));
+    case Tag::Blob: return ByteArray(column.BytesAt(slot));
+    case Tag::Currency: return Variant(CurrencyValue{column.IntAt(slot)});
+    case Tag::Date: return Variant(DateValue{column.RealAt(slot)});
+  }
+  return Variant::Null();
+}
+
+Variant ReadCell(const Column& column, size_t slot, const Settings& settings) {
+  const DataTypeEnum type = column.info.type;
+  switch (column.TagAt(slot)) {
+    case Tag::Null: return Variant::Null();
+    case Tag::Int: return FromNumber(type, Variant(column.IntAt(slot)), settings);
+    case Tag::Real: return FromNumber(type, Variant(column.RealAt(slot)), settings);
+    case Tag::Text: return FromText(type, column.BytesAt(slot), settings);
+    case Tag::Blob:
+      if (IsTextType(type)) return Variant(FromUtf8(column.BytesAt(slot)));
+      return ByteArray(column.BytesAt(slot));
+    case Tag::Currency: return Variant(CurrencyValue{column.IntAt(slot)});
+    case Tag::Date: return Variant(DateValue{column.RealAt(slot)});
+  }
+  return Variant::Null();
+}
+
+Variant ConvertForColumn(const drivers::ColumnInfo& info, const Variant& value,
+                         const Settings& settings) {
+  if (value.IsEmpty() || value.IsNull()) return Variant::Null();
+  const DataTypeEnum type = info.type;
+  if (IsTextType(type)) {
+    std::u16string text = value.ToText(settings);
+    const bool bounded = info.definedSize > 0 && info.definedSize < 2147483647;
+    if (bounded && IsByteMeasured(type)) {
+      const int64_t bytes = codepage::ByteMeasure::For(settings.codePage).Length(text);
+      if (bytes > info.definedSize)
+        Fail(err::FieldTooSmall, u"The value is too long for field '" + info.name + u"' (" +
+                                     FromUtf8(std::to_string(bytes)) + u" bytes, at most " +
+                                     FromUtf8(std::to_string(info.definedSize)) + u")");
+    } else if (bounded && IsWideBounded(type) &&
+               text.size() > static_cast<size_t>(info.definedSize)) {
+      Fail(err::FieldTooSmall, u"The value is too long for field '" + info.name + u"' (" +
+                                   FromUtf8(std::to_string(text.size())) +
+                                   u" characters, at most " +
+                                   FromUtf8(std::to_string(info.definedSize)) + u")");
+    }
+    return Variant(std::move(text));
+  }
+  if (IsBinaryType(type)) {
+    std::vector<Variant> bytes;
+    if (value.IsArray()) {
+      for (const Variant& e : value.Elements()) bytes.emplace_back(e.ToByte());
+    } else if (value.IsText()) {
+      for (char c : ToUtf8(value.Text())) bytes.emplace_back(static_cast<uint8_t>(c));
+    } else {
+      Fail(err::TypeMismatch, u"Type mismatch: field '" + info.name + u"' holds bytes");
+    }
+    if (info.definedSize > 0 && info.definedSize < 2147483647 && type != adLongVarBinary &&
+        bytes.size() > static_cast<size_t>(info.definedSize))
+      Fail(err::FieldTooSmall, u"The value is too long for field '" + info.name + u"' (" +
+                                   FromUtf8(std::to_string(bytes.size())) + u" bytes, at most " +
+                                   FromUtf8(std::to_string(info.definedSize)) + u")");
+    return Variant(std::move(bytes));
+  }
+  if (value.IsArray() || value.IsObject())
+    Fail(err::TypeMismatch, u"Type mismatch: field '" + info.name + u"' cannot hold this value");
+  switch (type) {
+    case adTinyInt: case adUnsignedTinyInt: return Variant(value.ToByte());
+    case adSmallInt: return Variant(value.ToInteger());
+    case adInteger: return Variant(value.ToLong());
+    case adUnsignedSmallInt: {
+      const int32_t v = value.ToLong();
+      if (v < 0 || v > 65535) Fail(err::Overflow, u"Overflow");
+      return Variant(v);
+    }
+    case adUnsignedInt: {
+      const int64_t v = value.ToLongLong();
+      if (v < 0 || v > 4294967295LL) Fail(err::Overflow, u"Overflow");
+      return Variant(v);
+    }
+    case adBigInt: case adUnsignedBigInt: return Variant(value.ToLongLong());
+    case adSingle: return Variant(value.ToSingle());
+    case adDouble: case adNumeric: case adDecimal: return Variant(value.ToDouble());
+    case adCurrency: return Variant(value.ToCurrency());
+    case adBoolean: return Variant(value.ToBoolean());
+    case adDate: case adDBDate: case adDBTime: case adDBTimeStamp:
+      return Variant(value.ToDate(settings));
+    default: return value;
+  }
+}
+
+namespace {
+template <class Put>
+void StoreValue(const Variant& v, Put&& put) {
+  switch (v.Type()) {
+    case VarType::Empty: case VarType::Null: put(Tag::Null, int64_t{0}, 0.0, std::string_view()); break;
+    case VarType::Integer: case VarType::Long: case VarType::LongLong: case VarType::Byte:
+      put(Tag::Int, v.ToLongLong(), 0.0, std::string_view());
+      break;
+    case VarType::Boolean: put(Tag::Int, int64_t{v.ToBoolean() ? 1 : 0}, 0.0, std::string_view()); break;
+    case VarType::Single: case VarType::Double: put(Tag::Real, int64_t{0}, v.ToDouble(), std::string_view()); break;
+    case VarType::Currency: put(Tag::Currency, v.CurrencyScaled(), 0.0, std::string_view()); break;
+    case VarType::Date: put(Tag::Date, int64_t{0}, v.DateSerial(), std::string_view()); break;
+    case VarType::String: {
+      const std::string utf8 = ToUtf8(v.Text());
+      put(Tag::Text, int64_t{0}, 0.0, std::string_view(utf8));
+      break;
+    }
+    case VarType::Array: {
+      std::string bytes;
+      for (const Variant& e : v.Elements()) bytes += static_cast<char>(e.ToByte());
+      put(Tag::Blob, int64_t{0}, 0.0, std::string_view(bytes));
+      break;
+    }
+    default:
+      Fail(err::TypeMismatch, u"Type mismatch: an object cannot be stored in a field");
+  }
+}
+}  // namespace
+
+void WriteCell(Column& column, size_t slot, const Variant& value) {
+  StoreValue(value, [&](Tag tag, int64_t i, double d, std::string_view bytes) {
+    switch (tag) {
+      case Tag::Null: column.SetNull(slot); break;
+      case Tag::Int: case Tag::Currency: column.SetInt(slot, i, tag); break;
+      case Tag::Real: case Tag::Date: column.SetReal(slot, d, tag); break;
+      case Tag::Text: case Tag::Blob: column.SetBytes(slot, bytes, tag); break;
+    }
+  });
+}
+
+void PushCell(Column& column, const Variant& value) {
+  column.PushNull();
+  WriteCell(column, column.tags.size() - 1, value);
+}
+
+int32_t ActualSize(const drivers::ColumnInfo& info, const Variant& value, const Settings& settings) {
+  switch (value.Type()) {
+    case VarType::Empty: case VarType::Null: return -1;
+    case VarType::String:
+      if (IsByteMeasured(info.type) || info.type == adLongVarChar)
+        return static_cast<int32_t>(codepage::ByteMeasure::For(settings.codePage).Length(value.Text()));
+      return static_cast<int32_t>(value.Text().size() * 2);
+    case VarType::Array: return value.UBound() + 1;
+    case VarType::Byte: return 1;
+    case VarType::Integer: case VarType::Boolean: return 2;
+    case VarType::Long: case VarType::Single: return 4;
+    default: return 8;
+  }
+}
+
+}  // namespace sqldb::detail

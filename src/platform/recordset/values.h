@@ -1,0 +1,37 @@
+// Conversions between stored cells and Variants of a column's type.
+#pragma once
+
+#include <string>
+
+#include "platform/recordset/storage.h"
+#include "sqldb/settings.h"
+#include "sqldb/variant.h"
+
+namespace sqldb::detail {
+
+inline constexpr char16_t kSource[] = u"sqldb.Recordset";
+[[noreturn]] void Fail(int32_t number, std::u16string description);
+
+bool IsTextType(DataTypeEnum type);        // every character type
+bool IsByteMeasured(DataTypeEnum type);    // char and varchar: sizes in code-page bytes
+bool IsWideBounded(DataTypeEnum type);     // nchar and nvarchar: sizes in characters
+bool IsBinaryType(DataTypeEnum type);
+
+// The value of a cell as a Variant of its column's type.
+Variant ReadCell(const Column& column, size_t slot, const Settings& settings);
+// The value of a cell as the database gave it (integer, double, text,
+// bytes), for locating the row in the database.
+Variant RawCell(const Column& column, size_t slot);
+// A value converted to the column's type for assignment (Empty becomes
+// Null); failure 13 or 6 as the conversions raise, 3163 when too long.
+Variant ConvertForColumn(const drivers::ColumnInfo& info, const Variant& value,
+                         const Settings& settings);
+// Stores a converted value into a cell.
+void WriteCell(Column& column, size_t slot, const Variant& value);
+// Appends a converted value as a new cell.
+void PushCell(Column& column, const Variant& value);
+// Bytes the value takes (text: code-page bytes for char types, UTF-16
+// bytes for wide text), -1 for Null.
+int32_t ActualSize(const drivers::ColumnInfo& info, const Variant& value, const Settings& settings);
+
+}  // namespace sqldb::detail

@@ -1,0 +1,219 @@
+// Find and Filter, with and without a local index.
+#include <vector>
+
+#include "recordset_test_util.h"
+
+namespace sqldb::testing {
+namespace {
+
+// (backend, optimize the searched column)
+class FindTest : public ::testing::TestWithParam<std::tuple<std::string, bool>> {
+ protected:
+  void SetUp() override {
+    db_ = MakeTestDatabase(std::get<0>(GetParam()));
+    // ids 1..8; names repeat so that searches have several matches.
+    db_->Exec(
+        "create table t (id int primary key, name varchar(10), n int);"
+        "insert into t values (1, 'ann', 10), (2, 'bob', 20), (3, 'ann', 30), (4, 'Cid', 40),"
+        " (5, 'bob', 50), (6, 'Anna', 60), (7, 'dee', null), (8, 'ann', 80);");
+    conn_ = db_->Connect();
+    rs_ = std::make_shared<Recordset>();
+    rs_->CursorLocation(adUseClient);
+    rs_->Open(u"Select id, name, n From t Order By id", conn_, adOpenStatic, adLockOptimistic);
+    if (std::get<1>(GetParam())) {
+      rs_->GetField(u"name").GetProperties().Item(u"Optimize").Value(Variant(true));
+      rs_->GetField(u"n").GetProperties().Item(u"optimize").Value(Variant(true));
+    }
+  }
+  int32_t Where() const {
+    if (rs_->IsEOF()) return -1;
+    if (rs_->IsBOF()) return 0;
+    return rs_->GetField(u"id").Value().ToLong();
+  }
+  std::unique_ptr<TestDatabase> db_;
+  ConnectionRef conn_;
+  RecordsetRef rs_;
+};
+
+TEST_P(FindTest, SearchesInBothDirectionsWithSkipAndStart) {
+  struct Case {
+    int32_t from;  // id to stand on first; 0 BOF, -1 EOF
+    const char16_t* criteria;
+    int32_t skip;
+    SearchDirectionEnum direction;
+    Variant start;
+    int32_t expected;  // id; 0 BOF, -1 EOF
+  };
+  const Variant first(int32_t{adBookmarkFirst}), last(int32_t{adBookmarkLast});
+  const std::vector<Case> cases = {
+      {1, u"name = 'ann'", 0, adSearchForward, {}, 1},       // the current row matches
+      {1, u"name = 'ann'", 1, adSearchForward, {}, 3},       // skip the current row
+      {3, u"name = 'bob'", 0, adSearchForward, {}, 5},
+      {6, u"name = 'bob'", 0, adSearchForward, {}, -1},      // no match ahead: EOF
+      {8, u"name = 'bob'", 0, adSearchBackward, {}, 5},
+      {5, u"name = 'bob'", 1, adSearchBackward, {}, 2},
+      {2, u"name = 'ann'", 1, adSearchBackward, {}, 1},
+      {2, u"name = 'ann'", 1, adSearchBackward, {}, 1},
+      {1, u"name = 'bob'", 0, adSearchBackward, {}, 0},      // no match behind: BOF
+      {0, u"name = 'ann'", 0, adSearchForward, {}, 1},       // from BOF: the first row
+      {-1, u"name = 'ann'", 0, adSearchForward, {}, -1},     // from EOF forward: nothing
+      {-1, u"name = 'ann'", 0, adSearchBackward, {}, 8},     // from EOF backward: the last row
+      {5, u"name = 'ann'", 0, adSearchForward, first, 1},
+      {1, u"name = 'ann'", 0, adSearchBackward, last, 8},
+      {1, u"name = 'Cid'", 0, adSearchForward, {}, 4},
+      {1, u"name = 'cid'", 0, adSearchForward, {}, -1},      // texts compare exactly
+      {1, u"n = 40", 0, adSearchForward, {}, 4},
+      {1, u"n = 45", 0, adSearchForward, {}, -1},
+      {1, u"n > 45", 0, adSearchForward, {}, 5},
+      {8, u"n < 45", 0, adSearchBackward, {}, 4},
+      {1, u"n <> 10", 0, adSearchForward, {}, 2},
+      {1, u"name Like 'an*'", 1, adSearchForward, {}, 3},
+      {1, u"name Like '*NA'", 0, adSearchForward, {}, 6},    // Like ignores letter case
+      {1, u"name Like '*i*'", 0, adSearchForward, {}, 4},
+      {1, u"n = Null", 0, adSearchForward, {}, 7},           // "= Null" asks for a Null
+      {1, u"n <> Null", 1, adSearchForward, {}, 2},
+  };
+  for (const Case& c : cases) {
+    if (c.from == 0) {
+      rs_->MoveFirst();
+      rs_->MovePrevious();
+    } else if (c.from == -1) {
+      rs_->MoveLast();
+      rs_->MoveNext();
+    } else {
+      rs_->Find(u"id = " + FromUtf8(std::to_string(c.from)), 0, adSearchForward, first);
+    }
+    rs_->Find(c.criteria, c.skip, c.direction, c.start);
+    EXPECT_EQ(Where(), c.expected) << Utf8(c.criteria) << " from " << c.from << " skip " << c.skip
+                                   << " direction " << c.direction;
+  }
+}
+
+TEST_P(FindTest, FindFromABookmarkStart) {
+  rs_->Find(u"id = 5", 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
+  const Variant mark = rs_->Bookmark();
+  rs_->MoveFirst();
+  rs_->Find(u"name = 'ann'", 0, adSearchForward, Variant(mark.ToLong()));
+  EXPECT_EQ(Where(), 8);
+  rs_->Find(u"name = 'ann'", 0, adSearchBackward, mark);
+  EXPECT_EQ(Where(), 3);
+}
+
+TEST_P(FindTest, IndexFollowsChanges) {
+  rs_->Find(u"id = 2", 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
+  rs_->GetField(u"name").Value(Variant(u"zed"));
+  rs_->Update();
+  rs_->MoveFirst();
+  rs_->Find(u"name = 'zed'");
+  EXPECT_EQ(Where(), 2);
+  rs_->MoveFirst();
+  rs_->Find(u"name = 'bob'");
+  EXPECT_EQ(Where(), 5);
+  rs_->Delete();
+  rs_->MoveFirst();
+  rs_->Find(u"name = 'bob'");
+  EXPECT_EQ(Where(), -1);
+  rs_->AddNew(Variant(std::vector<Variant>{u"id", u"name", u"n"}),
+              Variant(std::vector<Variant>{int32_t{9}, u"bob", int32_t{90}}));
+  rs_->MoveFirst();
+  rs_->Find(u"name = 'bob'");
+  EXPECT_EQ(Where(), 9);
+  rs_->MoveFirst();
+  rs_->Find(u"n = 90");
+  EXPECT_EQ(Where(), 9);
+}
+
+TEST_P(FindTest, FindRespectsTheFilter) {
+  rs_->Filter(u"n >= 30");
+  rs_->Find(u"name = 'ann'");
+  EXPECT_EQ(Where(), 3);
+  rs_->Find(u"name = 'ann'", 1);
+  EXPECT_EQ(Where(), 8);
+  rs_->MoveFirst();
+  rs_->Find(u"name = 'bob'");
+  EXPECT_EQ(Where(), 5);
+}
+
+TEST_P(FindTest, BadCriteriaAreFailures) {
+  const std::vector<std::pair<const char16_t*, int32_t>> cases = {
+      {u"name = 'ann' And n = 10", err::InvalidArgument},  // Find takes one comparison
+      {u"name = ", err::InvalidArgument},
+      {u"= 3", err::InvalidArgument},
+      {u"nothere = 3", err::ItemNotFound},
+      {u"n = 'abc'", err::InvalidArgument},
+  };
+  rs_->MoveFirst();
+  for (const auto& [criteria, number] : cases)
+    EXPECT_EQ(FailureOf([&] { rs_->Find(criteria); }), number) << Utf8(criteria);
+  EXPECT_EQ(Where(), 1);  // a refused Find does not move
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, FindTest, ::testing::Combine(::testing::ValuesIn(AvailableBackends()), ::testing::Bool()),
+    [](const auto& info) {
+      return std::get<0>(info.param) + (std::get<1>(info.param) ? "_optimized" : "_plain");
+    });
+
+using FilterTest = PeopleTest;
+
+TEST_P(FilterTest, FilterShowsMatchingRowsAndClearsToTheFirstRow) {
+  auto rs = OpenPeople();
+  struct Case {
+    const char16_t* criteria;
+    std::vector<int32_t> ids;
+  };
+  const std::vector<Case> cases = {
+      {u"amount = 20", {2, 4}},
+      {u"amount > 6 And amount < 20", {1}},
+      {u"name = 'Ann' Or name = 'Eve'", {1, 5}},
+      {u"(amount = 20 Or amount = 5.25) And id > 2", {4, 5}},
+      {u"born >= #2001-01-01#", {1, 4, 5}},
+      {u"name Like 'd*'", {4}},
+      {u"amount = Null", {3}},
+      {u"amount = 99", {}},
+      {u"", {1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    rs->MoveLast();
+    rs->Filter(c.criteria);
+    EXPECT_EQ(rs->Filter(), c.criteria);
+    EXPECT_EQ(rs->RecordCount(), static_cast<int32_t>(c.ids.size())) << Utf8(c.criteria);
+    std::vector<int32_t> seen;
+    if (!c.ids.empty()) {
+      EXPECT_EQ(rs->AbsolutePosition(), 1);
+    }
+    for (; !rs->IsEOF(); rs->MoveNext()) seen.push_back(Id(rs));
+    EXPECT_EQ(seen, c.ids) << Utf8(c.criteria);
+  }
+}
+
+TEST_P(FilterTest, BadFilterIsAFailureAndKeepsTheRows) {
+  auto rs = OpenPeople();
+  try {
+    rs->Filter(u"amount = = 3");
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.Number(), err::InvalidArgument);
+    EXPECT_FALSE(failure.Description().empty());
+  }
+  EXPECT_EQ(FailureOf([&] { rs->Filter(u"nothere = 3"); }), err::ItemNotFound);
+  EXPECT_EQ(rs->RecordCount(), 5);
+}
+
+TEST_P(FilterTest, DisconnectedRecordsetIsSearchable) {
+  auto rs = OpenPeople();
+  rs->ActiveConnection(nullptr);
+  rs->GetField(u"name").GetProperties().Item(u"Optimize").Value(Variant(true));
+  EXPECT_EQ(rs->GetField(u"name").GetProperties().Item(u"Optimize").Value(), Variant(true));
+  rs->Find(u"name = 'Dee'");
+  EXPECT_EQ(Id(rs), 4);
+  rs->Filter(u"id < 3");
+  EXPECT_EQ(rs->RecordCount(), 2);
+  rs->GetField(u"name").GetProperties().Item(u"Optimize").Value(Variant(false));
+  EXPECT_EQ(rs->GetField(u"name").GetProperties().Item(u"Optimize").Value(), Variant(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FilterTest, ::testing::ValuesIn(AvailableBackends()), BackendName);
+
+}  // namespace
+}  // namespace sqldb::testing
