@@ -283,6 +283,17 @@ TEST_F(OdbcPostgres, DescribesKeysAndDefaults) {
     EXPECT_TRUE(s.columns[2].defaultValue.IsEmpty());
     EXPECT_EQ(s.columns[2].type, adNumeric);
   }
+  // A quoted name keeps its letter case.
+  db_->Exec("CREATE TABLE \"MixedCase\"(\"Key\" int primary key, v int default 3)");
+  const TableSchema m = driver_->DescribeTable(u"\"MixedCase\"");
+  ASSERT_EQ(m.columns.size(), 2u);
+  EXPECT_EQ(m.columns[0].name, u"Key");
+  EXPECT_TRUE(m.columns[0].primaryKey);
+  EXPECT_EQ(m.columns[1].defaultValue, Variant(int32_t{3}));
+  EXPECT_EQ(Failing([&] { driver_->DescribeTable(u"MixedCase"); }).Number(), err::ItemNotFound);
+  // '_' in a name is no wildcard.
+  db_->Exec("CREATE TABLE my_t(a int); CREATE TABLE myxt(b int, c int)");
+  EXPECT_EQ(driver_->DescribeTable(u"my_t").columns.size(), 1u);
   const TableSchema o = driver_->DescribeTable(u"Orders");
   ASSERT_EQ(o.columns.size(), 5u);
   EXPECT_TRUE(o.columns[0].primaryKey);
@@ -299,6 +310,7 @@ TEST_F(OdbcPostgres, RewritesTopAndGivesIdentities) {
   db_->Exec("CREATE TABLE t(id serial primary key, v varchar(10))");
   for (int i = 0; i < 5; ++i) driver_->Execute(u"INSERT INTO t(v) VALUES(?)", {Variant(u"x")});
   EXPECT_EQ(driver_->LastIdentity(u"t", u"id"), Variant(int64_t{5}));
+  EXPECT_EQ(driver_->LastIdentity(u"T", u"Id"), Variant(int64_t{5}));
   Collect r = Query(u"Select Top 2 id From t Order By id Desc");
   ASSERT_EQ(r.rows.size(), 2u);
   EXPECT_EQ(r.rows[0][0], Variant(int64_t{5}));

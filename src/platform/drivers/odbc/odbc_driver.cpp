@@ -214,7 +214,13 @@ class OdbcDriver final : public Driver {
     if (r != SQL_NO_DATA) Check(r, stmt, u"run the query");
     SQLSMALLINT count = 0;
     Check(SQLNumResultCols(stmt.get(), &count), stmt, u"read the result columns");
-    if (count <= 0) return false;
+    // A batch ("SET NOCOUNT ON; SELECT ...") may give its rows after counts.
+    while (count <= 0) {
+      r = SQLMoreResults(stmt.get());
+      if (r == SQL_NO_DATA) return false;
+      Check(r, stmt, u"read the next result");
+      Check(SQLNumResultCols(stmt.get(), &count), stmt, u"read the result columns");
+    }
     StreamRows(stmt, static_cast<size_t>(count), sink);
     return true;
   }
@@ -240,8 +246,14 @@ class OdbcDriver final : public Driver {
       query = u"SELECT SCOPE_IDENTITY()";
     } else if (dialect_ == Dialect::PostgreSQL) {
       // The serial's own sequence when there is one, else the session's last.
+      // pg_get_serial_sequence folds the table name but takes the column
+      // as written, so a plain column name is folded here.
+      std::u16string name(column);
+      if (IsPlainIdentifier(name))
+        for (auto& c : name)
+          if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
       query = u"SELECT COALESCE(currval(pg_get_serial_sequence(" + Literal(table) + u", " +
-              Literal(column) + u")), lastval())";
+              Literal(name) + u")), lastval())";
     } else {
       query = u"SELECT last_insert_rowid()";
     }
@@ -279,6 +291,8 @@ class OdbcDriver final : public Driver {
                         static_cast<SQLSMALLINT>(name.size()), nullptr, 0),
             stmt, u"read the table's columns");
       while (Fetch(stmt)) {
+        // The name is a search pattern, where '_' matches any character.
+        if (!SameName(StringData(stmt, 3).value_or(u""), name)) continue;
         TableColumn column;
         column.name = StringData(stmt, 4).value_or(u"");
         const auto dataType = IntegerData(stmt, 5).value_or(SQL_WVARCHAR);
@@ -468,10 +482,31 @@ class OdbcDriver final : public Driver {
       // same name in other schemas do not mix in.
       const Variant found = ScalarQuery(u"SELECT n.nspname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
                                         u"ON n.oid = c.relnamespace WHERE c.oid = to_regclass(" +
-                                        Literal(QuoteIdentifier(name)) + u")");
+                                        Literal(PostgresQuoted(name)) + u")");
       if (found.IsText()) schema = found.Text();
     }
     return {schema, name};
+  }
+
+  static bool SameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      char16_t x = a[i], y = b[i];
+      if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+      if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
+      if (x != y) return false;
+    }
+    return true;
+  }
+
+  // A name as PostgreSQL must see it to keep its letter case.
+  static std::u16string PostgresQuoted(std::u16string_view name) {
+    std::u16string out = u"\"";
+    for (char16_t c : name) {
+      out += c;
+      if (c == u'"') out += u'"';
+    }
+    return out + u"\"";
   }
 
   // The first column of the first row of a query, Null when none.
