@@ -47,10 +47,18 @@ class PostgresTestDatabase : public TestDatabase {
     Connect(ToUtf8(ConnectionString()));
   }
   ~PostgresTestDatabase() override {
+    const std::string drop = "DROP SCHEMA IF EXISTS " + schema_ + " CASCADE";
     try {
-      Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+      Exec(drop);
     } catch (...) {
-      // The server may be gone (a fault test); the schema dies with it.
+      // The side connection was cut (a fault test restarts the server): once
+      // more on a new one; if the server is gone, the schema goes with it.
+      Disconnect();
+      try {
+        Connect(base_);
+        Exec(drop);
+      } catch (...) {
+      }
     }
     Disconnect();
   }
