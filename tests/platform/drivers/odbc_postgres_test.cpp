@@ -137,6 +137,13 @@ TEST_F(OdbcPostgres, ReportsTypesSizesAndValuesOfCustomer) {
   EXPECT_EQ(row[12], Variant(2.25));
   EXPECT_EQ(row[13], Variant(std::u16string{0x00, 0xff, 0x41}));
   EXPECT_EQ(row[14], Variant(u"ab "));
+
+  // psqlODBC's default reports a boolean as varchar(5); its type name tells.
+  auto asChar = OpenOdbcDriver(db_->ConnectionString() + u";BoolsAsChar=1");
+  Collect b;
+  ASSERT_TRUE(asChar->Query(u"SELECT Active FROM Customer", b));
+  EXPECT_EQ(b.columns[0].type, adBoolean);
+  EXPECT_EQ(b.rows[0][0], Variant(int64_t{1}));
 }
 
 TEST_F(OdbcPostgres, RoundTripsChineseIncludingSupplementaryCharacters) {
