@@ -244,12 +244,14 @@ void RecordsetCore::Delete() {
 
 namespace {
 
-// Runs work in a transaction: a failure rolls back and is passed on.
+// Runs work in a transaction: a failure (of the commit too) rolls back and
+// is passed on.
 template <class F>
 void InTransaction(drivers::Driver& driver, F&& work) {
   driver.BeginTransaction();
   try {
     work();
+    driver.Commit();
   } catch (...) {
     try {
       driver.Rollback();
@@ -258,7 +260,6 @@ void InTransaction(drivers::Driver& driver, F&& work) {
     }
     throw;
   }
-  driver.Commit();
 }
 
 [[noreturn]] void NoBaseTable() {
