@@ -4,9 +4,13 @@
 // write a property, assign an object to a property, read or write the
 // default member (the control's value), call a method. Member names match
 // without regard to ASCII letter case. A member the control does not have is
-// failure 438 ("Object doesn't support this property or method: <name>"); a
-// value it refuses is a failure too (13, type mismatch, or 380, invalid
-// property value). Identity is the identity of the object.
+// failure 438 ("Object doesn't support this property or method: <name>"),
+// and so is reading a member that cannot be read (the hWnd of a windowless
+// control: callers read a failed hWnd as "no window handle"). A value the
+// control refuses is a failure too: 13 (type mismatch), 94 (Null where the
+// member needs a value) or 380 (invalid property value, e.g. out of range).
+// Writing a read-only property is 383; calling a method with the wrong number
+// of arguments is 450. Identity is the identity of the object.
 //
 // PropertyControl (sqldb/property_control.h) is a ready headless control;
 // the Qt adapter maps the same members onto widgets.
@@ -16,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sqldb/failure.h"
 #include "sqldb/variant.h"
 
 namespace sqldb {
@@ -40,6 +45,9 @@ using ControlRef = std::shared_ptr<Control>;
 
 namespace err {
 inline constexpr int32_t InvalidPropertyValue = 380;
+inline constexpr int32_t InvalidPropertyArrayIndex = 381;  // List(i) with a bad i
+inline constexpr int32_t PropertyReadOnly = 383;
+inline constexpr int32_t WrongArgumentCount = 450;
 }
 
 }  // namespace sqldb

@@ -23,8 +23,21 @@ void clsSQLDB::InitState() {
 }
 
 bool clsSQLDB::CloseDBObj() {
-  rsKeys.reset();
-  rsCurrent.reset();
+  // Each step runs whatever the step before did: closing never fails. A
+  // record set the host shares (GetRSObj, SetRecords) is closed for the host
+  // too.
+  auto closeIfOpen = [](RecordsetRef& recordset, bool fetchingToo) {
+    try {
+      if (recordset) {
+        const ObjectStateEnum state = recordset->State();
+        if (state == adStateOpen || (fetchingToo && state == adStateFetching)) recordset->Close();
+      }
+    } catch (const Failure&) {
+    }
+    recordset.reset();
+  };
+  closeIfOpen(rsKeys, true);
+  closeIfOpen(rsCurrent, false);
   InitState();
   return true;
 }

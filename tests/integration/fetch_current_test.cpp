@@ -1,0 +1,103 @@
+// Opening statements and fetching the current row of the key list.
+#include "support/form_fixture.h"
+
+namespace sqldb::testing {
+namespace {
+
+using FetchCurrent = FormTest;
+
+TEST_P(FetchCurrent, CurrentRowIsFetchedByKeyUnderTheStandingFilter) {
+  InsertCustomers(3);
+  cn_ = db_->Connect();
+  form_.TableName(u"Customer");
+  form_.IDName(KeyNames({u"CustNo"}));
+  form_.WhereClause(u"Area='N'");
+  ASSERT_TRUE(form_.OpenRSObj(cn_));
+  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer Where Area='N' And CustNo='C01'");
+  EXPECT_EQ(form_.GetRSSource(), u"Select Top 1 CustNo From Customer Where Area='N' Order By CustNo");
+  ASSERT_TRUE(form_.GetAllID());
+  EXPECT_EQ(form_.GetRSCount(), 2);
+  EXPECT_EQ(form_.GetRSSource(), u"Select CustNo From Customer Where Area='N' Order By CustNo");
+}
+
+TEST_P(FetchCurrent, DeletedFirstKeyRowGivesAnEmptyCurrentRowWithoutMovingOn) {
+  InsertCustomers(2);
+  OpenCustomers();
+  db_->Exec("DELETE FROM Customer WHERE CustNo='C01'");
+  EXPECT_TRUE(form_.ReGetRecords());
+  EXPECT_EQ(form_.GetRSPosition(), 1);
+  EXPECT_TRUE(form_.IsZeroRecords());
+  ASSERT_NE(form_.GetRSObj(), nullptr);
+  EXPECT_EQ(form_.GetRSObj()->GetFields().Count(), 7);
+}
+
+TEST_P(FetchCurrent, EmptyKeyListFetchesWithEmptyKeyValues) {
+  OpenCustomers();
+  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer Where CustNo=''");
+  EXPECT_TRUE(form_.IsZeroRecords());
+  EXPECT_EQ(form_.GetRSCount(), 0);
+}
+
+TEST_P(FetchCurrent, WithoutKeyFieldsTheWholeTableIsTheCurrentRow) {
+  InsertCustomers(3);
+  cn_ = db_->Connect();
+  form_.TableName(u"Customer");
+  form_.IDName(KeyNames({}));
+  form_.WhereClause(u"Area='N'");
+  ASSERT_TRUE(form_.OpenRSObj(cn_));
+  EXPECT_EQ(form_.GetRSSource(), u"Select Top 1 * From Customer Where Area='N'");
+  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer");
+  EXPECT_EQ(form_.GetRSObj()->RecordCount(), 3);
+}
+
+TEST_P(FetchCurrent, RejectedStatementRecordsTheProviderDescription) {
+  cn_ = db_->Connect();
+  form_.TableName(u"NoSuchTable");
+  form_.IDName(KeyNames({u"ID"}));
+  EXPECT_FALSE(form_.OpenRSObj(cn_));
+  EXPECT_NE(form_.GetErrNo(), 0);
+  ASSERT_GT(cn_->GetErrors().Count(), 0);
+  EXPECT_EQ(form_.GetErrMsg(), TrimSpaces(cn_->GetErrors().Item(0).description));
+  EXPECT_EQ(form_.GetRSObj(), nullptr);
+}
+
+TEST_P(FetchCurrent, WhenEveryOpenFailsTheWalkEndsOnTheFirstRowWithNoCurrentRow) {
+  InsertCustomers(4);
+  OpenCustomers();
+  ASSERT_TRUE(form_.Move(-1));
+  db_->Exec("DROP TABLE Customer");  // every fetch is now refused by the database
+  EXPECT_TRUE(form_.Move(-1));        // the move itself succeeds; its fetch does not
+  EXPECT_EQ(form_.GetRSObj(), nullptr);
+  EXPECT_EQ(form_.GetRSPosition(), 1);
+  EXPECT_NE(form_.GetErrNo(), 0);
+  EXPECT_FALSE(form_.GetErrMsg().empty());
+  EXPECT_FALSE(form_.ReGetRecords());
+  EXPECT_EQ(form_.GetErrNo(), 0);  // ReGetRecords clears whatever happened
+}
+
+TEST_P(FetchCurrent, FiveKeyFieldsAreRefusedRatherThanFetchingOtherRows) {
+  InsertCustomers(2);
+  cn_ = db_->Connect();
+  form_.TableName(u"Customer");
+  form_.IDName(KeyNames({u"CustNo", u"Name", u"Area", u"Credit", u"Qty"}));
+  EXPECT_FALSE(form_.OpenRSObj(cn_));
+  EXPECT_EQ(form_.GetRSObj(), nullptr);
+  EXPECT_EQ(form_.GetErrMsg(), u"鍵值欄位超過 4 個,無法讀取目前記錄!");
+}
+
+TEST_P(FetchCurrent, FourKeyFieldsFetchExactlyTheirRow) {
+  InsertCustomers(3);
+  cn_ = db_->Connect();
+  form_.TableName(u"Customer");
+  form_.IDName(KeyNames({u"CustNo", u"Name", u"Area", u"Qty"}));
+  ASSERT_TRUE(form_.OpenRSObj(cn_));
+  ASSERT_TRUE(form_.GetAllID());
+  ASSERT_TRUE(form_.Move(-2));
+  EXPECT_EQ(form_.GetRSObj()->RecordCount(), 1);
+  EXPECT_EQ(CurrentKey(), u"C03");
+}
+
+SQLDB_ALL_BACKENDS(FetchCurrent);
+
+}  // namespace
+}  // namespace sqldb::testing
