@@ -322,8 +322,8 @@ class Recordset : public Object {
   // values 0, 1 or 2. Moving past an end lands on BOF or EOF.
   void Move(int32_t n, const Variant& start = Variant(int32_t{adBookmarkCurrent}));
   // A Double that identifies the current row for the record set's lifetime
-  // (its storage slot + 3); it survives deletions, filters, AddNew and
-  // Requery of other rows. Assignment takes any numeric Variant of that
+  // (its storage slot + 3); it survives deletions of other rows, filters
+  // and AddNew (not Requery, which reads the rows anew). Assignment takes any numeric Variant of that
   // value; a deleted row's bookmark (or one outside the filter) is failure
   // 3021, a value that is no bookmark of this record set 3001.
   Variant Bookmark() const;
