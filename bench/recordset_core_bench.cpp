@@ -125,8 +125,25 @@ void BM_PositionAndCount(benchmark::State& state) {
   }
 }
 
+// Opening and closing a one-row record set by key on an open connection,
+// the way a form fetches its current row.
+void BM_OpenOneRowByKey(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  auto conn = sqldb::Connection::Open(u"Data Source=" + sqldb::FromUtf8(KeyDatabase(n)));
+  std::mt19937 random(7);
+  char sql[64];
+  for (auto _ : state) {
+    std::snprintf(sql, sizeof sql, "Select k From keys Where k = 'K%09lld'", static_cast<long long>(random() % n));
+    sqldb::Recordset rs;
+    rs.CursorLocation(sqldb::adUseClient);
+    rs.Open(sqldb::FromUtf8(sql), conn, sqldb::adOpenStatic, sqldb::adLockOptimistic);
+    benchmark::DoNotOptimize(rs.RecordCount());
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenOneRowByKey)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainStepLoop)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsetOpen)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindOptimized)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
