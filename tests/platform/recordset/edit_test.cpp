@@ -210,6 +210,22 @@ TEST_P(EditTest, StatementWithoutOneBaseTableIsReadOnlyForSaving) {
   rs->CancelUpdate();
 }
 
+TEST_P(EditTest, ClosedConnectionKeepsTheRowsButRefusesSaves) {
+  auto rs = OpenPeople();
+  conn_->Close();
+  EXPECT_EQ(conn_->State(), adStateClosed);
+  EXPECT_EQ(FailureOf([&] { (void)conn_->Execute(u"Select 1"); }), err::ObjectClosed);
+  rs->MoveLast();
+  EXPECT_EQ(Id(rs), 5);
+  rs->GetField(u"name").Value(Variant(u"Late"));
+  EXPECT_EQ(FailureOf([&] { rs->Update(); }), err::InvalidConnection);
+  EXPECT_EQ(rs->EditMode(), adEditInProgress);
+  rs->CancelUpdate();
+  Recordset other;
+  EXPECT_EQ(FailureOf([&] { other.Open(u"Select * From people", conn_); }), err::InvalidConnection);
+  EXPECT_EQ(Query("select name from people where id = 5"), "Eve");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EditTest, ::testing::ValuesIn(AvailableBackends()), BackendName);
 
 TEST(SqliteEditTest, AutoincrementKeyAndDefaultsAreReadBackAfterInsert) {
