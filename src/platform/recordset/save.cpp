@@ -289,7 +289,7 @@ void RecordsetCore::SaveUpdate(drivers::Driver& driver, const std::vector<Varian
   for (size_t k : key) {
     if (used[k]) continue;
     used[k] = true;
-    LocateBy(driver, m.names[k], RawCell(rows.columns[static_cast<size_t>(m.columns[k])], slot), where, params);
+    LocateBy(driver, m.names[k], LocateCell(rows.columns[static_cast<size_t>(m.columns[k])], slot, settings), where, params);
   }
   const std::u16string sql =
       u"UPDATE " + driver.QuoteIdentifier(table) + u" SET " + set + u" WHERE " + where;
@@ -322,7 +322,7 @@ void RecordsetCore::SaveDelete(drivers::Driver& driver) {
   std::u16string where;
   std::vector<Variant> params;
   for (size_t k : key)
-    LocateBy(driver, m.names[k], RawCell(rows.columns[static_cast<size_t>(m.columns[k])], slot), where, params);
+    LocateBy(driver, m.names[k], LocateCell(rows.columns[static_cast<size_t>(m.columns[k])], slot, settings), where, params);
   const std::u16string sql = u"DELETE FROM " + driver.QuoteIdentifier(table) + u" WHERE " + where;
   InTransaction(driver, [&] {
     if (driver.Execute(sql, params) != 1) NotLocated();

@@ -275,5 +275,22 @@ TEST(SqliteEditTest, TableWithoutKeyIsLocatedByEveryOriginalValue) {
   EXPECT_EQ(db->QueryOne("select count(*) from loose where b = 'r'"), "0");
 }
 
+TEST(SqliteEditTest, RowsWithDatesAndBooleansAreLocatedWithoutAKey) {
+  auto db = MakeTestDatabase("sqlite");
+  db->Exec("create table marks (d datetime, flag bit, note varchar(10));"
+           "insert into marks values ('2001-02-03', 1, 'a'), ('2024-02-29 13:14:15', 0, 'b'),"
+           " ('2024-01-01 00:00:00', 'true', 'c'), ('2024-01-01T10:00:00', null, 'd'),"
+           " ('2024-01-01 10:00:00.250', 1, 'e');");
+  auto conn = db->Connect();
+  Recordset rs;
+  rs.Open(u"Select d, flag, note From marks", conn, adOpenStatic, adLockOptimistic);
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    const std::u16string note = rs.GetField(u"note").Value().Text();
+    rs.GetField(u"note").Value(Variant(note + u"!"));
+    rs.Update();
+    EXPECT_EQ(db->QueryOne("select count(*) from marks where note = '" + ToUtf8(note) + "!'"), "1") << ToUtf8(note);
+  }
+}
+
 }  // namespace
 }  // namespace sqldb::testing
