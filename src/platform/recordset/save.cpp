@@ -131,10 +131,13 @@ void RecordsetCore::Update() {
     at = At::Row;
     slot = s;
   } else {
-    IndexRemove(slot);
-    for (size_t c = 0; c < n; ++c)
-      if (edit.values[c]) WriteCell(rows.columns[c], slot, values[c]);
-    IndexInsert(slot);
+    const auto row = static_cast<uint32_t>(slot);
+    for (size_t c = 0; c < n; ++c) {
+      if (!edit.values[c]) continue;
+      if (indexes[c]) indexes[c]->Remove(row);  // under the old value
+      WriteCell(rows.columns[c], slot, values[c]);
+      if (indexes[c]) indexes[c]->Insert(row);
+    }
   }
   edit = Edit{};
 }
