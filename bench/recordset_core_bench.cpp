@@ -113,6 +113,18 @@ void BM_FindOptimized(benchmark::State& state) {
   }
 }
 
+// Building the local index of a key column ("Optimize").
+void BM_OptimizeBuild(benchmark::State& state) {
+  OpenKeys keys(state.range(0));
+  sqldb::Property optimize = keys.rs.GetField(u"k").GetProperties().Item(u"Optimize");
+  for (auto _ : state) {
+    optimize.Value(sqldb::Variant(true));
+    state.PauseTiming();
+    optimize.Value(sqldb::Variant(false));
+    state.ResumeTiming();
+  }
+}
+
 void BM_PositionAndCount(benchmark::State& state) {
   const int64_t n = state.range(0);
   OpenKeys keys(n);
@@ -147,4 +159,5 @@ BENCHMARK(BM_OpenOneRowByKey)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicros
 BENCHMARK(BM_PlainStepLoop)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsetOpen)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindOptimized)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OptimizeBuild)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PositionAndCount)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
