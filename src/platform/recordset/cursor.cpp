@@ -74,6 +74,8 @@ bool RecordsetCore::Load(ConnectionCore& conn) {
   StoreSink sink(fresh);
   const bool hasRows = conn.Run([&](drivers::Driver& d) { return d.Query(statement, sink); });
   if (!hasRows) return false;
+  // The arenas grew by doubling; give back what they will not use.
+  for (Column& column : fresh.columns) column.arena.shrink_to_fit();
   fresh.visible = fresh.alive;
   fresh.order.Build(fresh.visible);
   rows = std::move(fresh);

@@ -33,6 +33,12 @@ uint32_t KeyView::Hash() const {
 
 namespace {
 KeyView ViewOf(const IndexKey& key) { return KeyView{key.kind, key.number, key.text}; }
+
+// Buckets for entries keys, at most 80% full.
+size_t TableSize(size_t entries) { return entries + entries / 4 + 16; }
+// The home bucket of a hash in a table of size buckets.
+size_t Home(uint32_t hash, size_t size) { return static_cast<size_t>((uint64_t{hash} * size) >> 32); }
+size_t NextBucket(size_t i, size_t size) { return i + 1 == size ? 0 : i + 1; }
 }  // namespace
 
 IndexKey KeyOf(const Variant& v) {
@@ -74,22 +80,15 @@ uint32_t ValueIndex::FirstSlot(uint32_t ref) const {
 
 size_t ValueIndex::FindBucket(const KeyView& key, uint32_t hash) const {
   if (buckets_.empty()) return buckets_.size();
-  const size_t mask = buckets_.size() - 1;
+  const size_t size = buckets_.size();
   std::string scratch;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (size_t i = Home(hash, size);; i = NextBucket(i, size)) {
     const Bucket& b = buckets_[i];
     if (b.ref == kEmpty) return buckets_.size();
     if (b.ref != kTomb && b.hash == hash && CellKey(FirstSlot(b.ref), scratch) == key) return i;
   }
 }
 
-namespace {
-size_t TableSize(size_t entries) {
-  size_t size = 16;
-  while (size * 7 < entries * 10 + 16) size *= 2;  // at most 70% full
-  return size;
-}
-}  // namespace
 
 void ValueIndex::Grow() {
   std::vector<Bucket> old = std::move(buckets_);
@@ -97,11 +96,11 @@ void ValueIndex::Grow() {
   for (const Bucket& b : old) live += b.ref < kTomb;
   buckets_.assign(TableSize(live * 2), Bucket{});
   used_ = live;
-  const size_t mask = buckets_.size() - 1;
+  const size_t size = buckets_.size();
   for (const Bucket& b : old) {
     if (b.ref >= kTomb) continue;
-    size_t i = b.hash & mask;
-    while (buckets_[i].ref != kEmpty) i = (i + 1) & mask;
+    size_t i = Home(b.hash, size);
+    while (buckets_[i].ref != kEmpty) i = NextBucket(i, size);
     buckets_[i] = b;
   }
 }
@@ -123,10 +122,10 @@ void ValueIndex::Build(const std::vector<uint8_t>& alive) {
     hashes[slot] = key.Hash();
     present[slot] = 1;
   }
-  const size_t mask = buckets_.size() - 1;
+  const size_t size = buckets_.size();
   constexpr size_t kAhead = 16;
   for (size_t slot = 0; slot < n; ++slot) {
-    if (slot + kAhead < n) __builtin_prefetch(&buckets_[hashes[slot + kAhead] & mask]);
+    if (slot + kAhead < n) __builtin_prefetch(&buckets_[Home(hashes[slot + kAhead], size)]);
     if (!present[slot]) continue;
     const KeyView key = CellKey(static_cast<uint32_t>(slot), scratch);
     Place(static_cast<uint32_t>(slot), key, hashes[slot]);
@@ -134,10 +133,10 @@ void ValueIndex::Build(const std::vector<uint8_t>& alive) {
 }
 
 void ValueIndex::Place(uint32_t slot, const KeyView& key, uint32_t hash) {
-  const size_t mask = buckets_.size() - 1;
+  const size_t size = buckets_.size();
   std::string scratch;
-  size_t free = buckets_.size();
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+  size_t free = size;
+  for (size_t i = Home(hash, size);; i = NextBucket(i, size)) {
     Bucket& b = buckets_[i];
     if (b.ref == kEmpty) {
       if (free == buckets_.size()) {
@@ -167,7 +166,7 @@ void ValueIndex::Insert(uint32_t slot) {
   std::string scratch;
   const KeyView key = CellKey(slot, scratch);
   if (key.kind == IndexKey::None) return;
-  if (buckets_.empty() || (used_ + 1) * 10 > buckets_.size() * 7) Grow();
+  if ((used_ + 1) * 10 > buckets_.size() * 8) Grow();
   Place(slot, key, key.Hash());
 }
 
