@@ -281,9 +281,11 @@ TEST_P(Binding, FieldNamesNumbersAndKindsOfBindings) {
   form_.RelativeObj(u"Since", box, 4);
   EXPECT_EQ(form_.GetFieldName(Variant(box)), u"Remark");  // first binding of a control
   EXPECT_EQ(form_.GetFieldName(Variant(label)), u"");     // no window handle
-  EXPECT_EQ(form_.GetFieldName(Variant(int16_t{0})), u"ID");
-  EXPECT_EQ(form_.GetFieldName(Variant()), u"ID");
-  EXPECT_EQ(form_.GetFieldName(Variant(u"1")), u"Remark");
+  // Names as the database reports them: PostgreSQL folds unquoted ones.
+  const bool folds = db_->Backend() == "postgres";
+  EXPECT_EQ(form_.GetFieldName(Variant(int16_t{0})), folds ? u"id" : u"ID");
+  EXPECT_EQ(form_.GetFieldName(Variant()), folds ? u"id" : u"ID");
+  EXPECT_EQ(form_.GetFieldName(Variant(u"1")), folds ? u"remark" : u"Remark");
   EXPECT_EQ(form_.GetFieldName(Variant(u"abc")), u"");
   EXPECT_THROW(form_.GetFieldName(Variant(int16_t{99})), Failure);
   Variant byName(u"Memo");

@@ -6,16 +6,26 @@
 namespace sqldb::testing {
 
 std::unique_ptr<TestDatabase> MakeSqliteTestDatabase();
+#if SQLDB_WITH_ODBC
+std::unique_ptr<TestDatabase> MakePostgresTestDatabase();
+#endif
 
 std::vector<std::string> AvailableBackends() {
   std::vector<std::string> backends{"sqlite"};
   const char* pg = std::getenv("SQLDB_TEST_PG_ODBC");
+#if SQLDB_WITH_ODBC
   if (pg && *pg) backends.push_back("postgres");
+#else
+  (void)pg;
+#endif
   return backends;
 }
 
 std::unique_ptr<TestDatabase> MakeTestDatabase(const std::string& backend) {
   if (backend == "sqlite") return MakeSqliteTestDatabase();
+#if SQLDB_WITH_ODBC
+  if (backend == "postgres") return MakePostgresTestDatabase();
+#endif
   throw std::runtime_error("no test database for backend " + backend);
 }
 

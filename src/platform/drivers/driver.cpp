@@ -2,6 +2,9 @@
 
 #include "platform/drivers/connection_string.h"
 #include "platform/drivers/sqlite/sqlite_driver.h"
+#if SQLDB_WITH_ODBC
+#include "platform/drivers/odbc/odbc_driver.h"
+#endif
 
 namespace sqldb::drivers {
 namespace {
@@ -24,6 +27,9 @@ std::unique_ptr<Driver> OpenDriver(std::u16string_view connectionString, const S
   const ConnectionString cs = ConnectionString::Parse(connectionString);
   const std::optional<std::u16string> provider = cs.Get(u"Provider");
   if (cs.Has(u"Driver") || cs.Has(u"DSN") || (provider && StartsWithSql(*provider))) {
+#if SQLDB_WITH_ODBC
+    return odbc::OpenOdbcDriver(connectionString);
+#endif
     throw Failure(kProviderNotFound, u"sqldb.Connection",
                   u"Provider cannot be found: the ODBC driver is not available for \"" +
                       cs.Redacted() + u"\".");

@@ -67,7 +67,11 @@ TEST(OpenDriverTest, SqlServerAndOdbcStringsAreNotSqlite) {
       OpenDriver(text, settings);
       ADD_FAILURE() << "opened";
     } catch (const Failure& f) {
+#if SQLDB_WITH_ODBC
+      EXPECT_EQ(f.Number(), err::ProviderFailed);  // ODBC found no server
+#else
       EXPECT_EQ(f.Number(), 3706);
+#endif
       EXPECT_EQ(f.Description().find(u"hush"), std::u16string::npos) << f.what();
     }
   }

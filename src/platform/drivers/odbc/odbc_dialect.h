@@ -1,0 +1,62 @@
+// What the ODBC driver decides from text alone: the server's dialect, the
+// meaning of a diagnostic record, the record-set type of a column and the
+// value of a declared default. None of it needs a connection, so all of it is
+// tested without a server.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sqldb/recordset.h"
+#include "sqldb/variant.h"
+
+namespace sqldb::drivers::odbc {
+
+enum class Dialect {
+  SqlServer,   // statements go unchanged
+  PostgreSQL,  // Top rewritten, names folded to lower case, '::' casts in defaults
+  Other,       // any other server: Top rewritten, defaults read as PostgreSQL's
+};
+
+// The dialect from SQL_DBMS_NAME ("Microsoft SQL Server", "PostgreSQL", ...).
+Dialect DialectFromDbmsName(std::u16string_view dbmsName);
+
+// Whether statements for this dialect need "Select Top n" rewritten.
+inline bool RewritesTop(Dialect dialect) { return dialect != Dialect::SqlServer; }
+
+// What a diagnostic record means for the caller.
+enum class DiagKind {
+  Other,
+  DuplicateKey,    // unique or primary-key violation
+  ConnectionLost,  // the link to the server is gone; the connection is unusable
+};
+DiagKind ClassifyDiagnostic(std::u16string_view sqlState, int32_t nativeError,
+                            std::u16string_view message);
+
+// The record-set type of a column from what ODBC reports of it.
+struct MappedType {
+  DataTypeEnum type = adVarWChar;
+  int32_t definedSize = 0;
+  uint8_t precision = 0;
+  uint8_t scale = 0;
+  bool longData = false;  // unbounded: read in pieces, never bound
+};
+inline constexpr int32_t kUnboundedSize = 2147483647;
+// sqlType is the concise SQL type (SQL_WVARCHAR, SQL_TYPE_DATE, ...), size the
+// column size (characters, digits or bytes), digits the decimal digits, and
+// typeName the driver's type name (SQL_DESC_TYPE_NAME or SQLColumns'
+// TYPE_NAME), which corrects what some drivers report (money, bool as text,
+// numeric(p,s) reported as a double).
+MappedType MapSqlType(int sqlType, int64_t size, int digits, std::u16string_view typeName);
+
+// A column's declared default (SQLColumns COLUMN_DEF) as a value.
+struct ParsedDefault {
+  Variant value;                  // Empty when none or an expression
+  std::u16string expression;      // the text of an expression default
+  bool autoIncrement = false;     // a sequence (nextval) fills the column
+};
+ParsedDefault ParseColumnDefault(Dialect dialect, std::optional<std::u16string_view> columnDef);
+
+}  // namespace sqldb::drivers::odbc

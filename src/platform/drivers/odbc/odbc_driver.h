@@ -1,0 +1,40 @@
+// The ODBC driver: PostgreSQL (psqlODBC), SQL Server (FreeTDS) and any other
+// database with a unixODBC driver, through the wide (UTF-16) ODBC calls.
+//
+// Rows are fetched in blocks into column-wise buffers and streamed into the
+// RowSink; long columns are read in pieces. Statements arrive in SQL Server's
+// dialect: they go to SQL Server unchanged and have "Select Top n" rewritten
+// for every other server. When the link to the server breaks, the driver
+// fails at once on every later call (failure err::ConnectionLost) until it is
+// closed; a new driver connects anew.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/drivers/driver.h"
+#include "platform/drivers/odbc/sqlserver_mapping.h"
+
+namespace sqldb::drivers::odbc {
+
+struct OdbcOptions {
+  // The ODBC driver that ADO-style SQL Server strings are mapped to, unless
+  // the string names one with "ODBC Driver=".
+  std::u16string sqlServerDriver = std::u16string(kDefaultSqlServerDriver);
+  // Seconds to wait for the login, for the server to answer a request on the
+  // connection, and for a statement (0: no limit).
+  int loginTimeoutSeconds = 30;
+  int connectionTimeoutSeconds = 30;
+  int queryTimeoutSeconds = 30;
+  // Rows per block fetch (SQL_ATTR_ROW_ARRAY_SIZE), at most; wide rows get
+  // fewer so that a block's buffers stay near a megabyte.
+  int maxRowsPerFetch = 512;
+};
+
+// Connects; a ProviderFailure with the driver's records (and no password)
+// when it cannot.
+std::unique_ptr<Driver> OpenOdbcDriver(std::u16string_view connectionString,
+                                       const OdbcOptions& options = {});
+
+}  // namespace sqldb::drivers::odbc

@@ -1,0 +1,203 @@
+// What the ODBC driver decides from text alone: no server needed.
+#if SQLDB_WITH_ODBC
+#include <gtest/gtest.h>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include "platform/drivers/odbc/odbc_dialect.h"
+#include "platform/drivers/odbc/odbc_driver.h"
+#include "platform/drivers/odbc/sqlserver_mapping.h"
+
+namespace sqldb::drivers::odbc {
+namespace {
+
+TEST(OdbcConnectionString, MapsSqlServerStringsToFreeTds) {
+  struct Case {
+    std::u16string_view in, out;
+  };
+  const Case cases[] = {
+      {u"Provider=SQLOLEDB;Data Source=db1;Initial Catalog=Shop;User ID=sa;Password=Secr3t!",
+       u"Driver={FreeTDS};Server=db1;Port=1433;Database=Shop;Uid=sa;Pwd=Secr3t!;TDS_Version=7.4;ClientCharset=UTF-8"},
+      {u"provider=sqlncli11; data source = 10.0.0.5,14330 ;initial catalog=Shop;user id=app;password=\"a;b\"",
+       u"Driver={FreeTDS};Server=10.0.0.5;Port=14330;Database=Shop;Uid=app;Pwd={a;b};TDS_Version=7.4;ClientCharset=UTF-8"},
+      {u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Data Source=srv\\SQLEXPRESS;Initial Catalog=Shop",
+       u"Driver={FreeTDS};Server=srv\\SQLEXPRESS;Database=Shop;Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8"},
+      {u"Provider=SQLNCLI;Data Source=(local);User ID=sa;Password=x;ODBC Driver=ODBC Driver 18 for SQL Server",
+       u"Driver={ODBC Driver 18 for SQL Server};Server=localhost;Port=1433;Uid=sa;Pwd=x;TDS_Version=7.4;ClientCharset=UTF-8"},
+      // Strings for unixODBC pass as given.
+      {u"Driver={PostgreSQL Unicode};Server=h;Pwd=pw", u"Driver={PostgreSQL Unicode};Server=h;Pwd=pw"},
+      {u"DSN=Shop;Provider=SQLOLEDB", u"DSN=Shop;Provider=SQLOLEDB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.in));
+    EXPECT_EQ(ToUtf8(MapConnectionString(c.in).connectionString), ToUtf8(c.out));
+  }
+  EXPECT_EQ(MapConnectionString(u"Provider=SQLOLEDB;Data Source=a;Password=Secr3t!").password, u"Secr3t!");
+  EXPECT_EQ(MapConnectionString(u"Driver=x;PWD=pw").password, u"pw");
+  EXPECT_EQ(MapConnectionString(u"Provider=SQLOLEDB;Data Source=a", u"MyTds").connectionString.substr(0, 14),
+            u"Driver={MyTds}");
+}
+
+TEST(OdbcConnectionString, NeverShowsThePassword) {
+  try {
+    MapConnectionString(u"Provider=SQLOLEDB;Initial Catalog=Shop;User ID=sa;Password=Secr3t!");
+    FAIL() << "a string without a server must be refused";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.Number(), err::InvalidConnection);
+    EXPECT_EQ(f.Description().find(u"Secr3t!"), std::u16string::npos);
+  }
+  // No driver to talk to: the failure names the problem, never the password.
+  try {
+    OpenOdbcDriver(u"Driver=/nonexistent/libnosuch.so;Server=h;Uid=u;Pwd=Secr3t!");
+    FAIL() << "connecting through a missing driver must fail";
+  } catch (const ProviderFailure& f) {
+    EXPECT_EQ(f.Number(), 3706) << f.what();  // provider cannot be found
+    EXPECT_EQ(f.Description().find(u"Secr3t!"), std::u16string::npos);
+    for (const auto& r : f.Records()) EXPECT_EQ(r.description.find(u"Secr3t!"), std::u16string::npos);
+  }
+  EXPECT_EQ(BlankSecret(u"login Secr3t! failed, Secr3t!", u"Secr3t!"), u"login **** failed, ****");
+}
+
+TEST(OdbcConnectionString, SplitsQuotedValues) {
+  const auto pairs = SplitConnectionString(u" A = 1 ;B='x;y';C={p}}q};;noequals;D=");
+  ASSERT_EQ(pairs.size(), 4u);
+  EXPECT_EQ(pairs[0], (std::pair<std::u16string, std::u16string>{u"A", u"1"}));
+  EXPECT_EQ(pairs[1].second, u"x;y");
+  EXPECT_EQ(pairs[2].second, u"p}q");
+  EXPECT_EQ(pairs[3].second, u"");
+  EXPECT_TRUE(IsSqlServerProviderString(u"Provider=MSOLEDBSQL;Data Source=x"));
+  EXPECT_FALSE(IsSqlServerProviderString(u"Provider=SQLOLEDB;Driver={FreeTDS}"));
+  EXPECT_FALSE(IsSqlServerProviderString(u"Data Source=x.db"));
+}
+
+TEST(OdbcDialect, ComesFromTheDbmsName) {
+  EXPECT_EQ(DialectFromDbmsName(u"Microsoft SQL Server"), Dialect::SqlServer);
+  EXPECT_EQ(DialectFromDbmsName(u"PostgreSQL"), Dialect::PostgreSQL);
+  EXPECT_EQ(DialectFromDbmsName(u"SQLite"), Dialect::Other);
+  EXPECT_FALSE(RewritesTop(Dialect::SqlServer));
+  EXPECT_TRUE(RewritesTop(Dialect::PostgreSQL));
+  EXPECT_TRUE(RewritesTop(Dialect::Other));
+}
+
+TEST(OdbcDialect, ClassifiesDiagnostics) {
+  struct Case {
+    std::u16string_view state;
+    int32_t native;
+    std::u16string_view message;
+    DiagKind kind;
+  };
+  const Case cases[] = {
+      {u"23505", 1, u"ERROR: duplicate key value violates unique constraint \"customer_pkey\"", DiagKind::DuplicateKey},
+      {u"23000", 2627, u"Violation of PRIMARY KEY constraint", DiagKind::DuplicateKey},
+      {u"23000", 2601, u"Cannot insert duplicate key row", DiagKind::DuplicateKey},
+      {u"23000", 547, u"The INSERT statement conflicted with the FOREIGN KEY constraint", DiagKind::Other},
+      {u"23502", 1, u"null value in column violates not-null constraint", DiagKind::Other},
+      {u"HY000", 19, u"[SQLite]UNIQUE constraint failed: Customer.CustNo (19)", DiagKind::DuplicateKey},
+      {u"HY000", 19, u"[SQLite]NOT NULL constraint failed", DiagKind::Other},
+      {u"08S01", 20009, u"Unable to connect: Adaptive Server is unavailable", DiagKind::ConnectionLost},
+      {u"08001", 101, u"connection refused", DiagKind::ConnectionLost},
+      {u"57P01", 1, u"terminating connection due to administrator command", DiagKind::ConnectionLost},
+      {u"HY000", 26, u"server closed the connection unexpectedly", DiagKind::ConnectionLost},
+      {u"HY000", 1, u"no connection to the server", DiagKind::ConnectionLost},
+      {u"42P01", 1, u"relation \"nosuch\" does not exist", DiagKind::Other},
+      {u"42601", 1, u"syntax error at or near \"1\"", DiagKind::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.message));
+    EXPECT_EQ(ClassifyDiagnostic(c.state, c.native, c.message), c.kind);
+  }
+}
+
+TEST(OdbcDialect, ParsesDefaults) {
+  struct Case {
+    Dialect dialect;
+    std::optional<std::u16string_view> def;
+    Variant value;
+    std::u16string_view expression;
+    bool autoIncrement;
+  };
+  const Case cases[] = {
+      {Dialect::PostgreSQL, u"'N/A'::character varying", Variant(u"N/A"), u"", false},
+      {Dialect::PostgreSQL, u"'it''s'::text", Variant(u"it's"), u"", false},
+      {Dialect::PostgreSQL, u"0", Variant(int32_t{0}), u"", false},
+      {Dialect::PostgreSQL, u"'-1'::integer", Variant(int32_t{-1}), u"", false},
+      {Dialect::PostgreSQL, u"12.50", Variant(12.5), u"", false},
+      {Dialect::PostgreSQL, u"NULL::character varying", Variant::Null(), u"", false},
+      {Dialect::PostgreSQL, u"true", Variant(true), u"", false},
+      {Dialect::PostgreSQL, u"nextval('customer_id_seq'::regclass)", Variant(), u"", true},
+      {Dialect::PostgreSQL, u"CURRENT_TIMESTAMP", Variant(), u"CURRENT_TIMESTAMP", false},
+      {Dialect::PostgreSQL, u"now()", Variant(), u"now()", false},
+      {Dialect::PostgreSQL, u"'2024-01-15'::date", Variant(u"2024-01-15"), u"", false},
+      {Dialect::PostgreSQL, std::nullopt, Variant(), u"", false},
+      {Dialect::SqlServer, u"('N/A')", Variant(u"N/A"), u"", false},
+      {Dialect::SqlServer, u"(N'台北')", Variant(u"台北"), u"", false},
+      {Dialect::SqlServer, u"((0))", Variant(int32_t{0}), u"", false},
+      {Dialect::SqlServer, u"((-2.5))", Variant(-2.5), u"", false},
+      {Dialect::SqlServer, u"(NULL)", Variant::Null(), u"", false},
+      {Dialect::SqlServer, u"(getdate())", Variant(), u"getdate()", false},
+      {Dialect::SqlServer, u"((1)+(2))", Variant(), u"(1)+(2)", false},
+      {Dialect::SqlServer, u"", Variant(), u"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.def ? ToUtf8(*c.def) : "<none>");
+    const ParsedDefault parsed = ParseColumnDefault(c.dialect, c.def);
+    EXPECT_TRUE(parsed.value == c.value) << ToUtf8(parsed.value.IsText() ? parsed.value.Text() : u"(not text)");
+    EXPECT_EQ(ToUtf8(parsed.expression), ToUtf8(c.expression));
+    EXPECT_EQ(parsed.autoIncrement, c.autoIncrement);
+  }
+}
+
+TEST(OdbcDialect, MapsColumnTypes) {
+  struct Case {
+    int sqlType;
+    int64_t size;
+    int digits;
+    std::u16string_view typeName;
+    DataTypeEnum type;
+    int32_t definedSize;
+    int precision, scale;
+  };
+  const Case cases[] = {
+      {SQL_WVARCHAR, 40, 0, u"varchar", adVarWChar, 40, 0, 0},
+      {SQL_VARCHAR, 10, 0, u"varchar(10)", adVarChar, 10, 0, 0},
+      {SQL_WCHAR, 5, 0, u"nchar", adWChar, 5, 0, 0},
+      {SQL_WLONGVARCHAR, 8190, 0, u"text", adLongVarWChar, kUnboundedSize, 0, 0},
+      {SQL_LONGVARCHAR, 65536, 0, u"TEXT", adLongVarChar, kUnboundedSize, 0, 0},
+      {SQL_WVARCHAR, 0, 0, u"nvarchar", adLongVarWChar, kUnboundedSize, 0, 0},  // nvarchar(max)
+      {SQL_INTEGER, 10, 0, u"int4", adInteger, 4, 0, 0},
+      {SQL_INTEGER, 10, 0, u"int identity", adInteger, 4, 0, 0},
+      {SQL_SMALLINT, 5, 0, u"int2", adSmallInt, 2, 0, 0},
+      {SQL_TINYINT, 3, 0, u"tinyint", adUnsignedTinyInt, 1, 0, 0},
+      {SQL_BIGINT, 19, 0, u"int8", adBigInt, 8, 0, 0},
+      {SQL_REAL, 7, 0, u"float4", adSingle, 4, 0, 0},
+      {SQL_FLOAT, 15, 0, u"float8", adDouble, 8, 0, 0},
+      {SQL_DOUBLE, 15, 0, u"float", adDouble, 8, 0, 0},
+      {SQL_NUMERIC, 12, 2, u"numeric", adNumeric, 19, 12, 2},
+      {SQL_DECIMAL, 19, 4, u"money", adCurrency, 8, 19, 4},
+      {SQL_FLOAT, 10, 0, u"money", adCurrency, 8, 19, 4},          // psqlODBC's money
+      {SQL_DOUBLE, 12, 0, u"numeric(12,2)", adNumeric, 19, 12, 2},  // SQLite ODBC
+      {SQL_BIT, 1, 0, u"bit", adBoolean, 2, 0, 0},
+      {SQL_VARCHAR, 5, 0, u"bool", adBoolean, 2, 0, 0},              // BoolsAsChar=1
+      {SQL_TYPE_DATE, 10, 0, u"date", adDate, 8, 0, 0},
+      {SQL_TYPE_TIMESTAMP, 26, 6, u"timestamp without time zone", adDate, 8, 0, 0},
+      {SQL_BINARY, 16, 0, u"binary", adBinary, 16, 0, 0},
+      {SQL_VARBINARY, 100, 0, u"varbinary", adVarBinary, 100, 0, 0},
+      {SQL_LONGVARBINARY, 0, 0, u"image", adLongVarBinary, kUnboundedSize, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.typeName));
+    const MappedType m = MapSqlType(c.sqlType, c.size, c.digits, c.typeName);
+    EXPECT_EQ(m.type, c.type);
+    EXPECT_EQ(m.definedSize, c.definedSize);
+    EXPECT_EQ(m.precision, c.precision);
+    EXPECT_EQ(m.scale, c.scale);
+  }
+  EXPECT_TRUE(MapSqlType(SQL_WLONGVARCHAR, 8190, 0, u"text").longData);
+  EXPECT_FALSE(MapSqlType(SQL_WVARCHAR, 40, 0, u"varchar").longData);
+}
+
+}  // namespace
+}  // namespace sqldb::drivers::odbc
+#endif  // SQLDB_WITH_ODBC
