@@ -656,6 +656,13 @@ class OdbcDriver final : public Driver {
       for (auto& column : columns) rowBytes += ElementBytes(column) + static_cast<SQLLEN>(sizeof(SQLLEN));
       rows = static_cast<SQLULEN>(std::clamp<SQLLEN>((1 << 20) / std::max<SQLLEN>(rowBytes, 1), 1,
                                                      std::max(options_.maxRowsPerFetch, 1)));
+      // A driver that already holds the whole result (psqlODBC) says how many
+      // rows it has: a block no larger spares allocating and clearing buffers
+      // for hundreds of rows when a statement returns one. A count that is
+      // short only means more fetches.
+      SQLLEN known = 0;
+      if (SQL_SUCCEEDED(SQLRowCount(stmt.get(), &known)) && known > 0)
+        rows = std::min(rows, static_cast<SQLULEN>(known));
       if (!SQL_SUCCEEDED(SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0)))
         rows = 1;
       SQLULEN actual = rows;
