@@ -588,12 +588,15 @@ class OdbcDriver final : public Driver {
   }
 
   std::u16string ColumnAttributeText(const Handle& stmt, SQLUSMALLINT column, SQLUSMALLINT field) {
-    char16_t buffer[512] = {};
+    // Not cleared: this runs for every column of every result, and the
+    // driver writes what the length says (at most 510 units and a terminator).
+    char16_t buffer[512];
+    buffer[0] = u'\0';
     SQLSMALLINT length = 0;
     if (!SQL_SUCCEEDED(SQLColAttributeW(stmt.get(), column, field, buffer, sizeof buffer - sizeof(char16_t),
                                         &length, nullptr)))
       return {};
-    return std::u16string(buffer, std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / 2, 511));
+    return std::u16string(buffer, std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / 2, 510));
   }
 
   void StreamRows(const Handle& stmt, size_t count, RowSink& sink) {
@@ -602,13 +605,14 @@ class OdbcDriver final : public Driver {
     size_t firstLong = count;  // columns from here on are read with SQLGetData
     for (size_t i = 0; i < count; ++i) {
       const auto n = static_cast<SQLUSMALLINT>(i + 1);
-      char16_t name[512] = {};
+      char16_t name[512];  // not cleared, as in ColumnAttributeText
+      name[0] = u'\0';
       SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
       SQLULEN size = 0;
       Check(SQLDescribeColW(stmt.get(), n, W(name), 511, &nameLength, &sqlType, &size, &digits, &nullable), stmt,
             u"describe a result column");
       ColumnInfo& info = infos[i];
-      info.name.assign(name, std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLength, 0)), 511));
+      info.name.assign(name, std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLength, 0)), 510));
       info.declaredType = ColumnAttributeText(stmt, n, SQL_DESC_TYPE_NAME);
       info.baseTable = ColumnAttributeText(stmt, n, SQL_DESC_BASE_TABLE_NAME);
       info.baseColumn = ColumnAttributeText(stmt, n, SQL_DESC_BASE_COLUMN_NAME);
