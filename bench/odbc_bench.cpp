@@ -4,7 +4,8 @@
 //     client Recordset, through the ODBC driver alone into a counting sink,
 //     and through two plain loops (SQLGetData per row; bound row arrays);
 //   - fetching one full row by a random key through Recordset::Open and
-//     through a plain SQLExecDirectW + SQLGetData of every column.
+//     through a plain SQLExecDirectW + SQLGetData of every column, one after
+//     the other and paired in one loop.
 // The server's ODBC connection string comes from SQLDB_BENCH_PG_ODBC; without
 // it every benchmark here is skipped with a note. The table bench_t is made
 // on the first run and reused while it holds its million rows. Each of our
@@ -389,6 +390,68 @@ void BM_OdbcRow_Recordset(benchmark::State& state) {
   }
 }
 
+// Both row fetches in one loop, alternating which goes first, each timed on
+// its own: a ratio that the load of a shared machine moves far less than
+// the one of two benchmarks run one after the other.
+void BM_OdbcRow_Paired(benchmark::State& state) {
+  auto cs = Prepare(state);
+  if (!cs) return;
+  try {
+    PlainOdbc db(*cs);
+    auto connection = sqldb::Connection::Open(*cs);
+    KeyStatements statements;
+    std::chrono::steady_clock::duration plain{}, ours{};
+    bool found = true;
+    bool plainFirst = true;
+    for (auto _ : state) {
+      const std::u16string text = statements.Next();
+      for (int turn = 0; turn < 2; ++turn) {
+        const auto start = std::chrono::steady_clock::now();
+        if ((turn == 0) == plainFirst) {
+          db.Run(text, "run the row query");
+          SQLSMALLINT columns = 0;
+          SQLNumResultCols(db.stmt(), &columns);
+          std::vector<std::u16string> values(static_cast<size_t>(columns));
+          if (SQLFetch(db.stmt()) != SQL_SUCCESS) found = false;
+          char16_t buffer[256];
+          for (SQLSMALLINT c = 1; c <= columns; ++c) {
+            SQLLEN indicator = 0;
+            SQLGetData(db.stmt(), static_cast<SQLUSMALLINT>(c), SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+            if (indicator > 0) values[static_cast<size_t>(c - 1)].assign(buffer, static_cast<size_t>(indicator) / 2);
+          }
+          db.Close();
+          benchmark::DoNotOptimize(values.data());
+          plain += std::chrono::steady_clock::now() - start;
+        } else {
+          sqldb::Recordset rs;
+          rs.CursorLocation(sqldb::adUseClient);
+          rs.Open(text, connection);
+          if (rs.RecordCount() != 1) found = false;
+          ours += std::chrono::steady_clock::now() - start;
+        }
+      }
+      plainFirst = !plainFirst;
+    }
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double plainUs = std::chrono::duration<double, std::micro>(plain).count() / n;
+    const double oursUs = std::chrono::duration<double, std::micro>(ours).count() / n;
+    state.counters["plain_us"] = plainUs;
+    state.counters["recordset_us"] = oursUs;
+    if (plainUs > 0) {
+      const double ratio = oursUs / plainUs;
+      state.counters["x_plain"] = ratio;
+      char label[96];
+      std::snprintf(label, sizeof label, "%.2fx plain_row (target <= 1.2: %s)", ratio, ratio <= 1.2 ? "met" : "MISSED");
+      state.SetLabel(label);
+    }
+    if (!found) state.SkipWithError("a key was not found");
+  } catch (const sqldb::Failure& e) {
+    state.SkipWithError(sqldb::ToUtf8(e.Description()).c_str());
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
 // The plain baselines first: the ratios need them.
 BENCHMARK(BM_OdbcKeys_PlainGetData)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OdbcKeys_PlainBound)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -396,5 +459,6 @@ BENCHMARK(BM_OdbcKeys_Driver)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OdbcKeys_Recordset)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OdbcRow_Plain)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OdbcRow_Recordset)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_OdbcRow_Paired)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 
 }  // namespace
