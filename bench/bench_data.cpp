@@ -64,10 +64,11 @@ void Generate(const std::string& path) {
                      nullptr, nullptr, nullptr),
         db, "create");
   sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "Insert Into T Values (?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr), db,
-        "prepare");
-  static const char* const names[] = {"台北市信義區", "高雄市前鎮區", "新竹科學園區", "臺中市西屯區",
-                                      "花蓮縣吉安鄉"};
+  Check(
+      sqlite3_prepare_v2(db, "Insert Into T Values (?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr),
+      db, "prepare");
+  static const char* const names[] = {"台北市信義區", "高雄市前鎮區", "新竹科學園區",
+                                      "臺中市西屯區", "花蓮縣吉安鄉"};
   std::mt19937 random(42);
   char text[96];
   for (int n = 0; n < kRows; ++n) {
@@ -83,8 +84,8 @@ void Generate(const std::string& path) {
     sqlite3_bind_int(insert, 7, i % 2);
     std::snprintf(text, sizeof text, "20%02d-%02d-%02d", i % 25, 1 + i % 12, 1 + i % 28);
     sqlite3_bind_text(insert, 8, text, -1, SQLITE_TRANSIENT);
-    std::snprintf(text, sizeof text, "20%02d-%02d-%02d %02d:%02d:%02d", i % 25, 1 + i % 12, 1 + i % 28, i % 24,
-                  i % 60, (i / 60) % 60);
+    std::snprintf(text, sizeof text, "20%02d-%02d-%02d %02d:%02d:%02d", i % 25, 1 + i % 12,
+                  1 + i % 28, i % 24, i % 60, (i / 60) % 60);
     sqlite3_bind_text(insert, 9, text, -1, SQLITE_TRANSIENT);
     std::snprintf(text, sizeof text, "%s第%d號", names[i % 5], i % 1000);
     sqlite3_bind_text(insert, 10, text, -1, SQLITE_TRANSIENT);
@@ -94,11 +95,13 @@ void Generate(const std::string& path) {
     sqlite3_reset(insert);
   }
   sqlite3_finalize(insert);
-  const std::string copy = "Create Table S As Select * From T Where ID < '" + Key(kSmallRows) + "';"
+  const std::string copy = "Create Table S As Select * From T Where ID < '" + Key(kSmallRows) +
+                           "';"
                            "Create Unique Index SID On S (ID); COMMIT;";
   Check(sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr), db, "copy");
   sqlite3_close(db);
-  if (std::rename(building.c_str(), path.c_str()) != 0) throw std::runtime_error("rename " + building);
+  if (std::rename(building.c_str(), path.c_str()) != 0)
+    throw std::runtime_error("rename " + building);
 }
 
 }  // namespace
@@ -120,7 +123,9 @@ std::u16string ConnectionString(const char16_t* extra) {
 
 sqlite3* OpenPlain() {
   sqlite3* db = nullptr;
-  Check(sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db, "open");
+  Check(sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr),
+        db, "open");
   return db;
 }
 
@@ -129,10 +134,17 @@ int64_t ReadRow(sqlite3_stmt* stmt) {
   const int n = sqlite3_column_count(stmt);
   for (int i = 0; i < n; ++i) {
     switch (sqlite3_column_type(stmt, i)) {
-      case SQLITE_INTEGER: sum += sqlite3_column_int64(stmt, i); break;
-      case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(stmt, i)); break;
-      case SQLITE_TEXT: sum += sqlite3_column_bytes(stmt, i); break;
-      default: break;
+      case SQLITE_INTEGER:
+        sum += sqlite3_column_int64(stmt, i);
+        break;
+      case SQLITE_FLOAT:
+        sum += static_cast<int64_t>(sqlite3_column_double(stmt, i));
+        break;
+      case SQLITE_TEXT:
+        sum += sqlite3_column_bytes(stmt, i);
+        break;
+      default:
+        break;
     }
   }
   return sum;

@@ -41,7 +41,8 @@ sqlite3* OpenPlain();
 int64_t ReadRow(sqlite3_stmt* stmt);
 
 // Prepares sql, reads the first column of every row into a vector.
-std::vector<std::string> PlainKeyList(sqlite3* db, const char* sql = "Select ID From T Order By ID");
+std::vector<std::string> PlainKeyList(sqlite3* db,
+                                      const char* sql = "Select ID From T Order By ID");
 
 // Prepares the fresh text "Select * From <table> Where ID='<key>'", steps it
 // and reads every column of the row; what a form's current-row fetch does.

@@ -31,7 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 std::string Rows(int64_t rows) { return rows == kRows ? "1M" : "10k"; }
 const char* PlainTable(int64_t rows) { return rows == kRows ? "T" : "S"; }
@@ -101,14 +103,18 @@ class Figures {
   void Print() const {
     if (lines_.empty()) return;
     std::fprintf(stderr, "\nForm object beside its counterparts:\n");
-    std::fprintf(stderr, "%-40s %11s  %-28s %11s %7s  %-26s %-6s %s\n", "figure", "time", "counterpart", "time",
-                 "ratio", "target", "met", "");
+    std::fprintf(stderr, "%-40s %11s  %-28s %11s %7s  %-26s %-6s %s\n", "figure", "time",
+                 "counterpart", "time", "ratio", "target", "met", "");
     for (const Entry& e : lines_) {
       const std::string theirs = e.theirs > 0 ? FormatTime(e.theirs) : "";
       char ratio[16] = "";
       if (e.theirs > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", e.ours / e.theirs);
-      std::fprintf(stderr, "%-40s %11s  %-28s %11s %7s  %-26s %-6s %s\n", e.what.c_str(), FormatTime(e.ours).c_str(),
-                   e.against.c_str(), theirs.c_str(), ratio, e.target.c_str(), e.met > 0 ? "yes" : e.met == 0 ? "MISSED" : "-",
+      std::fprintf(stderr, "%-40s %11s  %-28s %11s %7s  %-26s %-6s %s\n", e.what.c_str(),
+                   FormatTime(e.ours).c_str(), e.against.c_str(), theirs.c_str(), ratio,
+                   e.target.c_str(),
+                   e.met > 0    ? "yes"
+                   : e.met == 0 ? "MISSED"
+                                : "-",
                    e.extra.c_str());
     }
   }
@@ -120,8 +126,8 @@ class Figures {
 // When the counterpart ran, prints its time as counter (in unit seconds)
 // and our time as a percentage of it as percent; returns the ratio of ours to
 // it, 0 without a counterpart.
-double Against(benchmark::State& state, const std::string& counterpart, double seconds, const char* counter,
-               double unit, const char* percent = "pct_of_plain") {
+double Against(benchmark::State& state, const std::string& counterpart, double seconds,
+               const char* counter, double unit, const char* percent = "pct_of_plain") {
   const double theirs = Figures::Get().Of(counterpart);
   if (theirs <= 0) return 0;
   state.counters[counter] = theirs / unit;
@@ -147,8 +153,10 @@ sqlite3* Plain() {
 
 // The keys of a table in key order, read once.
 const std::vector<std::string>& PlainKeys(int64_t rows) {
-  static const std::vector<std::string> large = sqldb::bench::PlainKeyList(Plain(), "Select ID From T Order By ID");
-  static const std::vector<std::string> small = sqldb::bench::PlainKeyList(Plain(), "Select ID From S Order By ID");
+  static const std::vector<std::string> large =
+      sqldb::bench::PlainKeyList(Plain(), "Select ID From T Order By ID");
+  static const std::vector<std::string> small =
+      sqldb::bench::PlainKeyList(Plain(), "Select ID From S Order By ID");
   return rows == kRows ? large : small;
 }
 
@@ -156,7 +164,8 @@ const std::vector<std::string>& PlainKeys(int64_t rows) {
 
 // One connection of ours for the whole program.
 sqldb::ConnectionRef& Connection() {
-  static sqldb::ConnectionRef connection = sqldb::Connection::Open(sqldb::bench::ConnectionString());
+  static sqldb::ConnectionRef connection =
+      sqldb::Connection::Open(sqldb::bench::ConnectionString());
   return connection;
 }
 
@@ -193,17 +202,21 @@ std::u16string CurrentKey(const sqldb::clsSQLDB& form) {
 
 void BM_Plain_FirstKeyRow(benchmark::State& state) {
   const int64_t rows = state.range(0);
-  const std::string sql = std::string("Select ID From ") + PlainTable(rows) + " Order By ID Limit 1";
+  const std::string sql =
+      std::string("Select ID From ") + PlainTable(rows) + " Order By ID Limit 1";
   const auto start = Clock::now();
   for (auto _ : state) {
     sqlite3_stmt* stmt = nullptr;
-    sqldb::bench::Check(sqlite3_prepare_v2(Plain(), sql.c_str(), -1, &stmt, nullptr), Plain(), "prepare");
+    sqldb::bench::Check(sqlite3_prepare_v2(Plain(), sql.c_str(), -1, &stmt, nullptr), Plain(),
+                        "prepare");
     std::string key;
-    if (sqlite3_step(stmt) == SQLITE_ROW) key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+      key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     sqlite3_finalize(stmt);
     benchmark::DoNotOptimize(sqldb::bench::PlainFetchRow(Plain(), key, PlainTable(rows)));
   }
-  Figures::Get().Set("plain_first/" + Rows(rows), Since(start) / static_cast<double>(state.iterations()));
+  Figures::Get().Set("plain_first/" + Rows(rows),
+                     Since(start) / static_cast<double>(state.iterations()));
 }
 
 void BM_Form_OpenRSObj(benchmark::State& state) {
@@ -229,8 +242,8 @@ void BM_Form_OpenRSObj(benchmark::State& state) {
     figures.Line("OpenRSObj, 1M", seconds, "OpenRSObj, 10k", small, "", "< 1 ms, <= 1.5x of 10k",
                  Judge(small > 0, seconds < 1e-3 && seconds <= 1.5 * small));
   }
-  figures.Line("OpenRSObj, " + Rows(rows) + " (vs plain)", seconds, "plain first key + row", plain, "", "< 1 ms",
-               Judge(true, seconds < 1e-3));
+  figures.Line("OpenRSObj, " + Rows(rows) + " (vs plain)", seconds, "plain first key + row", plain,
+               "", "< 1 ms", Judge(true, seconds < 1e-3));
 }
 
 // --- The whole key list ---------------------------------------------------------
@@ -285,10 +298,10 @@ void BM_Form_GetAllID(benchmark::State& state) {
   Figures& figures = Figures::Get();
   const double ratio = Against(state, "plain_keylist", seconds, "plain_ms", 1e-3);
   char extra[96];
-  std::snprintf(extra, sizeof extra, "key list %.1f MiB (plain vector %.1f MiB)", static_cast<double>(heap) / kMiB,
-                figures.Of("plain_keylist_heap") / kMiB);
-  figures.Line("GetAllID, 1M", seconds, "plain key loop into vector", figures.Of("plain_keylist"), extra,
-               "<= 1.3x, tens of MiB", Judge(ratio > 0, ratio <= 1.3 && heap < 100 * kMiB));
+  std::snprintf(extra, sizeof extra, "key list %.1f MiB (plain vector %.1f MiB)",
+                static_cast<double>(heap) / kMiB, figures.Of("plain_keylist_heap") / kMiB);
+  figures.Line("GetAllID, 1M", seconds, "plain key loop into vector", figures.Of("plain_keylist"),
+               extra, "<= 1.3x, tens of MiB", Judge(ratio > 0, ratio <= 1.3 && heap < 100 * kMiB));
 }
 
 // --- The next row -----------------------------------------------------------------
@@ -303,7 +316,8 @@ void BM_Plain_NextRow(benchmark::State& state) {
     if (++i == keys.size()) i = 0;
     benchmark::DoNotOptimize(sqldb::bench::PlainFetchRow(Plain(), keys[i], PlainTable(rows)));
   }
-  Figures::Get().Set("plain_next/" + Rows(rows), Since(start) / static_cast<double>(state.iterations()));
+  Figures::Get().Set("plain_next/" + Rows(rows),
+                     Since(start) / static_cast<double>(state.iterations()));
 }
 
 // Move(-1) and its current-row fetch; at the last row (once per walk of all
@@ -319,7 +333,8 @@ void BM_Form_MoveNext(benchmark::State& state) {
   const double seconds = Since(start) / static_cast<double>(state.iterations());
   const double ratio = Against(state, "plain_next/" + Rows(rows), seconds, "plain_us", 1e-6);
   Figures::Get().Line("Move(-1) + fetch, " + Rows(rows), seconds, "plain prepare+step+read",
-                      Figures::Get().Of("plain_next/" + Rows(rows)), "", "<= 1.3x", Judge(ratio > 0, ratio <= 1.3));
+                      Figures::Get().Of("plain_next/" + Rows(rows)), "", "<= 1.3x",
+                      Judge(ratio > 0, ratio <= 1.3));
 }
 
 // --- Random positions, positions and counts ------------------------------------------
@@ -333,18 +348,19 @@ void BM_Plain_RandomRow(benchmark::State& state) {
     const std::string& key = keys[random() % keys.size()];
     benchmark::DoNotOptimize(sqldb::bench::PlainFetchRow(Plain(), key, PlainTable(rows)));
   }
-  Figures::Get().Set("plain_random/" + Rows(rows), Since(start) / static_cast<double>(state.iterations()));
+  Figures::Get().Set("plain_random/" + Rows(rows),
+                     Since(start) / static_cast<double>(state.iterations()));
 }
 
 // Holds a 1M figure to the 10k one: flat means within a quarter of it.
-void Flat(benchmark::State& state, const std::string& what, const std::string& name, int64_t rows, double seconds,
-          double unit, const char* counter) {
+void Flat(benchmark::State& state, const std::string& what, const std::string& name, int64_t rows,
+          double seconds, double unit, const char* counter) {
   Figures& figures = Figures::Get();
   figures.Set(name + "/" + Rows(rows), seconds);
   if (rows != kRows) return;
   const double ratio = Against(state, name + "/10k", seconds, counter, unit, "pct_of_10k");
-  figures.Line(what + ", 1M", seconds, what + ", 10k", figures.Of(name + "/10k"), "", "flat (<= 1.25x of 10k)",
-               Judge(ratio > 0, ratio <= 1.25));
+  figures.Line(what + ", 1M", seconds, what + ", 10k", figures.Of(name + "/10k"), "",
+               "flat (<= 1.25x of 10k)", Judge(ratio > 0, ratio <= 1.25));
 }
 
 void BM_Form_MoveTo(benchmark::State& state) {
@@ -362,8 +378,8 @@ void BM_Form_MoveTo(benchmark::State& state) {
   Figures& figures = Figures::Get();
   const double plain = figures.Of("plain_random/" + Rows(rows));
   const double ratio = Against(state, "plain_random/" + Rows(rows), seconds, "plain_us", 1e-6);
-  figures.Line("MoveTo random + fetch, " + Rows(rows) + " (vs plain)", seconds, "plain random row", plain, "",
-               "<= 1.3x", Judge(ratio > 0, ratio <= 1.3));
+  figures.Line("MoveTo random + fetch, " + Rows(rows) + " (vs plain)", seconds, "plain random row",
+               plain, "", "<= 1.3x", Judge(ratio > 0, ratio <= 1.3));
   // The fetch of a random row by key costs more in a million rows than in
   // ten thousand (a deeper B-tree, fewer of its pages in SQLite's cache), for
   // the plain fetch as for ours: MoveTo is flat when it grows by no more time
@@ -376,8 +392,8 @@ void BM_Form_MoveTo(benchmark::State& state) {
   double allowed = 0.25 * small;
   if (plain > 0 && plainSmall > 0) {
     allowed = std::max(allowed, 1.1 * (plain - plainSmall));
-    std::snprintf(extra, sizeof extra, "grew %s; plain fetch grew %s", FormatTime(seconds - small).c_str(),
-                  FormatTime(plain - plainSmall).c_str());
+    std::snprintf(extra, sizeof extra, "grew %s; plain fetch grew %s",
+                  FormatTime(seconds - small).c_str(), FormatTime(plain - plainSmall).c_str());
   }
   figures.Line("MoveTo random + fetch, 1M", seconds, "MoveTo random + fetch, 10k", small, extra,
                "flat (grows <= plain's)", Judge(true, seconds - small <= allowed));
@@ -448,20 +464,45 @@ void BM_Form_ReachLast(benchmark::State& state) {
   Against(state, "plain_last", seconds, "plain_ms", 1e-3);
   char extra[64];
   std::snprintf(extra, sizeof extra, "form holds %.1f MiB", static_cast<double>(heap) / kMiB);
-  Figures::Get().Line("last of 1M rows, end to end", seconds, "plain keys + last row", Figures::Get().Of("plain_last"),
-                      extra, "< 0.5 s (Qt model 5.6 s)", Judge(true, seconds < 0.5));
+  Figures::Get().Line("last of 1M rows, end to end", seconds, "plain keys + last row",
+                      Figures::Get().Of("plain_last"), extra, "< 0.5 s (Qt model 5.6 s)",
+                      Judge(true, seconds < 0.5));
 }
 
 // Each plain benchmark is registered just before the form benchmark that
 // reads its figure.
-BENCHMARK(BM_Plain_FirstKeyRow)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Form_OpenRSObj)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Plain_FirstKeyRow)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Form_OpenRSObj)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Plain_KeyList)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Form_GetAllID)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Plain_NextRow)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Form_MoveNext)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Plain_RandomRow)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Form_MoveTo)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Plain_NextRow)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Form_MoveNext)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Plain_RandomRow)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Form_MoveTo)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Form_GetRSPosition)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows);
 BENCHMARK(BM_Form_GetRSCount)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows);
 BENCHMARK(BM_Plain_ReachLast)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
