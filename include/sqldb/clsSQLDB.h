@@ -77,6 +77,11 @@ class clsSQLDB {
   std::u16string OrderClause() const;
   void OrderClause(const std::u16string& sOrderClause);
 
+  // Stores what the bound controls hold as a new row: refuses a key that
+  // another row has (code 119, -999), writes the controls into a new row
+  // (WriteIn), saves it and adds its key to the key list as the current row.
+  bool Add();
+
   // Clears the error record.
   void RecoverState();
 
@@ -151,9 +156,17 @@ class clsSQLDB {
   void SetRecords(RecordsetRef& rsObj);
   // Shows the current row in the bound controls.
   bool Show();
+  // Stores what the bound controls hold into the current row, after the
+  // same duplicate-key check as Add; a changed key follows into the key list.
+  bool Update();
   // The value of a field of the current row: trimmed text (" " for an empty
   // one) for text fields, the value (0 for an empty one) for number fields.
   Variant Value(const std::u16string& sFieldName);
+  // Writes the bound controls into the current row, converting each value
+  // to its field's type and cutting text to the field's size in bytes. Does
+  // not save. False when a control could not be written (the first such
+  // failure stays in the error record): nothing is dropped silently.
+  bool WriteIn();
 
   // Bytes sSource takes in the code page of the settings. Unguarded:
   // failure 6 (overflow) above 32767 bytes.
@@ -186,6 +199,14 @@ class clsSQLDB {
   bool IsNumericField(const std::u16string& sFieldName) const;
   bool IsNotSqlProvider() const;
   Control& BoundControl(int32_t i) const;
+
+  // Saving.
+  bool CheckDuplicateKey(bool bIsNew);
+  Variant ReadBoundValue(Control& control, int16_t kind, const Field& field);
+  // The provider's description of a failure when the connection holds one
+  // for it, else the failure's own.
+  std::u16string DescriptionOf(const Failure& failure) const;
+  bool IsDuplicateKey(const Failure& failure) const;
 
   Settings settings_;
 

@@ -160,7 +160,8 @@ class Connection : public Object, public std::enable_shared_from_this<Connection
   std::u16string DbmsName() const;
 
   // Runs a statement. Returns an open static, read-only record set for a
-  // statement that returns rows, a closed one otherwise.
+  // statement that returns rows, a closed one otherwise. Forgets the table
+  // schemas the connection has read (the statement may have altered them).
   std::shared_ptr<Recordset> Execute(const std::u16string& statement,
                                      int32_t options = adOptionUnspecified);
   // The records of the last refused operation; cleared when the next starts.
@@ -178,9 +179,13 @@ using ConnectionRef = std::shared_ptr<Connection>;
 
 class Field;
 
-// The dynamic properties of a field: "Optimize" (client record sets: True
-// builds a local index on the field) and "Default" (the column's declared
-// default; Empty when it has none).
+// The dynamic properties of a field, by name or number: "Optimize" (0; False
+// until set; True builds a local hash index on the field that equality Find
+// uses and that follows AddNew, Update and Delete; False drops it) and
+// "Default" (1; read-only: the declared default of the column in the base
+// table; Empty when it has none, when its default is an expression, or when
+// the statement has no single base table). Table schemas are read once per
+// connection.
 class Property {
  public:
   std::u16string Name() const;
@@ -216,17 +221,24 @@ class Field {
   DataTypeEnum Type() const;
   // Characters for text, bytes of storage for numbers; 2147483647 for long text.
   int32_t DefinedSize() const;
-  // Bytes the value takes (text: in the code page), -1 when not available
-  // (a Null value).
+  // Bytes the value takes: char, varchar and text columns in bytes of the
+  // code page of the settings, wide text in UTF-16 bytes, numbers their
+  // storage size, bytes their count; -1 for a Null value.
   int32_t ActualSize() const;
   uint8_t Precision() const;
   uint8_t NumericScale() const;
-  // The value at the current row; failure 3021 at BOF or EOF.
+  // The value at the current row as a Variant of the column's type (a
+  // pending edit's value while one is pending); failure 3021 at BOF, EOF or
+  // on a deleted row.
   Variant Value() const;
-  // Converts to the column's type and starts an edit of the current row.
-  // Failure 3163 for a text longer than the column (char and varchar:
-  // counted in bytes of the code page).
+  // Converts to the column's type (failure 13 or 6 as the conversions
+  // raise; Empty becomes Null) and starts an edit of the current row unless
+  // AddNew is pending. Failure 3163 for a text longer than the column
+  // (char and varchar: counted in bytes of the code page; nchar and
+  // nvarchar: in characters); 3021 without a current row; 3251 on a
+  // read-only record set.
   void Value(const Variant& value);
+  // The value as read from the database (or as last saved); Null on a new row.
   Variant OriginalValue() const;
   Properties GetProperties() const;
 
@@ -250,6 +262,24 @@ class Fields {
   std::shared_ptr<detail::RecordsetCore> core_;
 };
 
+// A record set. Both cursor locations are served by one client engine that
+// holds the whole result; a client cursor reports adOpenStatic, a server
+// cursor the type asked for. adLockUnspecified opens read-only.
+//
+// Every operation on a closed record set is failure 3704; those that need
+// the database on a disconnected one (Requery) are 3709. Editing a
+// read-only record set is failure 3251. A move (any Move*, Bookmark,
+// AbsolutePosition, Filter, Find, AddNew) first saves a pending edit, as
+// Update would.
+//
+// Saving (Update, Delete, AddNew with values) on a connected record set
+// writes at once, in a transaction, to the statement's single base table;
+// a statement without one is failure 3251 on save. A save that touches no
+// row or several is rolled back and is failure -2147217864 (another user
+// changed or deleted the row); a duplicate key is the driver's failure
+// -2147217887. A failed save changes nothing, in the database or in the
+// client rows, and leaves the edit pending. A disconnected record set
+// changes only its client rows.
 class Recordset : public Object {
  public:
   Recordset();
@@ -263,7 +293,9 @@ class Recordset : public Object {
   ObjectStateEnum State() const;
   void Close();
   void Cancel();
-  // Runs the statement again on the active connection.
+  // Runs the statement again on the active connection (failure 3709 when
+  // disconnected), drops a pending edit, keeps the filter and the local
+  // indexes, and goes to the first row.
   void Requery(int32_t options = adOptionUnspecified);
 
   CursorLocationEnum CursorLocation() const;
@@ -277,7 +309,8 @@ class Recordset : public Object {
   void ActiveConnection(const ConnectionRef& connection);
 
   // Position. IsBOF/IsEOF (not BOF/EOF: EOF is a macro of the C library)
-  // are both true when there is no row.
+  // are both true when there is no row. Moving past an end sets BOF or EOF;
+  // MoveNext at EOF and MovePrevious at BOF are failure 3021.
   bool IsBOF() const;
   bool IsEOF() const;
   void MoveFirst();
@@ -288,10 +321,16 @@ class Recordset : public Object {
   // adBookmarkFirst (1) and adBookmarkLast (2). Bookmarks never take the
   // values 0, 1 or 2. Moving past an end lands on BOF or EOF.
   void Move(int32_t n, const Variant& start = Variant(int32_t{adBookmarkCurrent}));
-  // A number that identifies the current row for the record set's lifetime.
+  // A Double that identifies the current row for the record set's lifetime
+  // (its storage slot + 3); it survives deletions of other rows, filters
+  // and AddNew (not Requery, which reads the rows anew). Assignment takes any numeric Variant of that
+  // value; a deleted row's bookmark (or one outside the filter) is failure
+  // 3021, a value that is no bookmark of this record set 3001.
   Variant Bookmark() const;
   void Bookmark(const Variant& bookmark);
-  // 1-based ordinal of the current row, or adPosBOF / adPosEOF / adPosUnknown.
+  // 1-based ordinal of the current row, or adPosBOF / adPosEOF / adPosUnknown
+  // (on a deleted row or a pending new row). Assigning a position outside
+  // 1..RecordCount is failure 3001.
   int32_t AbsolutePosition() const;
   void AbsolutePosition(int32_t position);
   // Exact; deleted rows and rows outside the filter are not counted.
@@ -304,17 +343,25 @@ class Recordset : public Object {
   // The empty text clears the filter; setting a filter moves to its first row.
   const std::u16string& Filter() const;
   void Filter(const std::u16string& criteria);
-  // From the current row (or start), skipping skipRows rows; no match
-  // leaves EOF (forward) or BOF (backward).
+  // One comparison only (else 3001). From the current row (or start: a
+  // bookmark, or adBookmarkCurrent/First/Last), skipping skipRows rows; no
+  // match leaves EOF (forward) or BOF (backward). From EOF forward finds
+  // nothing; from BOF forward starts at the first row. An equality search on
+  // an optimized field uses its index.
   void Find(const std::u16string& criteria, int32_t skipRows = 0,
             SearchDirectionEnum direction = adSearchForward, const Variant& start = Variant());
 
-  // Editing.
+  // Editing. AddNew starts a new row (EditMode adEditAdd), which is the
+  // current row and goes at the end of the rows when saved; CancelUpdate
+  // drops it and returns to where AddNew was called.
   void AddNew();
   // A field name or an array of names, and a value or an array of values.
   void AddNew(const Variant& fieldList, const Variant& values);
   void Update();
   void CancelUpdate();
+  // Deletes the current row (adAffectCurrent only; others are 3251). The
+  // record set stays on the deleted row's place: its fields are 3021 until
+  // the next move, and MoveNext goes to the row after it.
   void Delete(AffectEnum affect = adAffectCurrent);
   EditModeEnum EditMode() const;
 

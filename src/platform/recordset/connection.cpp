@@ -27,6 +27,7 @@ drivers::Driver& ConnectionCore::Driver() {
 }
 
 void ConnectionCore::Close() {
+  errors_.Clear();
   schemas_.clear();
   if (!driver_) return;
   std::unique_ptr<drivers::Driver> driver = std::move(driver_);

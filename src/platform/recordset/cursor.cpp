@@ -74,6 +74,8 @@ bool RecordsetCore::Load(ConnectionCore& conn) {
   StoreSink sink(fresh);
   const bool hasRows = conn.Run([&](drivers::Driver& d) { return d.Query(statement, sink); });
   if (!hasRows) return false;
+  // The arenas grew by doubling; give back what they will not use.
+  for (Column& column : fresh.columns) column.arena.shrink_to_fit();
   fresh.visible = fresh.alive;
   fresh.order.Build(fresh.visible);
   rows = std::move(fresh);
@@ -289,9 +291,15 @@ void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDir
     from = forward ? base + skip : base - skip;
   }
 
-  const criteria::BoundExpression::Resolved& only = bound.Comparisons().front();
-  const ValueIndex* index =
-      only.op == criteria::Op::Equal && !only.value.IsNull() ? indexes[static_cast<size_t>(only.column)].get() : nullptr;
+  // An equality with a value (not "= Null") on an optimized field uses its index.
+  static const criteria::BoundExpression::Resolved kNone{-1, criteria::Op::Like, Variant()};
+  const criteria::BoundExpression::Resolved& only =
+      bound.Comparisons().empty() ? kNone : bound.Comparisons().front();
+  const ValueIndex* index = only.op == criteria::Op::Equal && !only.value.IsNull() &&
+                                    only.column >= 0 &&
+                                    static_cast<size_t>(only.column) < indexes.size()
+                                ? indexes[static_cast<size_t>(only.column)].get()
+                                : nullptr;
 
   if (forward) {
     from = std::max<int64_t>(from, 1);

@@ -7,19 +7,39 @@
 
 namespace sqldb::detail {
 
-uint64_t IndexKey::Hash() const {
+uint32_t KeyView::Hash() const {
   uint64_t h = 1469598103934665603ULL ^ kind;
-  if (kind == Number) {
+  if (kind == IndexKey::Number) {
     double d = number == 0 ? 0.0 : number;  // -0 and 0 are one value
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     h = (h ^ bits) * 0x9E3779B97F4A7C15ULL;
-    h ^= h >> 29;
   } else {
-    for (unsigned char c : text) h = (h ^ c) * 1099511628211ULL;
+    const char* p = text.data();
+    size_t n = text.size();
+    for (; n >= 8; n -= 8, p += 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+      h ^= h >> 32;
+    }
+    uint64_t tail = n;
+    for (size_t i = 0; i < n; ++i) tail = (tail << 8) | static_cast<unsigned char>(p[i]);
+    h = (h ^ tail) * 0x9E3779B97F4A7C15ULL;
   }
-  return h ^ (h >> 32);
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
+
+namespace {
+KeyView ViewOf(const IndexKey& key) { return KeyView{key.kind, key.number, key.text}; }
+
+// Buckets for entries keys, at most 80% full.
+size_t TableSize(size_t entries) { return entries + entries / 4 + 16; }
+// The home bucket of a hash in a table of size buckets.
+size_t Home(uint32_t hash, size_t size) { return static_cast<size_t>((uint64_t{hash} * size) >> 32); }
+size_t NextBucket(size_t i, size_t size) { return i + 1 == size ? 0 : i + 1; }
+}  // namespace
 
 IndexKey KeyOf(const Variant& v) {
   IndexKey key;
@@ -45,14 +65,12 @@ IndexKey KeyOf(const Variant& v) {
   return key;
 }
 
-IndexKey ValueIndex::CellKey(uint32_t slot) const {
-  if (column_->TagAt(slot) == Tag::Text && IsTextType(column_->info.type)) {
-    IndexKey key;
-    key.kind = IndexKey::Text;
-    key.text = column_->BytesAt(slot);
-    return key;
-  }
-  return KeyOf(ReadCell(*column_, slot, *settings_));
+KeyView ValueIndex::CellKey(uint32_t slot, std::string& scratch) const {
+  if (column_->TagAt(slot) == Tag::Text && IsTextType(column_->info.type))
+    return KeyView{IndexKey::Text, 0, column_->BytesAt(slot)};
+  IndexKey key = KeyOf(ReadCell(*column_, slot, *settings_));
+  scratch = std::move(key.text);
+  return KeyView{key.kind, key.number, scratch};
 }
 
 uint32_t ValueIndex::FirstSlot(uint32_t ref) const {
@@ -60,71 +78,103 @@ uint32_t ValueIndex::FirstSlot(uint32_t ref) const {
   return ref;
 }
 
-size_t ValueIndex::FindBucket(const IndexKey& key, uint32_t hash) const {
+size_t ValueIndex::FindBucket(const KeyView& key, uint32_t hash) const {
   if (buckets_.empty()) return buckets_.size();
-  const size_t mask = buckets_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+  const size_t size = buckets_.size();
+  std::string scratch;
+  for (size_t i = Home(hash, size);; i = NextBucket(i, size)) {
     const Bucket& b = buckets_[i];
     if (b.ref == kEmpty) return buckets_.size();
-    if (b.ref != kTomb && b.hash == hash && CellKey(FirstSlot(b.ref)) == key) return i;
+    if (b.ref != kTomb && b.hash == hash && CellKey(FirstSlot(b.ref), scratch) == key) return i;
   }
 }
+
 
 void ValueIndex::Grow() {
   std::vector<Bucket> old = std::move(buckets_);
   size_t live = 0;
   for (const Bucket& b : old) live += b.ref < kTomb;
-  size_t size = 16;
-  while (size < live * 2 + 2) size *= 2;
-  buckets_.assign(size, Bucket{});
+  buckets_.assign(TableSize(live * 2), Bucket{});
   used_ = live;
-  const size_t mask = size - 1;
+  const size_t size = buckets_.size();
   for (const Bucket& b : old) {
     if (b.ref >= kTomb) continue;
-    size_t i = b.hash & mask;
-    while (buckets_[i].ref != kEmpty) i = (i + 1) & mask;
+    size_t i = Home(b.hash, size);
+    while (buckets_[i].ref != kEmpty) i = NextBucket(i, size);
     buckets_[i] = b;
   }
 }
 
 void ValueIndex::Build(const std::vector<uint8_t>& alive) {
-  buckets_.clear();
   groups_.clear();
   used_ = 0;
-  size_t size = 16;
-  while (size < alive.size() * 2 + 2) size *= 2;
-  buckets_.assign(size, Bucket{});
-  for (size_t slot = 0; slot < alive.size(); ++slot)
-    if (alive[slot]) Insert(static_cast<uint32_t>(slot));
+  const size_t n = alive.size();
+  buckets_.assign(TableSize(n), Bucket{});
+  // Hashes first, in one sequential pass over the cells; then the table,
+  // fetching buckets a little ahead of their use.
+  std::vector<uint32_t> hashes(n);
+  std::vector<uint8_t> present(n, 0);
+  std::string scratch;
+  for (size_t slot = 0; slot < n; ++slot) {
+    if (!alive[slot]) continue;
+    const KeyView key = CellKey(static_cast<uint32_t>(slot), scratch);
+    if (key.kind == IndexKey::None) continue;
+    hashes[slot] = key.Hash();
+    present[slot] = 1;
+  }
+  const size_t size = buckets_.size();
+  constexpr size_t kAhead = 16;
+  for (size_t slot = 0; slot < n; ++slot) {
+    if (slot + kAhead < n) __builtin_prefetch(&buckets_[Home(hashes[slot + kAhead], size)]);
+    if (!present[slot]) continue;
+    const KeyView key = CellKey(static_cast<uint32_t>(slot), scratch);
+    Place(static_cast<uint32_t>(slot), key, hashes[slot]);
+  }
+}
+
+void ValueIndex::Place(uint32_t slot, const KeyView& key, uint32_t hash) {
+  const size_t size = buckets_.size();
+  std::string scratch;
+  size_t free = size;
+  for (size_t i = Home(hash, size);; i = NextBucket(i, size)) {
+    Bucket& b = buckets_[i];
+    if (b.ref == kEmpty) {
+      if (free == buckets_.size()) {
+        free = i;
+        ++used_;
+      }
+      break;
+    }
+    if (b.ref == kTomb) {
+      if (free == buckets_.size()) free = i;
+      continue;
+    }
+    if (b.hash == hash && CellKey(FirstSlot(b.ref), scratch) == key) {
+      if (!(b.ref & kGroup)) {
+        groups_.push_back({b.ref});
+        b.ref = kGroup | static_cast<uint32_t>(groups_.size() - 1);
+      }
+      auto& group = groups_[b.ref & ~kGroup];
+      group.insert(std::upper_bound(group.begin(), group.end(), slot), slot);
+      return;
+    }
+  }
+  buckets_[free] = Bucket{hash, slot};
 }
 
 void ValueIndex::Insert(uint32_t slot) {
-  const IndexKey key = CellKey(slot);
+  std::string scratch;
+  const KeyView key = CellKey(slot, scratch);
   if (key.kind == IndexKey::None) return;
-  if ((used_ + 1) * 10 > buckets_.size() * 7) Grow();
-  const auto hash = static_cast<uint32_t>(key.Hash());
-  const size_t found = FindBucket(key, hash);
-  if (found != buckets_.size()) {
-    Bucket& b = buckets_[found];
-    if (!(b.ref & kGroup)) {
-      groups_.push_back({b.ref});
-      b.ref = kGroup | static_cast<uint32_t>(groups_.size() - 1);
-    }
-    auto& group = groups_[b.ref & ~kGroup];
-    group.insert(std::upper_bound(group.begin(), group.end(), slot), slot);
-    return;
-  }
-  const size_t mask = buckets_.size() - 1;
-  size_t i = hash & mask;
-  while (buckets_[i].ref < kTomb) i = (i + 1) & mask;
-  if (buckets_[i].ref == kEmpty) ++used_;
-  buckets_[i] = Bucket{hash, slot};
+  if ((used_ + 1) * 10 > buckets_.size() * 8) Grow();
+  Place(slot, key, key.Hash());
 }
 
 void ValueIndex::Remove(uint32_t slot) {
-  const IndexKey key = CellKey(slot);
+  std::string scratch;
+  const KeyView key = CellKey(slot, scratch);
   if (key.kind == IndexKey::None) return;
-  const size_t found = FindBucket(key, static_cast<uint32_t>(key.Hash()));
+  const size_t found = FindBucket(key, key.Hash());
   if (found == buckets_.size()) return;
   Bucket& b = buckets_[found];
   if (b.ref & kGroup) {
@@ -138,9 +188,10 @@ void ValueIndex::Remove(uint32_t slot) {
   b.ref = kTomb;
 }
 
-std::span<const uint32_t> ValueIndex::Lookup(const IndexKey& key) const {
+std::span<const uint32_t> ValueIndex::Lookup(const IndexKey& owned) const {
+  const KeyView key = ViewOf(owned);
   if (key.kind == IndexKey::None) return {};
-  const size_t found = FindBucket(key, static_cast<uint32_t>(key.Hash()));
+  const size_t found = FindBucket(key, key.Hash());
   if (found == buckets_.size()) return {};
   const Bucket& b = buckets_[found];
   if (b.ref & kGroup) return groups_[b.ref & ~kGroup];

@@ -24,12 +24,19 @@ struct IndexKey {
   enum Kind : uint8_t { None, Number, Text } kind = None;
   double number = 0;
   std::string text;  // UTF-8 (or raw bytes)
-  uint64_t Hash() const;
-  bool operator==(const IndexKey& other) const {
-    return kind == other.kind && (kind == Number ? number == other.number : text == other.text);
-  }
 };
 IndexKey KeyOf(const Variant& value);
+
+// A key as the index reads it, its text viewed where it lies.
+struct KeyView {
+  IndexKey::Kind kind = IndexKey::None;
+  double number = 0;
+  std::string_view text;
+  uint32_t Hash() const;
+  bool operator==(const KeyView& other) const {
+    return kind == other.kind && (kind == IndexKey::Number ? number == other.number : text == other.text);
+  }
+};
 
 class ValueIndex {
  public:
@@ -51,10 +58,13 @@ class ValueIndex {
     uint32_t hash = 0;
     uint32_t ref = kEmpty;
   };
-  IndexKey CellKey(uint32_t slot) const;
+  // The key of a cell; scratch holds its text when it is not stored as such.
+  KeyView CellKey(uint32_t slot, std::string& scratch) const;
   uint32_t FirstSlot(uint32_t ref) const;
   // The bucket holding key, or the end of the table.
-  size_t FindBucket(const IndexKey& key, uint32_t hash) const;
+  size_t FindBucket(const KeyView& key, uint32_t hash) const;
+  // Adds slot under key (hash) to the table, which has room.
+  void Place(uint32_t slot, const KeyView& key, uint32_t hash);
   void Grow();
 
   const Column* column_;

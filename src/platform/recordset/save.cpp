@@ -1,6 +1,7 @@
 // Editing the client rows and writing changes back to the base table.
 #include <algorithm>
 
+#include "platform/recordset/base_table.h"
 #include "platform/recordset/core.h"
 #include "platform/recordset/values.h"
 
@@ -15,87 +16,6 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (Lower(a[i]) != Lower(b[i])) return false;
   return true;
-}
-
-bool IsWordChar(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-         c == u'_' || c == u'#' || c == u'$' || c == u'@' || c >= 0x80;
-}
-
-// The statement split into words, quoted names and single characters, with
-// literals and the insides of parentheses left out.
-struct Token {
-  std::u16string text;
-  bool name = false;   // a word or a quoted name
-  bool quoted = false;
-};
-
-std::vector<Token> TopLevelTokens(std::u16string_view s) {
-  std::vector<Token> out;
-  int depth = 0;
-  for (size_t i = 0; i < s.size();) {
-    const char16_t c = s[i];
-    if (c == u'\'') {
-      for (++i; i < s.size(); ++i)
-        if (s[i] == u'\'') {
-          if (i + 1 < s.size() && s[i + 1] == u'\'') ++i;
-          else break;
-        }
-      ++i;
-      continue;
-    }
-    if (c == u'(') { ++depth; ++i; if (depth == 1) out.push_back({u"(", false, false}); continue; }
-    if (c == u')') { --depth; ++i; continue; }
-    if (c == u'[' || c == u'"' || c == u'`') {
-      const char16_t close = c == u'[' ? u']' : c;
-      const size_t end = s.find(close, i + 1);
-      const size_t stop = end == std::u16string_view::npos ? s.size() : end;
-      if (depth == 0) out.push_back({std::u16string(s.substr(i + 1, stop - i - 1)), true, true});
-      i = stop + 1;
-      continue;
-    }
-    if (IsWordChar(c)) {
-      size_t j = i;
-      while (j < s.size() && IsWordChar(s[j])) ++j;
-      if (depth == 0) out.push_back({std::u16string(s.substr(i, j - i)), true, false});
-      i = j;
-      continue;
-    }
-    if (depth == 0 && c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
-      out.push_back({std::u16string(1, c), false, false});
-    ++i;
-  }
-  return out;
-}
-
-bool IsKeyword(const Token& t, std::u16string_view word) { return t.name && !t.quoted && SameName(t.text, word); }
-
-// The one table a statement reads from ("... From name [alias] [Where ...]"),
-// or empty when it reads several (joins, lists, unions, subqueries).
-std::u16string TableOfStatement(std::u16string_view statement) {
-  const std::vector<Token> tokens = TopLevelTokens(statement);
-  size_t i = 0;
-  while (i < tokens.size() && !IsKeyword(tokens[i], u"from")) ++i;
-  if (i + 1 >= tokens.size() || !tokens[i + 1].name) return {};
-  std::u16string name = tokens[i + 1].text;
-  size_t j = i + 2;
-  while (j + 1 < tokens.size() && tokens[j].text == u"." && tokens[j + 1].name) {
-    name += u"." + tokens[j + 1].text;
-    j += 2;
-  }
-  for (; j < tokens.size(); ++j) {
-    const Token& t = tokens[j];
-    if (t.text == u"," || t.text == u"(" || IsKeyword(t, u"join") || IsKeyword(t, u"union") ||
-        IsKeyword(t, u"from"))
-      return {};
-    if (IsKeyword(t, u"where") || IsKeyword(t, u"order") || IsKeyword(t, u"group")) {
-      // Later clauses may hold subqueries; they do not change the table.
-      for (size_t k = j; k < tokens.size(); ++k)
-        if (IsKeyword(tokens[k], u"union")) return {};
-      break;
-    }
-  }
-  return name;
 }
 
 [[noreturn]] void NotLocated() {
@@ -211,10 +131,13 @@ void RecordsetCore::Update() {
     at = At::Row;
     slot = s;
   } else {
-    IndexRemove(slot);
-    for (size_t c = 0; c < n; ++c)
-      if (edit.values[c]) WriteCell(rows.columns[c], slot, values[c]);
-    IndexInsert(slot);
+    const auto row = static_cast<uint32_t>(slot);
+    for (size_t c = 0; c < n; ++c) {
+      if (!edit.values[c]) continue;
+      if (indexes[c]) indexes[c]->Remove(row);  // under the old value
+      WriteCell(rows.columns[c], slot, values[c]);
+      if (indexes[c]) indexes[c]->Insert(row);
+    }
   }
   edit = Edit{};
 }
@@ -244,12 +167,14 @@ void RecordsetCore::Delete() {
 
 namespace {
 
-// Runs work in a transaction: a failure rolls back and is passed on.
+// Runs work in a transaction: a failure (of the commit too) rolls back and
+// is passed on.
 template <class F>
 void InTransaction(drivers::Driver& driver, F&& work) {
   driver.BeginTransaction();
   try {
     work();
+    driver.Commit();
   } catch (...) {
     try {
       driver.Rollback();
@@ -258,7 +183,6 @@ void InTransaction(drivers::Driver& driver, F&& work) {
     }
     throw;
   }
-  driver.Commit();
 }
 
 [[noreturn]] void NoBaseTable() {
@@ -368,7 +292,7 @@ void RecordsetCore::SaveUpdate(drivers::Driver& driver, const std::vector<Varian
   for (size_t k : key) {
     if (used[k]) continue;
     used[k] = true;
-    LocateBy(driver, m.names[k], RawCell(rows.columns[static_cast<size_t>(m.columns[k])], slot), where, params);
+    LocateBy(driver, m.names[k], LocateCell(rows.columns[static_cast<size_t>(m.columns[k])], slot, settings), where, params);
   }
   const std::u16string sql =
       u"UPDATE " + driver.QuoteIdentifier(table) + u" SET " + set + u" WHERE " + where;
@@ -401,7 +325,7 @@ void RecordsetCore::SaveDelete(drivers::Driver& driver) {
   std::u16string where;
   std::vector<Variant> params;
   for (size_t k : key)
-    LocateBy(driver, m.names[k], RawCell(rows.columns[static_cast<size_t>(m.columns[k])], slot), where, params);
+    LocateBy(driver, m.names[k], LocateCell(rows.columns[static_cast<size_t>(m.columns[k])], slot, settings), where, params);
   const std::u16string sql = u"DELETE FROM " + driver.QuoteIdentifier(table) + u" WHERE " + where;
   InTransaction(driver, [&] {
     if (driver.Execute(sql, params) != 1) NotLocated();

@@ -166,6 +166,22 @@ Variant RawCell(const Column& column, size_t slot) {
   return Variant::Null();
 }
 
+Variant LocateCell(const Column& column, size_t slot, const Settings& settings) {
+  const Tag tag = column.TagAt(slot);
+  const DataTypeEnum type = column.info.type;
+  if (type == adBoolean && tag == Tag::Int) return ReadCell(column, slot, settings);
+  if (IsDateType(type) && tag == Tag::Text) {
+    const std::string_view text = column.BytesAt(slot);
+    double serial;
+    // "yyyy-mm-dd", or "yyyy-mm-dd hh:mm:ss" with a time of day: the forms
+    // a typed date is written in.
+    const bool withTime = text.size() == 19 && text[10] == ' ' && text.substr(11) != "00:00:00";
+    const bool plain = (text.size() == 10 || withTime) && ParseIsoDate(text, serial);
+    if (plain) return ReadCell(column, slot, settings);
+  }
+  return RawCell(column, slot);
+}
+
 Variant ReadCell(const Column& column, size_t slot, const Settings& settings) {
   const DataTypeEnum type = column.info.type;
   switch (column.TagAt(slot)) {

@@ -22,6 +22,11 @@ Variant ReadCell(const Column& column, size_t slot, const Settings& settings);
 // The value of a cell as the database gave it (integer, double, text,
 // bytes), for locating the row in the database.
 Variant RawCell(const Column& column, size_t slot);
+// The value that finds a cell's row in the database: the raw value, except
+// that Booleans and dates are given typed, as the driver binds typed values
+// in the database's own form (a date typed only where its text is the plain
+// ISO form the driver writes back).
+Variant LocateCell(const Column& column, size_t slot, const Settings& settings);
 // A value converted to the column's type for assignment (Empty becomes
 // Null); failure 13 or 6 as the conversions raise, 3163 when too long.
 Variant ConvertForColumn(const drivers::ColumnInfo& info, const Variant& value,

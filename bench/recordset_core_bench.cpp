@@ -1,0 +1,163 @@
+// The client cursor engine on a key list: loading, Find on an optimized
+// field, and positioning, beside a plain sqlite3_step loop into strings.
+// Prints time and the heap the result takes (MiB).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sqldb/recordset.h"
+
+namespace {
+
+// A database file with table keys(k varchar(10) primary key) of n rows,
+// made once per size for the run.
+std::string KeyDatabase(int64_t n) {
+  static std::map<int64_t, std::string> made;
+  auto it = made.find(n);
+  if (it != made.end()) return it->second;
+  const std::string path = "/tmp/sqldb-bench-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".db";
+  std::remove(path.c_str());
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "create table keys (k varchar(10) primary key); begin;", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "insert into keys values (?)", -1, &insert, nullptr);
+  char key[32];
+  for (int64_t i = 0; i < n; ++i) {
+    std::snprintf(key, sizeof key, "K%09lld", static_cast<long long>(i));
+    sqlite3_bind_text(insert, 1, key, -1, SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  made[n] = path;
+  return path;
+}
+
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;  // small blocks and mapped large ones
+}
+
+void BM_PlainStepLoop(benchmark::State& state) {
+  const std::string path = KeyDatabase(state.range(0));
+  double mib = 0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "select k from keys", -1, &stmt, nullptr);
+    std::vector<std::string> keys;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+      keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                        static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    mib = static_cast<double>(HeapInUse() - before) / (1 << 20);
+    benchmark::DoNotOptimize(keys.data());
+  }
+  state.counters["MiB"] = mib;
+}
+
+void BM_RecordsetOpen(benchmark::State& state) {
+  const std::u16string cs = u"Data Source=" + sqldb::FromUtf8(KeyDatabase(state.range(0)));
+  double mib = 0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    auto conn = sqldb::Connection::Open(cs);
+    sqldb::Recordset rs;
+    rs.CursorLocation(sqldb::adUseClient);
+    rs.Open(u"Select k From keys", conn);
+    mib = static_cast<double>(HeapInUse() - before) / (1 << 20);
+    benchmark::DoNotOptimize(rs.RecordCount());
+  }
+  state.counters["MiB"] = mib;
+}
+
+struct OpenKeys {
+  explicit OpenKeys(int64_t n) {
+    conn = sqldb::Connection::Open(u"Data Source=" + sqldb::FromUtf8(KeyDatabase(n)));
+    rs.CursorLocation(sqldb::adUseClient);
+    rs.Open(u"Select k From keys", conn, sqldb::adOpenStatic, sqldb::adLockOptimistic);
+  }
+  sqldb::ConnectionRef conn;
+  sqldb::Recordset rs;
+};
+
+void BM_FindOptimized(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  OpenKeys keys(n);
+  keys.rs.GetField(u"k").GetProperties().Item(u"Optimize").Value(sqldb::Variant(true));
+  std::mt19937 random(7);
+  std::vector<std::u16string> criteria;
+  char key[32];
+  for (int i = 0; i < 1024; ++i) {
+    std::snprintf(key, sizeof key, "k = 'K%09lld'", static_cast<long long>(random() % n));
+    criteria.push_back(sqldb::FromUtf8(key));
+  }
+  const sqldb::Variant first(int32_t{sqldb::adBookmarkFirst});
+  size_t i = 0;
+  for (auto _ : state) {
+    keys.rs.Find(criteria[i++ & 1023], 0, sqldb::adSearchForward, first);
+    benchmark::DoNotOptimize(keys.rs.IsEOF());
+  }
+}
+
+// Building the local index of a key column ("Optimize").
+void BM_OptimizeBuild(benchmark::State& state) {
+  OpenKeys keys(state.range(0));
+  sqldb::Property optimize = keys.rs.GetField(u"k").GetProperties().Item(u"Optimize");
+  for (auto _ : state) {
+    optimize.Value(sqldb::Variant(true));
+    state.PauseTiming();
+    optimize.Value(sqldb::Variant(false));
+    state.ResumeTiming();
+  }
+}
+
+void BM_PositionAndCount(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  OpenKeys keys(n);
+  std::mt19937 random(7);
+  for (auto _ : state) {
+    keys.rs.Move(static_cast<int32_t>(random() % n), sqldb::Variant(int32_t{sqldb::adBookmarkFirst}));
+    const sqldb::Variant mark = keys.rs.Bookmark();
+    keys.rs.Move(-1, sqldb::Variant(mark.ToLong()));
+    benchmark::DoNotOptimize(keys.rs.AbsolutePosition() + keys.rs.RecordCount());
+  }
+}
+
+// Opening and closing a one-row record set by key on an open connection,
+// the way a form fetches its current row.
+void BM_OpenOneRowByKey(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  auto conn = sqldb::Connection::Open(u"Data Source=" + sqldb::FromUtf8(KeyDatabase(n)));
+  std::mt19937 random(7);
+  char sql[64];
+  for (auto _ : state) {
+    std::snprintf(sql, sizeof sql, "Select k From keys Where k = 'K%09lld'", static_cast<long long>(random() % n));
+    sqldb::Recordset rs;
+    rs.CursorLocation(sqldb::adUseClient);
+    rs.Open(sqldb::FromUtf8(sql), conn, sqldb::adOpenStatic, sqldb::adLockOptimistic);
+    benchmark::DoNotOptimize(rs.RecordCount());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenOneRowByKey)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainStepLoop)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsetOpen)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindOptimized)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OptimizeBuild)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PositionAndCount)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,171 @@
+// Writing the bound controls into the current row.
+#include <optional>
+
+#include "core/text.h"
+#include "sqldb/clsSQLDB.h"
+
+namespace sqldb {
+namespace {
+
+Variant TypeDefault(DataTypeEnum type, const Settings& settings) {
+  switch (type) {
+    case adSmallInt:
+    case adInteger:
+    case adSingle:
+    case adDouble:
+    case adCurrency:
+    case adTinyInt:
+    case adBigInt:
+    case adBinary:
+      return Variant(int16_t{0});
+    case adDate:
+      return Variant(DateValue{settings.Today()});
+    default:
+      return Variant(u"");
+  }
+}
+
+// The text of a custom control's value: a text, or Empty as the empty text.
+std::u16string CustomText(const Variant& value) {
+  if (value.IsEmpty()) return {};
+  return value.Text();  // failure 13 for any other type
+}
+
+}  // namespace
+
+Variant clsSQLDB::ReadBoundValue(Control& control, int16_t kind, const Field& field) {
+  switch (kind) {
+    case 0:
+      return Variant(control.Get(u"Text").ToDouble());
+    case 3:
+      return control.Get(u"Picture");
+    case 4:
+      return control.Get(u"Value");
+    case 5:
+      return control.Get(u"uservalue");
+    case 6:
+      return Variant(int32_t{control.Get(u"Value").ToBoolean() ? 1 : 0});
+    case 7: {
+      const Variant selected = control.Get(u"Value");
+      if (!selected.IsNull() && selected.ToBoolean()) return control.Get(u"Index");
+      return Variant(int16_t{-1});
+    }
+    case 8:
+      return control.Get(u"ListIndex");
+    default:
+      break;
+  }
+  // Kinds 1, 2 and 9 convert by the field's type.
+  const Variant x = control.Get(kind == 1 ? u"Text" : kind == 2 ? u"Caption" : u"zebValue");
+  auto asText = [&] { return kind == 9 ? CustomText(x) : x.ToText(settings_); };
+  auto cut = [&](const std::u16string& value) {
+    return LeftBytes(value, Variant(int32_t{field.DefinedSize()}).ToInteger());
+  };
+  switch (field.Type()) {
+    case adSmallInt:
+    case adUnsignedSmallInt:
+      return IsNumeric(x) ? Variant(x.ToInteger()) : Variant(int16_t{0});
+    case adInteger:
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt:
+      return IsNumeric(x) ? Variant(x.ToLong()) : Variant(int32_t{0});
+    case adSingle:
+      return IsNumeric(x) ? Variant(x.ToSingle()) : Variant(0.0f);
+    case adDouble:
+      return IsNumeric(x) ? Variant(x.ToDouble()) : Variant(0.0);
+    case adTinyInt:
+    case adUnsignedTinyInt:
+      return IsNumeric(x) ? Variant(x.ToByte()) : Variant(uint8_t{0});
+    case adBoolean: {
+      if (kind == 9) return x;
+      const std::u16string t = text::Trim(x.ToText(settings_));
+      return Variant(text::EqualsIgnoreCase(t, u"TRUE") || text::EqualsIgnoreCase(t, u"YES") ||
+                     text::EqualsIgnoreCase(t, u"On"));
+    }
+    case adVarChar:
+    case adChar: {
+      // Byte-sized text: cut to the column's size in bytes of the code page.
+      const std::u16string t = asText();
+      if (field.Type() == adChar) return Variant(kind == 9 ? cut(t) : t);
+      if (kind != 1) return Variant(cut(t));
+      bool tooLong = false;
+      try {
+        tooLong = LenC(t) > field.DefinedSize();
+      } catch (const Failure&) {
+        tooLong = true;  // too long to measure in 16 bits
+      }
+      return Variant(tooLong ? cut(t) : t);
+    }
+    default:
+      // Other text (wide, long) and non-text types go as text; the record
+      // set converts them and refuses what does not fit, so nothing is cut
+      // into a wrong value (a date or an amount cut short).
+      return Variant(asText());
+  }
+}
+
+bool clsSQLDB::WriteIn() {
+  Recordset& current = Current();
+  const bool adding = current.EditMode() == adEditAdd;
+  // Until a control shows a value that is not Null, a failure ends the call;
+  // from then on each binding's failure is handled on its own.
+  bool perBinding = false;
+  bool failed = false;
+  auto recordBindingFailure = [&](int32_t i, const Failure& failure,
+                                  const std::optional<Field>& field) {
+    if (failed) return;  // the first failure is the one to show
+    failed = true;
+    if (failure.Number() == err::FieldTooSmall && field) {
+      SetError(200,
+               u"「" + sBoundField[static_cast<size_t>(i)] + u"」欄位內容太長,請減少至 " +
+                   text::Digits(field->DefinedSize()) + u"位元組!",
+               failure);
+    } else {
+      SetError(199, u"", failure);
+    }
+  };
+  for (int32_t i = 0; i < iBoundCount; ++i) {
+    const int16_t kind = iBoundType[static_cast<size_t>(i)];
+    std::optional<Field> field;
+    Control* control = nullptr;
+    try {
+      control = &BoundControl(i);
+      field.emplace(current.GetField(Variant(sBoundField[static_cast<size_t>(i)])));
+      if (control->GetDefault().IsNull()) {
+        field->Value(TypeDefault(field->Type(), settings_));
+        continue;
+      }
+      perBinding = true;
+    } catch (const Failure& failure) {
+      if (!perBinding) {
+        SetError(199, u"", failure);
+        return false;
+      }
+      recordBindingFailure(i, failure, field);
+      continue;
+    }
+    if (kind < 0 || kind > 9) continue;  // nothing to read: the field stays as it is
+    try {
+      const Variant v = ReadBoundValue(*control, kind, *field);
+      const Variant now = field->Value();
+      bool assign;
+      if (now.IsNull()) {
+        assign = true;
+      } else if (kind == 7) {
+        assign = !(v.IsNumber() && v.ToDouble() == -1);
+      } else {
+        const Comparison c = Compare(v, now);
+        assign = adding || (c != Comparison::Equal && c != Comparison::NullSide);
+      }
+      if (assign) field->Value(v);
+    } catch (const Failure& failure) {
+      recordBindingFailure(i, failure, field);
+    }
+  }
+  if (failed) return false;
+  RecoverState();
+  return true;
+}
+
+}  // namespace sqldb

@@ -1,0 +1,67 @@
+// A form session whose database server goes away in the middle. Stops the
+// shared PostgreSQL server, so it runs alone (scripts/test runs it after the
+// other tests):
+//   sqldb_tests --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Fault*'
+#include <cstdlib>
+
+#include "sqldb/property_control.h"
+#include "support/form_fixture.h"
+
+namespace sqldb::testing {
+namespace {
+
+void Server(const char* script, const char* verb) {
+  ASSERT_EQ(std::system((std::string(script) + " " + verb).c_str()), 0) << verb;
+}
+
+TEST(ServerFault, DISABLED_FaultFormSessionFailsCleanlyAndNothingSavedIsLost) {
+  const char* script = std::getenv("SQLDB_POSTGRES_SCRIPT");
+  const auto backends = AvailableBackends();
+  if (!script || !*script || backends.size() < 2) GTEST_SKIP() << "no PostgreSQL server to stop";
+  auto db = MakeTestDatabase("postgres");
+  db->Exec("CREATE TABLE Customer(CustNo varchar(10) NOT NULL PRIMARY KEY, Name varchar(20))");
+  db->Exec("INSERT INTO Customer VALUES('C01','a'),('C02','b')");
+  ConnectionRef cn = db->Connect();
+  clsSQLDB form;
+  form.TableName(u"Customer");
+  form.IDName(KeyNames({u"CustNo"}));
+  ASSERT_TRUE(form.OpenRSObj(cn));
+  ASSERT_TRUE(form.GetAllID());
+  auto key = controls::MakeTextBox(u"k"), name = controls::MakeTextBox(u"n");
+  form.RelativeObj(u"CustNo", key, 1);
+  form.RelativeObj(u"Name", name, 1);
+  key->Put(u"Text", Variant(u"C03"));
+  name->Put(u"Text", Variant(u"saved before"));
+  ASSERT_TRUE(form.Add()) << ToUtf8(form.GetErrMsg());
+
+  Server(script, "pause");
+  // Guarded calls fail with the server's error recorded; unguarded ones fail
+  // as the call. None crashes or hangs.
+  EXPECT_TRUE(form.Move(0));  // the key list is local; the row fetch fails
+  EXPECT_EQ(form.GetRSObj(), nullptr);
+  EXPECT_NE(form.GetErrNo(), 0);
+  EXPECT_FALSE(form.GetErrMsg().empty());
+  EXPECT_FALSE(form.ReGetRecords());
+  key->Put(u"Text", Variant(u"C04"));
+  EXPECT_THROW(form.Add(), Failure);  // the duplicate-key lookup cannot run
+  EXPECT_THROW(form.Refresh(), Failure);
+  EXPECT_GT(cn->GetErrors().Count(), 0);
+  Server(script, "resume");
+
+  // The failed re-open left no key list; the broken connection stays broken
+  // and a new one sees every saved row.
+  EXPECT_THROW(form.ReGetRecords(), Failure);
+  EXPECT_THROW(cn->Execute(u"Select 1"), Failure);
+  ConnectionRef fresh = db->Connect();
+  clsSQLDB again;
+  again.TableName(u"Customer");
+  again.IDName(KeyNames({u"CustNo"}));
+  ASSERT_TRUE(again.OpenRSObj(fresh));
+  ASSERT_TRUE(again.GetAllID());
+  EXPECT_EQ(again.GetRSCount(), 3);
+  EXPECT_TRUE(again.Move(-2));
+  EXPECT_EQ(again.Value(u"Name").ToText(), u"saved before");
+}
+
+}  // namespace
+}  // namespace sqldb::testing
