@@ -118,7 +118,10 @@ void BM_OptimizeBuild(benchmark::State& state) {
   OpenKeys keys(state.range(0));
   sqldb::Property optimize = keys.rs.GetField(u"k").GetProperties().Item(u"Optimize");
   for (auto _ : state) {
+    // The table is made by the first search that uses the index.
     optimize.Value(sqldb::Variant(true));
+    keys.rs.Find(u"k = 'no such key'", 0, sqldb::adSearchForward,
+                 sqldb::Variant(int32_t{sqldb::adBookmarkFirst}));
     state.PauseTiming();
     optimize.Value(sqldb::Variant(false));
     state.ResumeTiming();

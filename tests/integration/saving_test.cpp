@@ -223,3 +223,41 @@ SQLDB_ALL_BACKENDS(Saving);
 
 }  // namespace
 }  // namespace sqldb::testing
+
+namespace sqldb::testing {
+namespace {
+
+using SavingEmpty = FormTest;
+
+TEST_P(SavingEmpty, AddToAnEmptyTableAndWithoutKeyFields) {
+  OpenCustomers();
+  ASSERT_TRUE(form_.IsZeroRecords());
+  auto key = controls::MakeTextBox(u"k"), name = controls::MakeTextBox(u"n");
+  form_.RelativeObj(u"CustNo", key, 1);
+  form_.RelativeObj(u"Name", name, 1);
+  key->Put(u"Text", Variant(u"C01"));
+  name->Put(u"Text", Variant(u"第一筆"));
+  ASSERT_TRUE(form_.Add()) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(form_.GetRSCount(), 1);
+  EXPECT_EQ(form_.GetRSPosition(), 1);
+  EXPECT_EQ(CurrentKey(), u"C01");
+
+  // Without key fields nothing is checked and no key row is added; the
+  // whole table is fetched again.
+  clsSQLDB keyless;
+  keyless.TableName(u"Customer");
+  keyless.IDName(KeyNames({}));
+  ConnectionRef cn = db_->Connect();
+  ASSERT_TRUE(keyless.OpenRSObj(cn));
+  auto k2 = controls::MakeTextBox(u"k2");
+  keyless.RelativeObj(u"CustNo", k2, 1);
+  k2->Put(u"Text", Variant(u"C02"));
+  ASSERT_TRUE(keyless.Add()) << ToUtf8(keyless.GetErrMsg());
+  EXPECT_EQ(keyless.GetRSObj()->RecordCount(), 2);
+  EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Customer"), "2");
+}
+
+SQLDB_ALL_BACKENDS(SavingEmpty);
+
+}  // namespace
+}  // namespace sqldb::testing

@@ -106,6 +106,16 @@ void ValueIndex::Grow() {
 }
 
 void ValueIndex::Build(const std::vector<uint8_t>& alive) {
+  alive_ = &alive;
+  built_ = false;
+  groups_.clear();
+  buckets_.clear();
+  used_ = 0;
+}
+
+void ValueIndex::BuildNow() {
+  const std::vector<uint8_t>& alive = *alive_;
+  built_ = true;
   groups_.clear();
   used_ = 0;
   const size_t n = alive.size();
@@ -163,6 +173,7 @@ void ValueIndex::Place(uint32_t slot, const KeyView& key, uint32_t hash) {
 }
 
 void ValueIndex::Insert(uint32_t slot) {
+  if (!built_) return;
   std::string scratch;
   const KeyView key = CellKey(slot, scratch);
   if (key.kind == IndexKey::None) return;
@@ -171,6 +182,7 @@ void ValueIndex::Insert(uint32_t slot) {
 }
 
 void ValueIndex::Remove(uint32_t slot) {
+  if (!built_) return;
   std::string scratch;
   const KeyView key = CellKey(slot, scratch);
   if (key.kind == IndexKey::None) return;
@@ -189,6 +201,7 @@ void ValueIndex::Remove(uint32_t slot) {
 }
 
 std::span<const uint32_t> ValueIndex::Lookup(const IndexKey& owned) const {
+  EnsureBuilt();
   const KeyView key = ViewOf(owned);
   if (key.kind == IndexKey::None) return {};
   const size_t found = FindBucket(key, key.Hash());

@@ -41,7 +41,10 @@ struct KeyView {
 class ValueIndex {
  public:
   ValueIndex(const Column& column, const Settings& settings) : column_(&column), settings_(&settings) {}
-  // Indexes every alive slot.
+  // Indexes every alive slot. The table is made on the first Lookup, so that
+  // asking for an index (a key list marks its key fields when it is loaded)
+  // costs nothing until a search needs it; until then Insert and Remove have
+  // nothing to keep up to date.
   void Build(const std::vector<uint8_t>& alive);
   void Insert(uint32_t slot);
   void Remove(uint32_t slot);
@@ -66,12 +69,18 @@ class ValueIndex {
   // Adds slot under key (hash) to the table, which has room.
   void Place(uint32_t slot, const KeyView& key, uint32_t hash);
   void Grow();
+  void BuildNow();
+  void EnsureBuilt() const {
+    if (!built_) const_cast<ValueIndex*>(this)->BuildNow();
+  }
 
   const Column* column_;
   const Settings* settings_;
   std::vector<Bucket> buckets_;
   std::vector<std::vector<uint32_t>> groups_;
   size_t used_ = 0;  // live and tombstone buckets
+  const std::vector<uint8_t>* alive_ = nullptr;
+  bool built_ = false;
 };
 
 }  // namespace sqldb::detail

@@ -1,0 +1,60 @@
+// What the benchmark files share: the generated database of 1,000,000 rows
+// (table T) and its 10,000-row copy (table S), the heap counter, the key
+// formatting, and the plain SQLite C API pieces our figures are set beside.
+//
+// The database is generated once into $TMPDIR (or /tmp) and reused by later
+// runs; delete the file to rebuild it. Heap figures count what operator new
+// hands out (SQLite's own page cache uses malloc and is not counted).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sqldb::bench {
+
+constexpr int kRows = 1'000'000;
+constexpr int kSmallRows = 10'000;
+
+// Live bytes handed out by operator new in this process so far.
+int64_t LiveBytes();
+
+// The key of row i: "K" and seven digits, so that text order is number order.
+std::string Key(int i);
+
+// Throws std::runtime_error with SQLite's message unless rc is OK, ROW or DONE.
+void Check(int rc, sqlite3* db, const char* what);
+
+// The benchmark database, generated on first use.
+const std::string& DatabasePath();
+
+// "Data Source=<the benchmark database>" followed by extra.
+std::u16string ConnectionString(const char16_t* extra = u"");
+
+// A plain connection with the same flags as our driver: one thread, no mutex.
+sqlite3* OpenPlain();
+
+// Reads every column of the current row of stmt, as a form would.
+int64_t ReadRow(sqlite3_stmt* stmt);
+
+// Prepares sql, reads the first column of every row into a vector.
+std::vector<std::string> PlainKeyList(sqlite3* db,
+                                      const char* sql = "Select ID From T Order By ID");
+
+// Prepares the fresh text "Select * From <table> Where ID='<key>'", steps it
+// and reads every column of the row; what a form's current-row fetch does.
+int64_t PlainFetchRow(sqlite3* db, const std::string& key, const char* table = "T");
+
+// Random keys of the million rows, the same sequence in every benchmark.
+class Keys {
+ public:
+  std::string Next() { return Key(static_cast<int>(random_() % kRows)); }
+
+ private:
+  std::mt19937 random_{7};
+};
+
+}  // namespace sqldb::bench

@@ -1,0 +1,511 @@
+// The form object beside the plain SQLite C API, on the generated million
+// rows (table T) and their 10,000-row copy (table S); see bench_data.h.
+//
+// Each plain benchmark runs just before the form benchmark it is set
+// beside and leaves its figure here; the form benchmark prints, as counters,
+// the plain figure and its own time as a percentage of it (pct_of_plain), or
+// of its own 10,000-row figure for what must not grow with the row count
+// (pct_of_10k). When the program ends, a summary table on stderr lists every
+// figure with its counterpart and the target it is held to.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_data.h"
+#include "sqldb/clsSQLDB.h"
+
+namespace {
+
+using sqldb::bench::kRows;
+using sqldb::bench::kSmallRows;
+using sqldb::bench::LiveBytes;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string Rows(int64_t rows) { return rows == kRows ? "1M" : "10k"; }
+const char* PlainTable(int64_t rows) { return rows == kRows ? "T" : "S"; }
+const char16_t* FormTable(int64_t rows) { return rows == kRows ? u"T" : u"S"; }
+
+// --- Figures and the summary ------------------------------------------------
+
+std::string FormatTime(double seconds) {
+  char buf[32];
+  if (seconds >= 1) {
+    std::snprintf(buf, sizeof buf, "%.2f s", seconds);
+  } else if (seconds >= 1e-3) {
+    std::snprintf(buf, sizeof buf, "%.2f ms", seconds * 1e3);
+  } else if (seconds >= 1e-6) {
+    std::snprintf(buf, sizeof buf, "%.2f us", seconds * 1e6);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.0f ns", seconds * 1e9);
+  }
+  return buf;
+}
+
+// The seconds per operation that each benchmark measured last, by figure
+// name, and the summary lines built from them. The benchmark library calls
+// a benchmark function several times while it settles the iteration count;
+// the last call, the one it reports, is the one that stays.
+class Figures {
+ public:
+  static Figures& Get() {
+    static Figures figures;
+    return figures;
+  }
+  ~Figures() { Print(); }
+
+  void Set(const std::string& name, double seconds) { seconds_[name] = seconds; }
+  // 0 when that benchmark has not run in this process.
+  double Of(const std::string& name) const {
+    const auto it = seconds_.find(name);
+    return it == seconds_.end() ? 0 : it->second;
+  }
+
+  // A summary line: what was measured and its time, the counterpart and its
+  // time (0 for none), extra figures, the target and whether it was met
+  // (Judge).
+  void Line(const std::string& what, double ours, const std::string& against, double theirs,
+            const std::string& extra, const std::string& target, int met) {
+    Entry entry{what, ours, against, theirs, extra, target, met};
+    for (Entry& e : lines_) {
+      if (e.what == what) {
+        e = entry;
+        return;
+      }
+    }
+    lines_.push_back(entry);
+  }
+
+ private:
+  struct Entry {
+    std::string what;
+    double ours;
+    std::string against;
+    double theirs;
+    std::string extra;
+    std::string target;
+    int met;
+  };
+
+  void Print() const {
+    if (lines_.empty()) return;
+    std::fprintf(stderr, "\nForm object beside its counterparts:\n");
+    std::fprintf(stderr, "%-40s %11s  %-28s %11s %7s  %-26s %-6s %s\n", "figure", "time",
+                 "counterpart", "time", "ratio", "target", "met", "");
+    for (const Entry& e : lines_) {
+      const std::string theirs = e.theirs > 0 ? FormatTime(e.theirs) : "";
+      char ratio[16] = "";
+      if (e.theirs > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", e.ours / e.theirs);
+      std::fprintf(stderr, "%-40s %11s  %-28s %11s %7s  %-26s %-6s %s\n", e.what.c_str(),
+                   FormatTime(e.ours).c_str(), e.against.c_str(), theirs.c_str(), ratio,
+                   e.target.c_str(),
+                   e.met > 0    ? "yes"
+                   : e.met == 0 ? "MISSED"
+                                : "-",
+                   e.extra.c_str());
+    }
+  }
+
+  std::map<std::string, double> seconds_;
+  std::vector<Entry> lines_;
+};
+
+// When the counterpart ran, prints its time as counter (in unit seconds)
+// and our time as a percentage of it as percent; returns the ratio of ours to
+// it, 0 without a counterpart.
+double Against(benchmark::State& state, const std::string& counterpart, double seconds,
+               const char* counter, double unit, const char* percent = "pct_of_plain") {
+  const double theirs = Figures::Get().Of(counterpart);
+  if (theirs <= 0) return 0;
+  state.counters[counter] = theirs / unit;
+  state.counters[percent] = 100 * seconds / theirs;
+  return seconds / theirs;
+}
+
+// 1 when a target was met, 0 when missed, -1 when it cannot be judged
+// because the counterpart did not run (or there is no target).
+int Judge(bool known, bool met) { return known ? (met ? 1 : 0) : -1; }
+
+void Fail(benchmark::State& state, const sqldb::clsSQLDB& form, const char* what) {
+  state.SkipWithError((std::string(what) + " failed: " + sqldb::ToUtf8(form.GetErrMsg())).c_str());
+}
+
+// --- Plain pieces -------------------------------------------------------------
+
+// One plain connection for the whole program.
+sqlite3* Plain() {
+  static sqlite3* const db = sqldb::bench::OpenPlain();
+  return db;
+}
+
+// The keys of a table in key order, read once.
+const std::vector<std::string>& PlainKeys(int64_t rows) {
+  static const std::vector<std::string> large =
+      sqldb::bench::PlainKeyList(Plain(), "Select ID From T Order By ID");
+  static const std::vector<std::string> small =
+      sqldb::bench::PlainKeyList(Plain(), "Select ID From S Order By ID");
+  return rows == kRows ? large : small;
+}
+
+// --- Form pieces -------------------------------------------------------------
+
+// One connection of ours for the whole program.
+sqldb::ConnectionRef& Connection() {
+  static sqldb::ConnectionRef connection =
+      sqldb::Connection::Open(sqldb::bench::ConnectionString());
+  return connection;
+}
+
+// A form on T or S keyed by ID in ID order, as a host sets one up.
+void Configure(sqldb::clsSQLDB& form, int64_t rows) {
+  form.TableName(FormTable(rows));
+  form.IDName(sqldb::Variant(std::vector<sqldb::Variant>{sqldb::Variant(u"ID")}));
+  form.OrderClause(u"ID");
+}
+
+// A form with every key of T or S loaded, opened once and shared by the
+// navigation benchmarks.
+sqldb::clsSQLDB& Loaded(int64_t rows) {
+  static std::unique_ptr<sqldb::clsSQLDB> small, large;
+  std::unique_ptr<sqldb::clsSQLDB>& form = rows == kRows ? large : small;
+  if (!form) {
+    form = std::make_unique<sqldb::clsSQLDB>();
+    Configure(*form, rows);
+    if (!form->OpenRSObj(Connection()) || !form->GetAllID()) {
+      std::fprintf(stderr, "opening the form on %s failed: %s\n", Rows(rows).c_str(),
+                   sqldb::ToUtf8(form->GetErrMsg()).c_str());
+    }
+  }
+  return *form;
+}
+
+std::u16string CurrentKey(const sqldb::clsSQLDB& form) {
+  const sqldb::RecordsetRef rs = form.GetRSObj();
+  if (!rs || rs->IsBOF() || rs->IsEOF()) return u"<none>";
+  return rs->GetField(sqldb::Variant(u"ID")).Value().ToText();
+}
+
+// --- Opening: the first key and its row ---------------------------------------
+
+void BM_Plain_FirstKeyRow(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  const std::string sql =
+      std::string("Select ID From ") + PlainTable(rows) + " Order By ID Limit 1";
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqldb::bench::Check(sqlite3_prepare_v2(Plain(), sql.c_str(), -1, &stmt, nullptr), Plain(),
+                        "prepare");
+    std::string key;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+      key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(sqldb::bench::PlainFetchRow(Plain(), key, PlainTable(rows)));
+  }
+  Figures::Get().Set("plain_first/" + Rows(rows),
+                     Since(start) / static_cast<double>(state.iterations()));
+}
+
+void BM_Form_OpenRSObj(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  sqldb::clsSQLDB form;
+  Configure(form, rows);
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    if (!form.OpenRSObj(Connection())) {
+      Fail(state, form, "OpenRSObj");
+      break;
+    }
+  }
+  const double seconds = Since(start) / static_cast<double>(state.iterations());
+  if (CurrentKey(form) != u"K0000000") state.SkipWithError("OpenRSObj did not fetch the first row");
+  Figures& figures = Figures::Get();
+  figures.Set("form_open/" + Rows(rows), seconds);
+  const double plain = figures.Of("plain_first/" + Rows(rows));
+  Against(state, "plain_first/" + Rows(rows), seconds, "plain_us", 1e-6);
+  if (rows == kRows) {
+    const double small = figures.Of("form_open/10k");
+    Against(state, "form_open/10k", seconds, "form_10k_us", 1e-6, "pct_of_10k");
+    figures.Line("OpenRSObj, 1M", seconds, "OpenRSObj, 10k", small, "", "< 1 ms, <= 1.5x of 10k",
+                 Judge(small > 0, seconds < 1e-3 && seconds <= 1.5 * small));
+  }
+  figures.Line("OpenRSObj, " + Rows(rows) + " (vs plain)", seconds, "plain first key + row", plain,
+               "", "< 1 ms", Judge(true, seconds < 1e-3));
+}
+
+// --- The whole key list ---------------------------------------------------------
+
+// Times the plain loop alone; dropping the vector is not timed, as dropping
+// the form's previous key list is not.
+void BM_Plain_KeyList(benchmark::State& state) {
+  double total = 0;
+  int64_t heap = 0;
+  for (auto _ : state) {
+    const int64_t before = LiveBytes();
+    const auto start = Clock::now();
+    std::vector<std::string> keys = sqldb::bench::PlainKeyList(Plain());
+    const double seconds = Since(start);
+    heap = LiveBytes() - before;
+    state.SetIterationTime(seconds);
+    total += seconds;
+    benchmark::DoNotOptimize(keys.data());
+  }
+  state.counters["heap_MiB"] = static_cast<double>(heap) / kMiB;
+  Figures::Get().Set("plain_keylist", total / static_cast<double>(state.iterations()));
+  Figures::Get().Set("plain_keylist_heap", static_cast<double>(heap));
+}
+
+// OpenRSObj untimed, then GetAllID timed. The heap figure is what the form
+// holds more after GetAllID than before: the key list and its index.
+void BM_Form_GetAllID(benchmark::State& state) {
+  sqldb::clsSQLDB form;
+  Configure(form, kRows);
+  double total = 0;
+  int64_t heap = 0;
+  for (auto _ : state) {
+    if (!form.OpenRSObj(Connection())) {
+      Fail(state, form, "OpenRSObj");
+      break;
+    }
+    const int64_t before = LiveBytes();
+    const auto start = Clock::now();
+    const bool loaded = form.GetAllID();
+    const double seconds = Since(start);
+    heap = LiveBytes() - before;
+    state.SetIterationTime(seconds);
+    total += seconds;
+    if (!loaded) {
+      Fail(state, form, "GetAllID");
+      break;
+    }
+  }
+  if (form.GetRSCount() != kRows) state.SkipWithError("GetAllID did not load every key");
+  const double seconds = total / static_cast<double>(state.iterations());
+  state.counters["heap_MiB"] = static_cast<double>(heap) / kMiB;
+  Figures& figures = Figures::Get();
+  const double ratio = Against(state, "plain_keylist", seconds, "plain_ms", 1e-3);
+  char extra[96];
+  std::snprintf(extra, sizeof extra, "key list %.1f MiB (plain vector %.1f MiB)",
+                static_cast<double>(heap) / kMiB, figures.Of("plain_keylist_heap") / kMiB);
+  figures.Line("GetAllID, 1M", seconds, "plain key loop into vector", figures.Of("plain_keylist"),
+               extra, "<= 1.3x, tens of MiB", Judge(ratio > 0, ratio <= 1.3 && heap < 100 * kMiB));
+}
+
+// --- The next row -----------------------------------------------------------------
+
+// Walks the keys in order and fetches each row by a fresh statement text.
+void BM_Plain_NextRow(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  const std::vector<std::string>& keys = PlainKeys(rows);
+  size_t i = 0;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    if (++i == keys.size()) i = 0;
+    benchmark::DoNotOptimize(sqldb::bench::PlainFetchRow(Plain(), keys[i], PlainTable(rows)));
+  }
+  Figures::Get().Set("plain_next/" + Rows(rows),
+                     Since(start) / static_cast<double>(state.iterations()));
+}
+
+// Move(-1) and its current-row fetch; at the last row (once per walk of all
+// rows) back to the first.
+void BM_Form_MoveNext(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  sqldb::clsSQLDB& form = Loaded(rows);
+  form.Move(0);
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    if (!form.Move(-1)) form.Move(0);
+  }
+  const double seconds = Since(start) / static_cast<double>(state.iterations());
+  const double ratio = Against(state, "plain_next/" + Rows(rows), seconds, "plain_us", 1e-6);
+  Figures::Get().Line("Move(-1) + fetch, " + Rows(rows), seconds, "plain prepare+step+read",
+                      Figures::Get().Of("plain_next/" + Rows(rows)), "", "<= 1.3x",
+                      Judge(ratio > 0, ratio <= 1.3));
+}
+
+// --- Random positions, positions and counts ------------------------------------------
+
+void BM_Plain_RandomRow(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  const std::vector<std::string>& keys = PlainKeys(rows);
+  std::mt19937 random(3);
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    const std::string& key = keys[random() % keys.size()];
+    benchmark::DoNotOptimize(sqldb::bench::PlainFetchRow(Plain(), key, PlainTable(rows)));
+  }
+  Figures::Get().Set("plain_random/" + Rows(rows),
+                     Since(start) / static_cast<double>(state.iterations()));
+}
+
+// Holds a 1M figure to the 10k one: flat means within a quarter of it.
+void Flat(benchmark::State& state, const std::string& what, const std::string& name, int64_t rows,
+          double seconds, double unit, const char* counter) {
+  Figures& figures = Figures::Get();
+  figures.Set(name + "/" + Rows(rows), seconds);
+  if (rows != kRows) return;
+  const double ratio = Against(state, name + "/10k", seconds, counter, unit, "pct_of_10k");
+  figures.Line(what + ", 1M", seconds, what + ", 10k", figures.Of(name + "/10k"), "",
+               "flat (<= 1.25x of 10k)", Judge(ratio > 0, ratio <= 1.25));
+}
+
+void BM_Form_MoveTo(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  sqldb::clsSQLDB& form = Loaded(rows);
+  std::mt19937 random(3);
+  int32_t target = 0;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    target = static_cast<int32_t>(random() % static_cast<uint32_t>(rows));
+    form.MoveTo(target);
+  }
+  const double seconds = Since(start) / static_cast<double>(state.iterations());
+  if (form.GetRSPosition() != target + 1) state.SkipWithError("MoveTo did not reach its position");
+  Figures& figures = Figures::Get();
+  const double plain = figures.Of("plain_random/" + Rows(rows));
+  const double ratio = Against(state, "plain_random/" + Rows(rows), seconds, "plain_us", 1e-6);
+  figures.Line("MoveTo random + fetch, " + Rows(rows) + " (vs plain)", seconds, "plain random row",
+               plain, "", "<= 1.3x", Judge(ratio > 0, ratio <= 1.3));
+  // The fetch of a random row by key costs more in a million rows than in
+  // ten thousand (a deeper B-tree, fewer of its pages in SQLite's cache), for
+  // the plain fetch as for ours: MoveTo is flat when it grows by no more time
+  // than the plain fetch does (or by no more than a quarter).
+  figures.Set("form_moveto/" + Rows(rows), seconds);
+  if (rows != kRows) return;
+  const double small = figures.Of("form_moveto/10k"), plainSmall = figures.Of("plain_random/10k");
+  if (Against(state, "form_moveto/10k", seconds, "form_10k_us", 1e-6, "pct_of_10k") <= 0) return;
+  char extra[96] = "";
+  double allowed = 0.25 * small;
+  if (plain > 0 && plainSmall > 0) {
+    allowed = std::max(allowed, 1.1 * (plain - plainSmall));
+    std::snprintf(extra, sizeof extra, "grew %s; plain fetch grew %s",
+                  FormatTime(seconds - small).c_str(), FormatTime(plain - plainSmall).c_str());
+  }
+  figures.Line("MoveTo random + fetch, 1M", seconds, "MoveTo random + fetch, 10k", small, extra,
+               "flat (grows <= plain's)", Judge(true, seconds - small <= allowed));
+}
+
+void BM_Form_GetRSPosition(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  sqldb::clsSQLDB& form = Loaded(rows);
+  form.MoveTo(static_cast<int32_t>(rows / 2));
+  const auto start = Clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(form.GetRSPosition());
+  const double seconds = Since(start) / static_cast<double>(state.iterations());
+  Flat(state, "GetRSPosition", "form_position", rows, seconds, 1e-9, "form_10k_ns");
+}
+
+void BM_Form_GetRSCount(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  sqldb::clsSQLDB& form = Loaded(rows);
+  const auto start = Clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(form.GetRSCount());
+  const double seconds = Since(start) / static_cast<double>(state.iterations());
+  if (form.GetRSCount() != rows) state.SkipWithError("GetRSCount is not the row count");
+  Flat(state, "GetRSCount", "form_count", rows, seconds, 1e-9, "form_10k_ns");
+}
+
+// --- The last of a million rows, end to end -------------------------------------------
+
+// Every key in a vector, then the last one's row.
+void BM_Plain_ReachLast(benchmark::State& state) {
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    std::vector<std::string> keys = sqldb::bench::PlainKeyList(Plain());
+    benchmark::DoNotOptimize(sqldb::bench::PlainFetchRow(Plain(), keys.back()));
+    const double seconds = Since(start);
+    state.SetIterationTime(seconds);
+    total += seconds;
+  }
+  Figures::Get().Set("plain_last", total / static_cast<double>(state.iterations()));
+}
+
+// A fresh form: OpenRSObj, GetAllID, Move(-2), until the last row is
+// fetched; dropping the form afterwards is not timed. The heap figure is
+// what the form holds there.
+void BM_Form_ReachLast(benchmark::State& state) {
+  double total = 0;
+  int64_t heap = 0;
+  bool reached = true;
+  for (auto _ : state) {
+    const int64_t before = LiveBytes();
+    const auto start = Clock::now();
+    auto form = std::make_unique<sqldb::clsSQLDB>();
+    Configure(*form, kRows);
+    const bool ok = form->OpenRSObj(Connection()) && form->GetAllID() && form->Move(-2);
+    const double seconds = Since(start);
+    heap = LiveBytes() - before;
+    state.SetIterationTime(seconds);
+    total += seconds;
+    if (!ok) {
+      Fail(state, *form, "reaching the last row");
+      break;
+    }
+    reached = reached && CurrentKey(*form) == sqldb::FromUtf8(sqldb::bench::Key(kRows - 1));
+  }
+  if (!reached) state.SkipWithError("Move(-2) did not fetch the last row");
+  const double seconds = total / static_cast<double>(state.iterations());
+  state.counters["heap_MiB"] = static_cast<double>(heap) / kMiB;
+  Against(state, "plain_last", seconds, "plain_ms", 1e-3);
+  char extra[64];
+  std::snprintf(extra, sizeof extra, "form holds %.1f MiB", static_cast<double>(heap) / kMiB);
+  Figures::Get().Line("last of 1M rows, end to end", seconds, "plain keys + last row",
+                      Figures::Get().Of("plain_last"), extra, "< 0.5 s (Qt model 5.6 s)",
+                      Judge(true, seconds < 0.5));
+}
+
+// Each plain benchmark is registered just before the form benchmark that
+// reads its figure.
+BENCHMARK(BM_Plain_FirstKeyRow)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Form_OpenRSObj)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Plain_KeyList)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Form_GetAllID)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plain_NextRow)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Form_MoveNext)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Plain_RandomRow)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Form_MoveTo)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Form_GetRSPosition)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows);
+BENCHMARK(BM_Form_GetRSCount)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows);
+BENCHMARK(BM_Plain_ReachLast)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Form_ReachLast)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
