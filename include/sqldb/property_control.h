@@ -13,7 +13,7 @@
 // same way; a host builds its own with PropertyControl::Builder:
 //
 //   auto c = PropertyControl::Builder(u"Gauge")
-//                .Property(PropertySpec(u"Level", PropertyKind::Integer, int16_t{0})
+//                .Property(PropertyDefinition(u"Level", PropertyKind::Integer, int16_t{0})
 //                              .Range(0, 100))
 //                .Default(u"Level")
 //                .Window()
@@ -69,30 +69,30 @@ using MethodCall = std::function<Variant(PropertyControl& self, const std::vecto
 
 // One property of a control's member table. The setters chain, so a table
 // reads as one line per property:
-//   PropertySpec(u"MaxLength", PropertyKind::Long, int32_t{0}).Range(0, {})
-struct PropertySpec {
-  PropertySpec() = default;
-  PropertySpec(std::u16string name, PropertyKind kind, Variant initial = {})
+//   PropertyDefinition(u"MaxLength", PropertyKind::Long, int32_t{0}).Range(0, {})
+struct PropertyDefinition {
+  PropertyDefinition() = default;
+  PropertyDefinition(std::u16string name, PropertyKind kind, Variant initial = {})
       : name(std::move(name)), kind(kind), initial(std::move(initial)) {}
 
-  PropertySpec& ReadOnly() {
+  PropertyDefinition& ReadOnly() {
     access = PropertyAccess::ReadOnly;
     return *this;
   }
-  PropertySpec& WriteOnly() {
+  PropertyDefinition& WriteOnly() {
     access = PropertyAccess::WriteOnly;
     return *this;
   }
-  PropertySpec& Range(std::optional<int32_t> lowest, std::optional<int32_t> highest) {
+  PropertyDefinition& Range(std::optional<int32_t> lowest, std::optional<int32_t> highest) {
     min = lowest;
     max = highest;
     return *this;
   }
-  PropertySpec& OnGet(PropertyGetter hook) {
+  PropertyDefinition& OnGet(PropertyGetter hook) {
     get = std::move(hook);
     return *this;
   }
-  PropertySpec& OnPut(PropertyPutHook hook) {
+  PropertyDefinition& OnPut(PropertyPutHook hook) {
     put = std::move(hook);
     return *this;
   }
@@ -108,7 +108,7 @@ struct PropertySpec {
   PropertyPutHook put;
 };
 
-struct MethodSpec {
+struct MethodDefinition {
   std::u16string name;
   MethodCall call;
 };
@@ -173,12 +173,12 @@ class PropertyControl final : public Control {
   const Settings& TextSettings() const noexcept { return settings_; }
 
   struct Member {
-    PropertySpec spec;
+    PropertyDefinition definition;
     Variant value;
   };
   // Use Builder::Build.
   PropertyControl(std::u16string typeName, std::vector<Member> properties,
-                  std::vector<MethodSpec> methods, int defaultIndex, Settings settings);
+                  std::vector<MethodDefinition> methods, int defaultIndex, Settings settings);
 
  private:
   Member* FindProperty(std::u16string_view name) noexcept;
@@ -189,7 +189,7 @@ class PropertyControl final : public Control {
 
   std::u16string typeName_;
   std::vector<Member> properties_;
-  std::vector<MethodSpec> methods_;
+  std::vector<MethodDefinition> methods_;
   int defaultIndex_;  // -1 when the control has no default member
   Settings settings_;
 };
@@ -201,7 +201,7 @@ class PropertyControl::Builder {
 
   // Adds a property or a method; a second member of the same name (in any
   // letter case) makes Build fail with 5.
-  Builder& Property(PropertySpec spec);
+  Builder& Property(PropertyDefinition definition);
   Builder& Method(std::u16string name, MethodCall call);
   // Makes the named property the default member.
   Builder& Default(std::u16string name);
@@ -216,8 +216,8 @@ class PropertyControl::Builder {
 
  private:
   std::u16string typeName_;
-  std::vector<PropertySpec> properties_;
-  std::vector<MethodSpec> methods_;
+  std::vector<PropertyDefinition> properties_;
+  std::vector<MethodDefinition> methods_;
   std::u16string defaultName_;
   bool window_ = false;
   HandleSource* handles_ = nullptr;

@@ -58,12 +58,12 @@ TEST_P(Binding, BindingsMadeBeforeOpeningAreDroppedByIt) {
 
 TEST_P(Binding, ShowPutsEachKindThroughItsMember) {
   db_->Exec(
-      "INSERT INTO Item VALUES('A','  ab  ','memo',42,2,12.5,2.5,'2024-01-15',true,'p','spec')");
+      "INSERT INTO Item VALUES('A','  ab  ','memo',42,2,12.5,2.5,'2024-01-15',true,'p','definition')");
   Open();
   auto text = MakeTextBox(u"t1"), numeric = MakeTextBox(u"t0"), caption = MakeLabel(u"l2");
   auto value = PropertyControl::Builder(u"Meter")
-                   .Property(PropertySpec(u"Value", PropertyKind::Any))
-                   .Property(PropertySpec(u"Name", PropertyKind::Text, Variant(u"c4")))
+                   .Property(PropertyDefinition(u"Value", PropertyKind::Any))
+                   .Property(PropertyDefinition(u"Name", PropertyKind::Text, Variant(u"c4")))
                    .Default(u"Value")
                    .Build();
   auto user = MakeCustomControl(u"c5"), custom = MakeCustomControl(u"c9");

@@ -427,20 +427,20 @@ TEST(OptionButtons, AGroupSharesItsNameAndSelectsOneMember) {
 
 // A control of the host's own making, built from a member table.
 PropertyControlRef MakeGauge(HandleSource* handles) {
-  std::vector<PropertySpec> table = {
-      PropertySpec(u"Level", PropertyKind::Integer, int16_t{0}).Range(0, 100),
-      PropertySpec(u"Percent", PropertyKind::Text)
+  std::vector<PropertyDefinition> table = {
+      PropertyDefinition(u"Level", PropertyKind::Integer, int16_t{0}).Range(0, 100),
+      PropertyDefinition(u"Percent", PropertyKind::Text)
           .ReadOnly()
           .OnGet([](PropertyControl& self) -> Variant {
             return self.StoredValue(u"Level").ToText() + u"%";
           }),
-      PropertySpec(u"Secret", PropertyKind::Any).WriteOnly(),
-      PropertySpec(u"Label", PropertyKind::Text, u"").OnPut([](PropertyControl&, Variant& v) {
+      PropertyDefinition(u"Secret", PropertyKind::Any).WriteOnly(),
+      PropertyDefinition(u"Label", PropertyKind::Text, u"").OnPut([](PropertyControl&, Variant& v) {
         v = Variant(u"[" + v.Text() + u"]");
       }),
   };
   PropertyControl::Builder b(u"Gauge");
-  for (auto& spec : table) b.Property(spec);
+  for (auto& definition : table) b.Property(definition);
   b.Method(u"Bump", [](PropertyControl& self, const std::vector<Variant>& args) -> Variant {
     if (args.size() != 1) throw Failure(err::WrongArgumentCount, u"Gauge", u"Bump takes one step");
     self.Put(u"Level", Variant(self.StoredValue(u"Level").ToLong() + args[0].ToLong()));
@@ -475,7 +475,7 @@ TEST(PropertyControl, AHostBuildsItsOwnControlFromAMemberTable) {
 }
 
 TEST(PropertyControl, BuilderRefusesABadTable) {
-  auto prop = [](const char16_t* name) { return PropertySpec(name, PropertyKind::Any); };
+  auto prop = [](const char16_t* name) { return PropertyDefinition(name, PropertyKind::Any); };
   struct Case {
     const char* what;
     std::function<void()> build;

@@ -15,16 +15,16 @@ using controls_internal::LongOf;
 using controls_internal::SameName;
 using controls_internal::TextOf;
 
-PropertySpec NameSpec(std::u16string name) {
-  return PropertySpec(u"Name", PropertyKind::Text, std::move(name)).ReadOnly();
+PropertyDefinition NameSpec(std::u16string name) {
+  return PropertyDefinition(u"Name", PropertyKind::Text, std::move(name)).ReadOnly();
 }
 
-PropertySpec TextSpec(std::u16string name) {
-  return PropertySpec(std::move(name), PropertyKind::Text, u"");
+PropertyDefinition TextSpec(std::u16string name) {
+  return PropertyDefinition(std::move(name), PropertyKind::Text, u"");
 }
 
-PropertySpec BooleanSpec(std::u16string name, bool initial) {
-  return PropertySpec(std::move(name), PropertyKind::Boolean, initial);
+PropertyDefinition BooleanSpec(std::u16string name, bool initial) {
+  return PropertyDefinition(std::move(name), PropertyKind::Boolean, initial);
 }
 
 PropertyControl::Builder Start(std::u16string typeName, const ControlOptions& options) {
@@ -66,7 +66,7 @@ PropertyControlRef MakeList(std::u16string typeName, std::u16string name,
                             const ControlOptions& options, bool combo) {
   auto state = std::make_shared<ListState>(combo);
   auto b = Start(std::move(typeName), options);
-  b.Property(PropertySpec(u"Text", PropertyKind::Text, u"")
+  b.Property(PropertyDefinition(u"Text", PropertyKind::Text, u"")
                  .OnGet([state](PropertyControl&) -> Variant {
                    if (state->combo) return state->edit;
                    return state->index >= 0 ? state->items[static_cast<size_t>(state->index)]
@@ -85,7 +85,7 @@ PropertyControlRef MakeList(std::u16string typeName, std::u16string name,
                    }
                    state->index = found;
                  }));
-  b.Property(PropertySpec(u"ListIndex", PropertyKind::Long, int32_t{-1})
+  b.Property(PropertyDefinition(u"ListIndex", PropertyKind::Long, int32_t{-1})
                  .Range(-1, std::nullopt)
                  .OnGet([state](PropertyControl&) -> Variant { return state->index; })
                  .OnPut([state](PropertyControl&, Variant& value) {
@@ -98,7 +98,7 @@ PropertyControlRef MakeList(std::u16string typeName, std::u16string name,
                      state->edit = i >= 0 ? state->items[static_cast<size_t>(i)] : std::u16string();
                    }
                  }));
-  b.Property(PropertySpec(u"ListCount", PropertyKind::Long, int32_t{0})
+  b.Property(PropertyDefinition(u"ListCount", PropertyKind::Long, int32_t{0})
                  .ReadOnly()
                  .OnGet([state](PropertyControl&) -> Variant { return state->Count(); }));
   b.Property(NameSpec(std::move(name)));
@@ -157,7 +157,8 @@ PropertyControlRef MakeList(std::u16string typeName, std::u16string name,
 PropertyControlRef MakeTextBox(std::u16string name, const ControlOptions& options) {
   return Start(u"TextBox", options)
       .Property(TextSpec(u"Text"))
-      .Property(PropertySpec(u"MaxLength", PropertyKind::Long, int32_t{0}).Range(0, std::nullopt))
+      .Property(
+          PropertyDefinition(u"MaxLength", PropertyKind::Long, int32_t{0}).Range(0, std::nullopt))
       .Property(NameSpec(std::move(name)))
       .Property(BooleanSpec(u"Enabled", true))
       .Property(BooleanSpec(u"Visible", true))
@@ -178,7 +179,7 @@ PropertyControlRef MakeLabel(std::u16string name, const ControlOptions& options)
 
 PropertyControlRef MakePictureBox(std::u16string name, const ControlOptions& options) {
   return Start(u"PictureBox", options)
-      .Property(PropertySpec(u"Picture", PropertyKind::Object, Variant::Null()))
+      .Property(PropertyDefinition(u"Picture", PropertyKind::Object, Variant::Null()))
       .Property(NameSpec(std::move(name)))
       .Property(BooleanSpec(u"Enabled", true))
       .Property(BooleanSpec(u"Visible", true))
@@ -189,7 +190,7 @@ PropertyControlRef MakePictureBox(std::u16string name, const ControlOptions& opt
 
 PropertyControlRef MakeCheckBox(std::u16string name, const ControlOptions& options) {
   return Start(u"CheckBox", options)
-      .Property(PropertySpec(u"Value", PropertyKind::Integer, int16_t{0}).Range(0, 2))
+      .Property(PropertyDefinition(u"Value", PropertyKind::Integer, int16_t{0}).Range(0, 2))
       .Property(TextSpec(u"Caption"))
       .Property(NameSpec(std::move(name)))
       .Property(BooleanSpec(u"Enabled", true))
@@ -227,14 +228,14 @@ PropertyControlRef MakeOptionButton(const std::shared_ptr<OptionGroup>& group, i
   // A button keeps its group alive; the group holds its buttons weakly, so
   // there is no cycle.
   auto button = Start(u"OptionButton", options)
-                    .Property(PropertySpec(u"Value", PropertyKind::Boolean, false)
+                    .Property(PropertyDefinition(u"Value", PropertyKind::Boolean, false)
                                   .OnPut([group](PropertyControl& self, Variant& value) {
                                     if (!value.ToBoolean()) return;
                                     for (const auto& other : group->Buttons()) {
                                       if (other.get() != &self) other->SetValue(u"Value", false);
                                     }
                                   }))
-                    .Property(PropertySpec(u"Index", PropertyKind::Integer, index).ReadOnly())
+                    .Property(PropertyDefinition(u"Index", PropertyKind::Integer, index).ReadOnly())
                     .Property(TextSpec(u"Caption"))
                     .Property(NameSpec(group->Name()))
                     .Property(BooleanSpec(u"Enabled", true))
@@ -260,9 +261,9 @@ PropertyControlRef MakeComboBox(std::u16string name, const ControlOptions& optio
 
 PropertyControlRef MakeCustomControl(std::u16string name, const ControlOptions& options) {
   return Start(u"CustomControl", options)
-      .Property(PropertySpec(u"uservalue", PropertyKind::Any))
-      .Property(PropertySpec(u"zebValue", PropertyKind::Any))
-      .Property(PropertySpec(u"PercentMode", PropertyKind::Integer, int16_t{0}))
+      .Property(PropertyDefinition(u"uservalue", PropertyKind::Any))
+      .Property(PropertyDefinition(u"zebValue", PropertyKind::Any))
+      .Property(PropertyDefinition(u"PercentMode", PropertyKind::Integer, int16_t{0}))
       .Property(NameSpec(std::move(name)))
       .Property(BooleanSpec(u"Enabled", true))
       .Property(BooleanSpec(u"Visible", true))

@@ -77,7 +77,7 @@ void ThrowMemberNotFound(std::u16string_view member) {
 }
 
 PropertyControl::PropertyControl(std::u16string typeName, std::vector<Member> properties,
-                                 std::vector<MethodSpec> methods, int defaultIndex,
+                                 std::vector<MethodDefinition> methods, int defaultIndex,
                                  Settings settings)
     : typeName_(std::move(typeName)),
       properties_(std::move(properties)),
@@ -87,7 +87,7 @@ PropertyControl::PropertyControl(std::u16string typeName, std::vector<Member> pr
 
 PropertyControl::Member* PropertyControl::FindProperty(std::u16string_view name) noexcept {
   for (auto& m : properties_) {
-    if (SameName(m.spec.name, name)) return &m;
+    if (SameName(m.definition.name, name)) return &m;
   }
   return nullptr;
 }
@@ -95,7 +95,7 @@ PropertyControl::Member* PropertyControl::FindProperty(std::u16string_view name)
 const PropertyControl::Member* PropertyControl::FindProperty(
     std::u16string_view name) const noexcept {
   for (const auto& m : properties_) {
-    if (SameName(m.spec.name, name)) return &m;
+    if (SameName(m.definition.name, name)) return &m;
   }
   return nullptr;
 }
@@ -129,13 +129,13 @@ void PropertyControl::SetValue(std::u16string_view name, Variant value) {
 
 Variant PropertyControl::Convert(const Member& member, const Variant& value) const {
   using namespace controls_internal;
-  const PropertySpec& spec = member.spec;
+  const PropertyDefinition& definition = member.definition;
   auto checkRange = [&](int32_t n) {
-    if ((spec.min && n < *spec.min) || (spec.max && n > *spec.max)) {
+    if ((definition.min && n < *definition.min) || (definition.max && n > *definition.max)) {
       throw ControlFailure(err::InvalidPropertyValue, u"Invalid property value");
     }
   };
-  switch (spec.kind) {
+  switch (definition.kind) {
     case PropertyKind::Text:
       return TextOf(value, settings_);
     case PropertyKind::Integer: {
@@ -162,18 +162,19 @@ Variant PropertyControl::Convert(const Member& member, const Variant& value) con
 }
 
 void PropertyControl::Assign(Member& member, Variant value) {
-  if (member.spec.access == PropertyAccess::ReadOnly) {
-    throw ControlFailure(err::PropertyReadOnly, u"Property is read-only: " + member.spec.name);
+  if (member.definition.access == PropertyAccess::ReadOnly) {
+    throw ControlFailure(err::PropertyReadOnly,
+                         u"Property is read-only: " + member.definition.name);
   }
   Variant converted = Convert(member, value);
-  if (member.spec.put) member.spec.put(*this, converted);
+  if (member.definition.put) member.definition.put(*this, converted);
   member.value = std::move(converted);
 }
 
 Variant PropertyControl::Get(std::u16string_view name) {
   Member& m = RequireProperty(name);
-  if (m.spec.access == PropertyAccess::WriteOnly) ThrowMemberNotFound(name);
-  if (m.spec.get) return m.spec.get(*this);
+  if (m.definition.access == PropertyAccess::WriteOnly) ThrowMemberNotFound(name);
+  if (m.definition.get) return m.definition.get(*this);
   return m.value;
 }
 
@@ -184,7 +185,7 @@ void PropertyControl::Put(std::u16string_view name, const Variant& value) {
 void PropertyControl::PutRef(std::u16string_view name, const Variant& object) {
   Member& m = RequireProperty(name);
   // Only a property that holds objects has a reference assignment.
-  if (m.spec.kind != PropertyKind::Object && m.spec.kind != PropertyKind::Any) {
+  if (m.definition.kind != PropertyKind::Object && m.definition.kind != PropertyKind::Any) {
     ThrowMemberNotFound(name);
   }
   if (!object.IsObject() && !object.IsNull()) {
@@ -195,7 +196,7 @@ void PropertyControl::PutRef(std::u16string_view name, const Variant& object) {
 
 Variant PropertyControl::GetDefault() {
   if (defaultIndex_ < 0) ThrowMemberNotFound(u"(default member)");
-  return Get(properties_[static_cast<size_t>(defaultIndex_)].spec.name);
+  return Get(properties_[static_cast<size_t>(defaultIndex_)].definition.name);
 }
 
 void PropertyControl::PutDefault(const Variant& value) {
@@ -214,13 +215,13 @@ Variant PropertyControl::Call(std::u16string_view name, const std::vector<Varian
 
 PropertyControl::Builder::Builder(std::u16string typeName) : typeName_(std::move(typeName)) {}
 
-PropertyControl::Builder& PropertyControl::Builder::Property(PropertySpec spec) {
-  properties_.push_back(std::move(spec));
+PropertyControl::Builder& PropertyControl::Builder::Property(PropertyDefinition definition) {
+  properties_.push_back(std::move(definition));
   return *this;
 }
 
 PropertyControl::Builder& PropertyControl::Builder::Method(std::u16string name, MethodCall call) {
-  methods_.push_back(MethodSpec{std::move(name), std::move(call)});
+  methods_.push_back(MethodDefinition{std::move(name), std::move(call)});
   return *this;
 }
 
@@ -244,13 +245,14 @@ PropertyControl::Builder& PropertyControl::Builder::Options(const ControlOptions
 PropertyControlRef PropertyControl::Builder::Build() const {
   std::vector<Member> members;
   members.reserve(properties_.size() + 1);
-  for (const auto& spec : properties_) members.push_back(Member{spec, spec.initial});
+  for (const auto& definition : properties_)
+    members.push_back(Member{definition, definition.initial});
   if (window_) {
-    members.push_back(Member{PropertySpec(u"hWnd", PropertyKind::Any).ReadOnly(), Variant()});
+    members.push_back(Member{PropertyDefinition(u"hWnd", PropertyKind::Any).ReadOnly(), Variant()});
   }
 
   std::vector<std::u16string_view> names;
-  for (const auto& m : members) names.push_back(m.spec.name);
+  for (const auto& m : members) names.push_back(m.definition.name);
   for (const auto& m : methods_) {
     if (!m.call) {
       throw ControlFailure(err::InvalidProcedureCall, u"Method without a body: " + m.name);
@@ -272,7 +274,7 @@ PropertyControlRef PropertyControl::Builder::Build() const {
   int defaultIndex = -1;
   if (!defaultName_.empty()) {
     for (size_t i = 0; i < members.size(); ++i) {
-      if (SameName(members[i].spec.name, defaultName_)) defaultIndex = static_cast<int>(i);
+      if (SameName(members[i].definition.name, defaultName_)) defaultIndex = static_cast<int>(i);
     }
     if (defaultIndex < 0) {
       throw ControlFailure(err::InvalidProcedureCall,
