@@ -100,6 +100,28 @@ Mapping BaseColumns(const RowStore& rows) {
   return m;
 }
 
+// The columns that locate a row in the table: its primary key when every
+// key column is in the record set, else every column.
+std::vector<size_t> LocatingColumns(const Mapping& m, const drivers::TableSchema* schema) {
+  std::vector<size_t> key;
+  if (schema) {
+    for (const drivers::TableColumn& tc : schema->columns) {
+      if (!tc.primaryKey) continue;
+      size_t found = m.columns.size();
+      for (size_t k = 0; k < m.columns.size(); ++k)
+        if (SameName(m.names[k], tc.name)) found = k;
+      if (found == m.columns.size()) {
+        key.clear();
+        break;
+      }
+      key.push_back(found);
+    }
+  }
+  if (key.empty())
+    for (size_t k = 0; k < m.columns.size(); ++k) key.push_back(k);
+  return key;
+}
+
 }  // namespace
 
 void RecordsetCore::Update() {
@@ -272,22 +294,7 @@ void RecordsetCore::SaveUpdate(drivers::Driver& driver, const std::vector<Varian
   std::u16string where;
   std::vector<bool> used(m.columns.size(), false);
   const auto tableSchema = BaseSchema();
-  std::vector<size_t> key;
-  if (tableSchema) {
-    for (const drivers::TableColumn& tc : tableSchema->columns) {
-      if (!tc.primaryKey) continue;
-      size_t found = m.columns.size();
-      for (size_t k = 0; k < m.columns.size(); ++k)
-        if (SameName(m.names[k], tc.name)) found = k;
-      if (found == m.columns.size()) {
-        key.clear();
-        break;
-      }
-      key.push_back(found);
-    }
-  }
-  if (key.empty())
-    for (size_t k = 0; k < m.columns.size(); ++k) key.push_back(k);
+  std::vector<size_t> key = LocatingColumns(m, tableSchema.get());
   for (size_t k : changed) if (std::find(key.begin(), key.end(), k) == key.end()) key.push_back(k);
   for (size_t k : key) {
     if (used[k]) continue;
@@ -306,22 +313,7 @@ void RecordsetCore::SaveDelete(drivers::Driver& driver) {
   if (table.empty()) NoBaseTable();
   const Mapping m = BaseColumns(rows);
   const auto tableSchema = BaseSchema();
-  std::vector<size_t> key;
-  if (tableSchema) {
-    for (const drivers::TableColumn& tc : tableSchema->columns) {
-      if (!tc.primaryKey) continue;
-      size_t found = m.columns.size();
-      for (size_t k = 0; k < m.columns.size(); ++k)
-        if (SameName(m.names[k], tc.name)) found = k;
-      if (found == m.columns.size()) {
-        key.clear();
-        break;
-      }
-      key.push_back(found);
-    }
-  }
-  if (key.empty())
-    for (size_t k = 0; k < m.columns.size(); ++k) key.push_back(k);
+  std::vector<size_t> key = LocatingColumns(m, tableSchema.get());
   std::u16string where;
   std::vector<Variant> params;
   for (size_t k : key)
