@@ -1,29 +1,10 @@
 // Showing the current row in the bound controls, and reading one control
 // back as text.
+#include "binding/type_sets.h"
 #include "core/text.h"
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
-namespace {
-
-// Empty fields of these types show 0.
-bool IsZeroType(DataTypeEnum type) {
-  switch (type) {
-    case adSmallInt:
-    case adInteger:
-    case adSingle:
-    case adDouble:
-    case adCurrency:
-    case adTinyInt:
-    case adBigInt:
-    case adBinary:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 bool clsSQLDB::IsNotSqlProvider() const {
   if (!cnSource) throw Failure(err::ObjectNotSet, u"sqldb.clsSQLDB", u"Object variable not set (no connection)");
@@ -48,7 +29,7 @@ bool clsSQLDB::Show() {
       Control& c = BoundControl(i);
       if (v.IsNull() || v.IsEmpty()) {
         const DataTypeEnum type = field.Type();
-        if (IsZeroType(type)) {
+        if (detail::IsZeroType(type)) {
           c.PutDefault(Variant(int16_t{0}));
         } else if (type == adDate) {
           c.PutDefault(Variant(DateValue{settings_.Today()}));

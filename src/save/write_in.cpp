@@ -1,6 +1,7 @@
 // Writing the bound controls into the current row.
 #include <optional>
 
+#include "binding/type_sets.h"
 #include "core/text.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -8,21 +9,9 @@ namespace sqldb {
 namespace {
 
 Variant TypeDefault(DataTypeEnum type, const Settings& settings) {
-  switch (type) {
-    case adSmallInt:
-    case adInteger:
-    case adSingle:
-    case adDouble:
-    case adCurrency:
-    case adTinyInt:
-    case adBigInt:
-    case adBinary:
-      return Variant(int16_t{0});
-    case adDate:
-      return Variant(DateValue{settings.Today()});
-    default:
-      return Variant(u"");
-  }
+  if (detail::IsZeroType(type)) return Variant(int16_t{0});
+  if (type == adDate) return Variant(DateValue{settings.Today()});
+  return Variant(u"");
 }
 
 // The text of a custom control's value: a text, or Empty as the empty text.

@@ -23,21 +23,6 @@ bool IsSecretKey(std::u16string_view key) { return SameKey(key, u"Pwd") || SameK
                     u" " + what + u".");
 }
 
-// Wraps a value for the rebuilt string when it would not read back as is.
-std::u16string Quote(std::u16string_view value) {
-  bool plain = true;
-  for (char16_t c : value)
-    if (c == u';' || c == u'"' || c == u'{' || c == u'}') plain = false;
-  if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()))) plain = false;
-  if (plain) return std::u16string(value);
-  std::u16string out = u"{";
-  for (char16_t c : value) {
-    out += c;
-    if (c == u'}') out += u'}';
-  }
-  return out + u"}";
-}
-
 }  // namespace
 
 bool SameKey(std::u16string_view a, std::u16string_view b) {
@@ -113,7 +98,7 @@ std::u16string ConnectionString::Redacted() const {
     if (!out.empty()) out += u';';
     out += p.key;
     out += u'=';
-    out += IsSecretKey(p.key) ? std::u16string(u"***") : Quote(p.value);
+    out += IsSecretKey(p.key) ? std::u16string(u"***") : QuoteValue(p.value);
   }
   return out;
 }
@@ -124,6 +109,19 @@ std::u16string RedactConnectionString(std::u16string_view text) {
   } catch (const Failure&) {
     return u"(connection string not shown)";
   }
+}
+
+std::u16string QuoteValue(std::u16string_view value) {
+  bool plain = value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back()));
+  for (char16_t c : value)
+    if (c == u';' || c == u'"' || c == u'{' || c == u'}' || c == u'=') plain = false;
+  if (plain) return std::u16string(value);
+  std::u16string out = u"{";
+  for (char16_t c : value) {
+    out += c;
+    if (c == u'}') out += u'}';
+  }
+  return out + u"}";
 }
 
 }  // namespace sqldb::drivers

@@ -37,6 +37,11 @@ class ConnectionString {
   std::vector<Part> parts_;
 };
 
+// A value as it must stand in a connection string to read back as itself:
+// wrapped in {...} (with '}' doubled) when it holds a separator, a quote, a
+// brace or an '=', or begins or ends with a blank.
+std::u16string QuoteValue(std::u16string_view value);
+
 // True when two keys are the same without regard to ASCII letter case.
 bool SameKey(std::u16string_view a, std::u16string_view b);
 

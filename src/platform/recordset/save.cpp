@@ -5,18 +5,11 @@
 #include "platform/recordset/core.h"
 #include "platform/recordset/values.h"
 
+#include "platform/recordset/names.h"
+
 namespace sqldb::detail {
 
 namespace {
-
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 [[noreturn]] void NotLocated() {
   throw Failure(err::RowNotLocated, kSource,

@@ -1,5 +1,6 @@
 #include "platform/drivers/odbc/sqlserver_mapping.h"
 
+#include "platform/drivers/connection_string.h"
 #include "sqldb/failure.h"
 
 namespace sqldb::drivers::odbc {
@@ -21,21 +22,6 @@ std::u16string Canonical(std::u16string_view key) {
   for (char16_t c : key)
     if (!IsSpace(c) && c != u'_') out += Lower(c);
   return out;
-}
-
-// A value as an ODBC connection string must carry it: braced when it holds
-// a separator or a brace, with '}' doubled.
-std::u16string OdbcValue(std::u16string_view value) {
-  bool plain = !value.empty() && !IsSpace(value.front()) && !IsSpace(value.back());
-  for (char16_t c : value)
-    if (c == u';' || c == u'{' || c == u'}' || c == u'=') plain = false;
-  if (plain) return std::u16string(value);
-  std::u16string out = u"{";
-  for (char16_t c : value) {
-    out += c;
-    if (c == u'}') out += u'}';
-  }
-  return out + u"}";
 }
 
 bool IsTrue(std::u16string_view value) {
@@ -132,7 +118,7 @@ OdbcTarget MapConnectionString(std::u16string_view connectionString,
     } else if (k == u"odbcdriver") {
       driver = value;
     } else if (k == u"applicationname" || k == u"app") {
-      extra += u";APP=" + OdbcValue(value);
+      extra += u";APP=" + QuoteValue(value);
     }
     // Provider, Persist Security Info and other OLE DB keys mean nothing to ODBC.
   }
@@ -154,14 +140,14 @@ OdbcTarget MapConnectionString(std::u16string_view connectionString,
 
   std::u16string out = u"Driver=";
   out += driver.front() == u'{' || driver.find(u'/') != std::u16string::npos ? driver : u"{" + driver + u"}";
-  out += u";Server=" + OdbcValue(host);
-  if (!instance) out += u";Port=" + OdbcValue(port);
-  if (!database.empty()) out += u";Database=" + OdbcValue(database);
+  out += u";Server=" + QuoteValue(host);
+  if (!instance) out += u";Port=" + QuoteValue(port);
+  if (!database.empty()) out += u";Database=" + QuoteValue(database);
   if (integrated) {
     out += u";Trusted_Connection=Yes";
   } else {
-    if (!user.empty()) out += u";Uid=" + OdbcValue(user);
-    if (!target.password.empty()) out += u";Pwd=" + OdbcValue(target.password);
+    if (!user.empty()) out += u";Uid=" + QuoteValue(user);
+    if (!target.password.empty()) out += u";Pwd=" + QuoteValue(target.password);
   }
   out += u";TDS_Version=7.4;ClientCharset=UTF-8" + extra;
   target.connectionString = std::move(out);
