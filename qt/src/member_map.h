@@ -48,7 +48,10 @@ void PutQtProperty(QObject& object, std::u16string_view name, const Variant& val
 bool HasQtProperty(const QObject& object, std::u16string_view name);
 // Whether the property holds objects (QObject*, QPixmap, QImage, QVariant).
 bool QtPropertyTakesObject(const QObject& object, std::u16string_view name);
-Variant InvokeQtMethod(QObject& object, std::u16string_view name, const std::vector<Variant>& args);
+// Only methods declared above `mapped` (the most specific class with a map)
+// are reached: the standard widgets' own slots are not members.
+Variant InvokeQtMethod(QObject& object, std::u16string_view name, const std::vector<Variant>& args,
+                       const QMetaObject* mapped);
 // The name of the class's USER property, or empty.
 std::u16string UserPropertyName(const QObject& object);
 

@@ -97,10 +97,14 @@ std::u16string UserPropertyName(const QObject& object) {
   return FromQString(QString::fromLatin1(user.name()));
 }
 
-Variant InvokeQtMethod(QObject& object, std::u16string_view name, const std::vector<Variant>& args) {
+Variant InvokeQtMethod(QObject& object, std::u16string_view name, const std::vector<Variant>& args,
+                       const QMetaObject* mapped) {
   const QMetaObject* meta = object.metaObject();
   bool nameFound = false;
-  for (int i = meta->methodCount() - 1; i >= 0; --i) {
+  // Only the methods of the object's own classes, above the widget class whose
+  // map names its members: a QLineEdit's clear() slot must not make it a list.
+  const int first = mapped ? mapped->methodCount() : 0;
+  for (int i = meta->methodCount() - 1; i >= first; --i) {
     const QMetaMethod m = meta->method(i);
     if (m.access() != QMetaMethod::Public) continue;
     if (m.methodType() != QMetaMethod::Method && m.methodType() != QMetaMethod::Slot) continue;

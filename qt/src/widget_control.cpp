@@ -110,7 +110,7 @@ Variant WidgetControl::Call(std::u16string_view method, const std::vector<Varian
     return e->call(object, args, settings_);
   }
   if (FindMember(maps_, mapCount_, method)) detail::ThrowMissing(method);  // a property, not a method
-  return detail::InvokeQtMethod(object, method, args);
+  return detail::InvokeQtMethod(object, method, args, mapCount_ > 0 ? maps_[0]->meta : nullptr);
 }
 
 WidgetControlRef Bind(QObject* object, const Settings& settings) {

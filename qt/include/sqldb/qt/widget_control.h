@@ -31,9 +31,11 @@
 //                     text (" " when the host has set none).
 //
 // Any other member falls back to the object's own Qt properties (declared
-// or dynamic) and, for Call, its Q_INVOKABLE methods and slots, matched
-// without regard to ASCII case: a custom widget with Q_PROPERTY(QVariant
-// uservalue ...) serves the user-value and custom-value kinds. The default
+// or dynamic) and, for Call, the Q_INVOKABLE methods and slots its own
+// classes declare (not those of the Qt class mapped below it, so a
+// QLineEdit's clear() slot does not make it a list), matched without regard
+// to ASCII case: a custom widget with Q_PROPERTY(QVariant uservalue ...)
+// serves the user-value and custom-value kinds. The default
 // member of a class without a map is its USER property.
 //
 // Failures follow sqldb/control.h: 438 for a missing member, 383 for a
