@@ -1,6 +1,8 @@
 #include "sqldb/qt/record_navigator.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,6 +125,9 @@ RecordNavigator::RecordNavigator(clsSQLDB& form, ConnectionRef connection, QWidg
   key(QKeySequence(Qt::CTRL | Qt::Key_End), &RecordNavigator::Last);
   key(QKeySequence(Qt::CTRL | Qt::Key_S), &RecordNavigator::Save);
   key(QKeySequence(Qt::Key_Escape), &RecordNavigator::Undo);
+  // Text boxes claim Ctrl+Home / Ctrl+End and PgUp / PgDn for themselves;
+  // on a record form these keys move between rows.
+  qApp->installEventFilter(this);
 
   leave_ = [this] {
     return QMessageBox::question(this, QStringLiteral("尚未存檔"),
@@ -135,6 +140,21 @@ RecordNavigator::RecordNavigator(clsSQLDB& form, ConnectionRef connection, QWidg
     searchField_.clear();  // no key fields yet: SetSearchField names one
   }
   UpdateState();
+}
+
+bool RecordNavigator::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == window()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool ctrl = key->modifiers() == Qt::ControlModifier;
+    const bool plain = key->modifiers() == Qt::NoModifier;
+    const int k = key->key();
+    if ((ctrl && (k == Qt::Key_Home || k == Qt::Key_End)) ||
+        (plain && (k == Qt::Key_PageUp || k == Qt::Key_PageDown))) {
+      return true;  // not accepted: the navigator's shortcut takes the key
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void RecordNavigator::SetSearchField(std::u16string field) { searchField_ = std::move(field); }
@@ -269,7 +289,11 @@ bool RecordNavigator::ShowRow() {
 
 void RecordNavigator::UpdateState() {
   const int32_t position = form_.GetRSPosition();
-  const int32_t count = form_.GetRSCount();
+  // Counting clears the error record: after a failure the host still reads
+  // it, and the count the navigator last read stands (a failed call does not
+  // change it).
+  if (form_.GetErrNo() == 0 && form_.GetErrMsg().empty()) count_ = form_.GetRSCount();
+  const int32_t count = count_;
   const QLocale locale;
   if (adding_) {
     position_->setText(QStringLiteral("新增 / 共 %1 筆").arg(locale.toString(count)));

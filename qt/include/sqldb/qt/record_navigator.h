@@ -15,7 +15,12 @@
 // always reads why.
 //
 // Keys: PgUp / PgDn previous / next, Ctrl+Home / Ctrl+End first / last,
-// Ctrl+S save, Esc undo; active while the navigator's window is.
+// Ctrl+S save, Esc undo; active while the navigator's window is, also with
+// the focus in a text box (which would otherwise keep these keys).
+//
+// The navigator leaves the error record of a failed call for the host to
+// read: it counts the rows (which clears the record) only after calls that
+// succeeded.
 //
 // The navigator holds a reference to the form object, which must outlive it,
 // and to the connection. Child widgets carry object names (btnFirst,
@@ -76,6 +81,9 @@ class RecordNavigator : public QWidget {
   // After a call failed; the text is what the status line shows.
   void failed(const QString& message);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Navigate(int32_t moveTarget);
   bool MayLeave();
@@ -92,6 +100,7 @@ class RecordNavigator : public QWidget {
   std::function<bool()> changed_;
   std::function<bool()> leave_;
   bool adding_ = false;
+  int32_t count_ = 0;
 
   QPushButton* first_;
   QPushButton* previous_;
