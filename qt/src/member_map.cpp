@@ -71,17 +71,24 @@ int32_t StoredMaxLength(const QLineEdit& e) {
 void ApplyMaxLength(QLineEdit& e, int32_t limit, qsizetype shown) {
   const int qtLimit = limit == 0 ? kQtNoLimit
                                  : static_cast<int>(std::max<qsizetype>(limit, shown));
-  e.setMaxLength(std::min(qtLimit, kQtNoLimit));
+  // Qt lays the text out again on every setMaxLength, even to the same value.
+  if (e.maxLength() != std::min(qtLimit, kQtNoLimit)) e.setMaxLength(std::min(qtLimit, kQtNoLimit));
+}
+
+// Putting the text a widget already shows changes nothing a user sees, and
+// laying text out again is most of the cost of showing a row: it is skipped.
+void SetLineText(QLineEdit& e, const QString& text) {
+  ApplyMaxLength(e, StoredMaxLength(e), text.size());
+  if (e.text() == text) {
+    e.setModified(false);  // as setText leaves it
+    return;
+  }
+  e.setText(text);
 }
 
 const MemberEntry kLineEditMembers[] = {
     {u"Text", [](QObject& o, const Settings&) { return Text(As<QLineEdit>(o).text()); },
-     [](QObject& o, const Variant& v, const Settings& s) {
-       auto& e = As<QLineEdit>(o);
-       const QString text = QText(v, s);
-       ApplyMaxLength(e, StoredMaxLength(e), text.size());
-       e.setText(text);
-     }},
+     [](QObject& o, const Variant& v, const Settings& s) { SetLineText(As<QLineEdit>(o), QText(v, s)); }},
     {u"MaxLength",
      [](QObject& o, const Settings&) { return Variant(StoredMaxLength(As<QLineEdit>(o))); },
      [](QObject& o, const Variant& v, const Settings&) {
@@ -96,12 +103,7 @@ const MemberEntry kLineEditMembers[] = {
     // A line edit that holds a number (the numeric-text kind) takes its Value
     // as text: Value = 0 shows "0". Reading it gives the text.
     {u"Value", [](QObject& o, const Settings&) { return Text(As<QLineEdit>(o).text()); },
-     [](QObject& o, const Variant& v, const Settings& s) {
-       auto& e = As<QLineEdit>(o);
-       const QString text = QText(v, s);
-       ApplyMaxLength(e, StoredMaxLength(e), text.size());
-       e.setText(text);
-     }},
+     [](QObject& o, const Variant& v, const Settings& s) { SetLineText(As<QLineEdit>(o), QText(v, s)); }},
 };
 
 // --- QLabel ---------------------------------------------------------------------
@@ -129,7 +131,11 @@ void PutPicture(QLabel& label, const Variant& value) {
 
 const MemberEntry kLabelMembers[] = {
     {u"Caption", [](QObject& o, const Settings&) { return Text(As<QLabel>(o).text()); },
-     [](QObject& o, const Variant& v, const Settings& s) { As<QLabel>(o).setText(QText(v, s)); }},
+     [](QObject& o, const Variant& v, const Settings& s) {
+       auto& label = As<QLabel>(o);
+       const QString text = QText(v, s);
+       if (label.text() != text || !label.pixmap().isNull()) label.setText(text);
+     }},
     {u"Picture",
      [](QObject& o, const Settings&) -> Variant {
        const QPixmap pixmap = As<QLabel>(o).pixmap();
@@ -275,10 +281,12 @@ const MemberEntry kComboMembers[] = {
      [](QObject& o, const Variant& v, const Settings& s) {
        auto& c = As<QComboBox>(o);
        const QString text = QText(v, s);
+       const int current = c.currentIndex();
+       if (current >= 0 && c.currentText() == text && c.itemText(current) == text) return;
        const int found = ComboFind(c, text);
        if (c.isEditable()) {
-         c.setCurrentIndex(found);
-         c.setEditText(text);
+         if (found != current) c.setCurrentIndex(found);  // shows the item's text
+         if (c.currentText() != text) c.setEditText(text);
          return;
        }
        if (found < 0 && !text.isEmpty()) ThrowInvalidValue(u"Text");
@@ -406,7 +414,9 @@ const MethodEntry kListMethods[] = {
 const MemberEntry kPlainTextMembers[] = {
     {u"Text", [](QObject& o, const Settings&) { return Text(As<QPlainTextEdit>(o).toPlainText()); },
      [](QObject& o, const Variant& v, const Settings& s) {
-       As<QPlainTextEdit>(o).setPlainText(QText(v, s));
+       auto& e = As<QPlainTextEdit>(o);
+       const QString text = QText(v, s);
+       if (e.toPlainText() != text) e.setPlainText(text);
      }},
     {u"Locked",
      [](QObject& o, const Settings&) { return Variant(As<QPlainTextEdit>(o).isReadOnly()); },
@@ -418,7 +428,9 @@ const MemberEntry kPlainTextMembers[] = {
 const MemberEntry kTextEditMembers[] = {
     {u"Text", [](QObject& o, const Settings&) { return Text(As<QTextEdit>(o).toPlainText()); },
      [](QObject& o, const Variant& v, const Settings& s) {
-       As<QTextEdit>(o).setPlainText(QText(v, s));
+       auto& e = As<QTextEdit>(o);
+       const QString text = QText(v, s);
+       if (e.toPlainText() != text) e.setPlainText(text);
      }},
     {u"Locked", [](QObject& o, const Settings&) { return Variant(As<QTextEdit>(o).isReadOnly()); },
      [](QObject& o, const Variant& v, const Settings&) { As<QTextEdit>(o).setReadOnly(BooleanOf(v)); }},
@@ -436,7 +448,7 @@ double NumberOfText(const QString& text, double blank) {
 template <class Box, class Value>
 void PutInRange(Box& box, Value value, std::u16string_view member) {
   if (value < box.minimum() || value > box.maximum()) ThrowInvalidValue(member);
-  box.setValue(value);
+  if (box.value() != value) box.setValue(value);
 }
 
 int32_t RoundedLong(double d) { return Variant(d).ToLong(); }
@@ -485,18 +497,23 @@ const MemberEntry kDoubleSpinMembers[] = {
 // A date edit cannot be empty; its blank is the minimum date shown as the
 // special value text, Qt's own idiom for "no date".
 
+bool DateOnly(const QDateTimeEdit& e) {
+  return qobject_cast<const QDateEdit*>(&e) != nullptr ||
+         !(e.displayedSections() & QDateTimeEdit::TimeSections_Mask);
+}
+
 bool IsBlank(const QDateTimeEdit& e) {
-  return !e.specialValueText().isEmpty() && e.dateTime() == e.minimumDateTime();
+  if (e.specialValueText().isEmpty()) return false;
+  return DateOnly(e) ? e.date() == e.minimumDate() : e.dateTime() == e.minimumDateTime();
 }
 
 void PutBlank(QDateTimeEdit& e) {
   if (e.specialValueText().isEmpty()) e.setSpecialValueText(QStringLiteral(" "));
-  e.setDateTime(e.minimumDateTime());
-}
-
-bool DateOnly(const QDateTimeEdit& e) {
-  return qobject_cast<const QDateEdit*>(&e) != nullptr ||
-         !(e.displayedSections() & QDateTimeEdit::TimeSections_Mask);
+  if (DateOnly(e)) {
+    if (e.date() != e.minimumDate()) e.setDate(e.minimumDate());
+  } else {
+    e.setDateTime(e.minimumDateTime());
+  }
 }
 
 Variant DateValueOf(const QDateTimeEdit& e) {
@@ -506,16 +523,28 @@ Variant DateValueOf(const QDateTimeEdit& e) {
 }
 
 void PutSerial(QDateTimeEdit& e, double serial, std::u16string_view member) {
-  const QDateTime dt = DateOnly(e) ? QDateTime(ToQDate(std::floor(serial)), QTime(0, 0))
-                                   : ToQDateTime(serial);
+  if (DateOnly(e)) {
+    // Dates compare as dates: no local-time conversion (which reads the time
+    // zone) for a widget that shows none.
+    // A date outside the range is refused: Qt would clamp it, so a clamped
+    // result is undone. (Each read of the range or the date converts local
+    // time, which reads the time zone: the fewer, the faster a row shows.)
+    const QDate d = ToQDate(std::floor(serial));
+    if (!d.isValid()) ThrowInvalidValue(member);
+    const QDate before = e.date();
+    if (d == before) return;
+    e.setDate(d);
+    if (e.date() != d) {
+      e.setDate(before);
+      ThrowInvalidValue(member);
+    }
+    return;
+  }
+  const QDateTime dt = ToQDateTime(serial);
   if (!dt.isValid() || dt < e.minimumDateTime() || dt > e.maximumDateTime()) {
     ThrowInvalidValue(member);
   }
-  if (DateOnly(e)) {
-    e.setDate(dt.date());
-  } else {
-    e.setDateTime(dt);
-  }
+  if (dt != e.dateTime()) e.setDateTime(dt);
 }
 
 void PutDateText(QDateTimeEdit& e, const std::u16string& text, const Settings& s,
