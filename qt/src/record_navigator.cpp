@@ -68,7 +68,6 @@ RecordNavigator::RecordNavigator(clsSQLDB& form, ConnectionRef connection, QWidg
   for (QPushButton* b : {first_, previous_, next_, last_}) b->setFixedWidth(44);
   position_ = new QLabel(this);
   position_->setObjectName(QStringLiteral("lblPosition"));
-  position_->setMinimumWidth(190);
   position_->setAlignment(Qt::AlignCenter);
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("txtSearch"));
@@ -295,14 +294,21 @@ void RecordNavigator::UpdateState() {
   if (form_.GetErrNo() == 0 && form_.GetErrMsg().empty()) count_ = form_.GetRSCount();
   const int32_t count = count_;
   const QLocale locale;
+  QString text;
   if (adding_) {
-    position_->setText(QStringLiteral("新增 / 共 %1 筆").arg(locale.toString(count)));
+    text = QStringLiteral("新增 / 共 %1 筆").arg(locale.toString(count));
   } else if (position > 0) {
-    position_->setText(QStringLiteral("第 %1 筆 / 共 %2 筆")
-                           .arg(locale.toString(position), locale.toString(count)));
+    text = QStringLiteral("第 %1 筆 / 共 %2 筆").arg(locale.toString(position), locale.toString(count));
   } else {
-    position_->setText(QStringLiteral("共 %1 筆").arg(locale.toString(count)));
+    text = QStringLiteral("共 %1 筆").arg(locale.toString(count));
   }
+  position_->setText(text);
+  // Wide enough for the row number at the end of the list, so that the text
+  // is never cut and the buttons do not shift while browsing.
+  const QString widest =
+      QStringLiteral("第 %1 筆 / 共 %1 筆").arg(locale.toString(std::max(count, 1000)));
+  const int width = position_->fontMetrics().horizontalAdvance(widest) + 16;
+  if (position_->minimumWidth() < width) position_->setMinimumWidth(width);
   const bool browsing = !adding_;
   const bool onRow = position > 0;
   first_->setEnabled(browsing && count > 0);
