@@ -4,6 +4,7 @@
 #include "member_map.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,7 +109,15 @@ const MemberEntry kLineEditMembers[] = {
 
 // --- QLabel ---------------------------------------------------------------------
 
+// A picture read from a column comes back as the very bytes it was made
+// from, so that showing a row and saving it writes the column unchanged; a
+// pixmap from anywhere else reads as PNG bytes, which a binary column stores.
+constexpr char kPictureBytes[] = "sqldbPictureBytes";
+constexpr char kPictureKey[] = "sqldbPictureKey";
+
 void PutPicture(QLabel& label, const Variant& value) {
+  label.setProperty(kPictureBytes, QVariant());
+  label.setProperty(kPictureKey, QVariant());
   if (value.IsNull() || value.IsEmpty()) {
     label.setPixmap(QPixmap());
     return;
@@ -124,9 +133,24 @@ void PutPicture(QLabel& label, const Variant& value) {
       throw ControlFailure(481, u"Invalid picture");
     }
     label.setPixmap(pixmap);
+    label.setProperty(kPictureBytes, bytes);
+    label.setProperty(kPictureKey, label.pixmap().cacheKey());
     return;
   }
   throw ControlFailure(err::TypeMismatch, u"Type mismatch (Picture takes a picture or Null)");
+}
+
+Variant GetPicture(const QLabel& label) {
+  const QPixmap pixmap = label.pixmap();
+  if (pixmap.isNull()) return Variant::Null();
+  if (label.property(kPictureKey).toLongLong() == pixmap.cacheKey()) {
+    return FromQVariant(label.property(kPictureBytes));
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  pixmap.save(&buffer, "PNG");
+  return FromQVariant(QVariant(png));
 }
 
 const MemberEntry kLabelMembers[] = {
@@ -136,12 +160,7 @@ const MemberEntry kLabelMembers[] = {
        const QString text = QText(v, s);
        if (label.text() != text || !label.pixmap().isNull()) label.setText(text);
      }},
-    {u"Picture",
-     [](QObject& o, const Settings&) -> Variant {
-       const QPixmap pixmap = As<QLabel>(o).pixmap();
-       if (pixmap.isNull()) return Variant::Null();
-       return Variant(std::make_shared<Picture>(pixmap));
-     },
+    {u"Picture", [](QObject& o, const Settings&) { return GetPicture(As<QLabel>(o)); },
      [](QObject& o, const Variant& v, const Settings&) { PutPicture(As<QLabel>(o), v); }, true},
 };
 

@@ -74,15 +74,17 @@ void WidgetControl::Put(std::u16string_view member, const Variant& value) {
 
 void WidgetControl::PutRef(std::u16string_view member, const Variant& object) {
   QObject& target = Live();
-  if (!object.IsObject() && !object.IsNull()) {
-    throw ControlFailure(err::TypeMismatch, u"Type mismatch (an object or Nothing is required)");
-  }
   if (const MemberEntry* e = FindMember(maps_, mapCount_, member)) {
+    // The member decides what it takes: Picture also takes a picture
+    // column's bytes, which the object assigns by reference.
     if (!e->takesObject) detail::ThrowMissing(member);
     e->put(target, object, settings_);
     return;
   }
   if (!detail::QtPropertyTakesObject(target, member)) detail::ThrowMissing(member);
+  if (!object.IsObject() && !object.IsNull()) {
+    throw ControlFailure(err::TypeMismatch, u"Type mismatch (an object or Nothing is required)");
+  }
   detail::PutQtProperty(target, member, object);
 }
 

@@ -3,6 +3,7 @@
 // in every order, typing under a MaxLength taken from the column, and a
 // widget destroyed while bound.
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -287,6 +288,56 @@ TEST_P(QtBinding, AValueLongerThanTheBoxLimitIsShownWholeAndNotWrittenBackCut) {
   EXPECT_EQ(spec.text().size(), 40);
   ASSERT_TRUE(items.Update()) << ToUtf8(items.GetErrMsg());
   EXPECT_EQ(db_->QueryOne("SELECT 品名規格 FROM Item"), long_spec);
+}
+
+QByteArray Png(int width, int height) {
+  QPixmap pixmap(width, height);
+  pixmap.fill(Qt::blue);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  pixmap.save(&buffer, "PNG");
+  return png;
+}
+
+TEST_P(QtBinding, APictureColumnShowsInALabelAndIsSavedWhole) {
+  const bool sqlite = GetParam() == "sqlite";
+  db_->Exec(std::string("CREATE TABLE Photo(PhotoNo varchar(10) NOT NULL PRIMARY KEY, Pic ") +
+            (sqlite ? "blob" : "bytea") + ")");
+  const std::string hex = Png(7, 2).toHex().toStdString();
+  db_->Exec("INSERT INTO Photo VALUES('P1'," +
+            (sqlite ? "X'" + hex + "'" : "decode('" + hex + "','hex')") + ")");
+  auto storedHex = [&] {
+    return QString::fromStdString(db_->QueryOne(sqlite ? "SELECT hex(Pic) FROM Photo"
+                                                       : "SELECT encode(Pic,'hex') FROM Photo"))
+        .toLower()
+        .toStdString();
+  };
+  clsSQLDB photos;
+  photos.TableName(u"Photo");
+  photos.IDName(KeyNames({u"PhotoNo"}));
+  ConnectionRef cn = db_->Connect();
+  ASSERT_TRUE(photos.OpenRSObj(cn));
+  QLineEdit no;
+  QLabel picture;
+  photos.RelativeObj(u"PhotoNo", Bind(&no), 1);
+  photos.RelativeObj(u"Pic", Bind(&picture), 3);
+  ASSERT_TRUE(photos.Show()) << photos.GetErrNo();
+  EXPECT_EQ(picture.pixmap().size(), QSize(7, 2));
+  ASSERT_TRUE(photos.ClearRelative());
+  EXPECT_TRUE(picture.pixmap().isNull());
+  ASSERT_TRUE(photos.Show());
+  ASSERT_TRUE(photos.Update()) << photos.GetErrNo() << ToUtf8(photos.GetErrMsg());
+  EXPECT_EQ(storedHex(), hex);  // shown and saved: the very bytes
+  QPixmap other(3, 3);
+  other.fill(Qt::red);
+  picture.setPixmap(other);  // the user pastes another picture
+  // It reaches the column as a PNG of that picture, or the save is refused
+  // and the column keeps the picture it had: never anything in between.
+  const bool saved = photos.Update();
+  QPixmap stored;
+  ASSERT_TRUE(stored.loadFromData(QByteArray::fromHex(QByteArray::fromStdString(storedHex()))));
+  EXPECT_EQ(stored.size(), saved ? QSize(3, 3) : QSize(7, 2)) << photos.GetErrNo();
 }
 
 TEST_P(QtBinding, AWidgetDestroyedWhileBoundFailsTheCallNeverCrashes) {

@@ -283,16 +283,21 @@ TEST(WidgetControl, LabelPictureTakesAPictureImageBytesOrNull) {
   c->PutRef(u"Picture", Variant(std::make_shared<Picture>(pixmap)));
   ASSERT_FALSE(label.pixmap().isNull());
   EXPECT_EQ(label.pixmap().size(), QSize(4, 3));
-  auto held = c->Get(u"Picture").ObjectAs<Picture>();
-  ASSERT_TRUE(held);
-  EXPECT_EQ(held->Pixmap().size(), QSize(4, 3));
+  // A pixmap from elsewhere reads as PNG bytes that make the same picture.
+  const QVariant read = ToQVariant(c->Get(u"Picture"));
+  ASSERT_EQ(read.typeId(), QMetaType::QByteArray);
+  QPixmap back;
+  ASSERT_TRUE(back.loadFromData(read.toByteArray(), "PNG"));
+  EXPECT_EQ(back.size(), QSize(4, 3));
 
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   QPixmap(7, 2).save(&buffer, "PNG");
-  c->Put(u"Picture", FromQVariant(QVariant(png)));  // a picture column's bytes
+  const Variant column = FromQVariant(QVariant(png));  // a picture column's bytes
+  c->Put(u"Picture", column);
   EXPECT_EQ(label.pixmap().size(), QSize(7, 2));
+  EXPECT_EQ(c->Get(u"Picture"), column);  // the very bytes: saving writes them unchanged
   c->Put(u"Picture", Variant::Null());
   EXPECT_TRUE(label.pixmap().isNull());
 }

@@ -8,8 +8,10 @@
 //   every QWidget     hWnd (read-only, see below), Enabled, Visible
 //   QLineEdit         Text (default), MaxLength (0 = no limit), Locked,
 //                     Value (the text; a number put shows as text)
-//   QLabel            Caption (default), Picture (the pixmap: a Picture
-//                     object, image bytes or Null)
+//   QLabel            Caption (default), Picture (the pixmap): takes a
+//                     Picture object, image bytes (a picture column's value)
+//                     or Null; reads as Null, the very bytes it was given
+//                     while it shows them, else the pixmap as PNG bytes
 //   QAbstractButton   Caption
 //   QCheckBox         Value (default): 0 unchecked, 1 checked, 2 grayed;
 //                     a Boolean sets checked or unchecked; anything else 380
