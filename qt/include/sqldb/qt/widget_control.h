@@ -107,7 +107,12 @@ class WidgetControl final : public Control {
 };
 using WidgetControlRef = std::shared_ptr<WidgetControl>;
 
-// The adapter of a widget, ready to bind: form.RelativeObj(u"Name", Bind(ui->txtName), 1).
+// A new adapter of a widget, ready to bind:
+//   form.RelativeObj(u"Name", Bind(ui->txtName), 1);
+// Lookups by control (GetFieldName, GetFieldNumber) match by hWnd, so any
+// adapter of the widget finds its binding; GetProperty matches the very
+// adapter that was bound, so a host that asks it keeps that adapter.
+// Failure 91 for a null object.
 WidgetControlRef Bind(QObject* object, const Settings& settings = DefaultSettings());
 
 }  // namespace sqldb::qt
