@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,14 @@ class clsSQLDB {
   bool FetchCurrent();
   bool SyncCurrent();
   bool ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause);
+  // Where the form stands: the key list's row (none off the rows) and the
+  // current row fetched for it. A move whose fetch fails returns there.
+  struct FormPosition {
+    std::optional<Variant> bookmark;
+    RecordsetRef current;
+  };
+  FormPosition SavePosition() const;
+  void RestorePosition(const FormPosition& position);
   // The Description of the connection's first provider error (a failure
   // when there is none).
   std::u16string ProviderDescription() const;
@@ -207,6 +216,13 @@ class clsSQLDB {
   // for it, else the failure's own.
   std::u16string DescriptionOf(const Failure& failure) const;
   bool IsDuplicateKey(const Failure& failure) const;
+  // Cancels the pending edit or new row of the current row and of the key
+  // list, so that nothing a failed save started is written by a later one.
+  // Every failure exit of a save runs it. Never fails.
+  void CancelPendingSave() noexcept;
+  // Records a refused save: 113 for a duplicate key, 199 otherwise (with
+  // the provider's description when the connection was lost).
+  void RecordSaveFailure(const Failure& failure);
 
   Settings settings_;
 
