@@ -81,6 +81,14 @@ class clsSQLDB {
   // Stores what the bound controls hold as a new row: refuses a key that
   // another row has (code 119, -999), writes the controls into a new row
   // (WriteIn), saves it and adds its key to the key list as the current row.
+  //
+  // Add and Update store the row whole or not at all, and a False result
+  // leaves nothing pending to be written by a later save. The record says
+  // which: a message that begins "資料已存檔," means the row was stored and
+  // only the key list or the re-read of the row failed; the number of a
+  // lost connection (-2147467260) means the outcome is unknown (the reply to
+  // the commit was lost): read the row again before retrying. Any other
+  // False result stored nothing.
   bool Add();
 
   // Clears the error record.
@@ -223,6 +231,10 @@ class clsSQLDB {
   // Records a refused save: 113 for a duplicate key, 199 otherwise (with
   // the provider's description when the connection was lost).
   void RecordSaveFailure(const Failure& failure);
+  // Records a save that stored the row but could not bring the key list
+  // into step (a failure) or fetch the row again (the record holds that).
+  void RecordSavedButNotInStep(const Failure& failure);
+  void RecordSavedButNotFetched();
 
   Settings settings_;
 

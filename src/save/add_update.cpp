@@ -8,6 +8,9 @@
 namespace sqldb {
 namespace {
 constexpr int32_t kMaxCheckedKeyFields = 4;
+// The start of the message of a save that stored the row and then could not
+// bring the key list or the current row into step.
+constexpr char16_t kSavedBut[] = u"資料已存檔,但無法重新讀取記錄: ";
 
 // Runs its action when the scope ends without Succeeded() (a False result
 // or a failure passing through).
@@ -61,6 +64,16 @@ bool clsSQLDB::IsDuplicateKey(const Failure& failure) const {
   } catch (const Failure&) {
     return false;
   }
+}
+
+void clsSQLDB::RecordSavedButNotInStep(const Failure& failure) {
+  SetError(199, kSavedBut + failure.Description(), failure);
+}
+
+void clsSQLDB::RecordSavedButNotFetched() {
+  // The record holds the failed open of the fetch; its number stays.
+  const Failure fetch(lErrNo, u"sqldb.clsSQLDB", sErrMsg);
+  SetError(199, kSavedBut + sErrMsg, fetch);
 }
 
 void clsSQLDB::RecordSaveFailure(const Failure& failure) {
@@ -159,7 +172,10 @@ bool clsSQLDB::Add() {
     for (int32_t i = 0; i <= upper; ++i) values.push_back(current.GetField(vIDName.At(i)).Value());
     if (upper < 0) {
       // Without key fields there is no key row to add; the row is fetched again.
-      if (!SyncCurrent()) return false;  // the row is saved; the record holds the failed fetch
+      if (!SyncCurrent()) {
+        RecordSavedButNotFetched();
+        return false;
+      }
       cleanup.Succeeded();
       RecoverState();
       bDataChanged = true;
@@ -172,9 +188,12 @@ bool clsSQLDB::Add() {
   // The row is saved; what follows brings the key list into step.
   try {
     keys.AddNew(vIDName, Variant(std::move(values)));
-    if (!SyncCurrent()) return false;  // the row is saved; the record holds the failed fetch
+    if (!SyncCurrent()) {
+      RecordSavedButNotFetched();
+      return false;
+    }
   } catch (const Failure& failure) {
-    SetError(199, failure.Description(), failure);
+    RecordSavedButNotInStep(failure);
     try {
       if (savedBookmark) {
         keys.Bookmark(*savedBookmark);
@@ -209,6 +228,11 @@ bool clsSQLDB::Update() {
   }
   try {
     current.Update();
+  } catch (const Failure& failure) {
+    RecordSaveFailure(failure);  // the edit is cancelled; the controls still hold it
+    return false;
+  }
+  try {
     Recordset& keys = Keys();
     bool keyChanged = false;
     const int32_t upper = vIDName.UBound();
@@ -223,8 +247,7 @@ bool clsSQLDB::Update() {
     }
     if (keyChanged) keys.Update();
   } catch (const Failure& failure) {
-    // The edit is cancelled; the controls still hold what the user typed.
-    RecordSaveFailure(failure);
+    RecordSavedButNotInStep(failure);
     return false;
   }
   cleanup.Succeeded();

@@ -1,6 +1,7 @@
 // A save the database or the record set refuses leaves nothing behind: no
 // pending edit or new row that a later save would write, no half-written
 // row in the table, and a key list that still agrees with the table.
+#include <climits>
 #include <set>
 
 #include "sqldb/property_control.h"
@@ -147,6 +148,31 @@ TEST_P(RefusedSave, ADuplicateRefusedByTheDatabaseLeavesNothingPending) {
   EXPECT_EQ(Stored("Note", "C01"), "one");
   EXPECT_EQ(Stored("Note", "C90"), "dup");
   EXPECT_EQ(part.GetRSCount(), 3);  // C02, C03 and C90
+}
+
+// The row is stored, and then the fetch of it fails (the standing filter
+// cannot be evaluated on the new row): Add fails and says the row is stored.
+TEST_P(RefusedSave, ARowStoredButNotFetchedAgainIsReportedAsStored) {
+  db_->Exec("CREATE TABLE Big(Code varchar(10) NOT NULL PRIMARY KEY, Amount bigint)");
+  db_->Exec("INSERT INTO Big VALUES('B01', 1)");
+  clsSQLDB form;
+  ConnectionRef cn = db_->Connect();
+  form.TableName(u"Big");
+  form.IDName(KeyNames({u"Code"}));
+  form.WhereClause(u"abs(Amount) >= 0");  // overflows for the smallest bigint
+  ASSERT_TRUE(form.OpenRSObj(cn));
+  ASSERT_TRUE(form.GetAllID());
+  auto code = MakeTextBox(u"c");
+  auto amount = controls::MakeCustomControl(u"a");
+  form.RelativeObj(u"Code", code, 1);
+  form.RelativeObj(u"Amount", amount, 5);
+  code->Put(u"Text", Variant(u"B02"));
+  amount->Put(u"uservalue", Variant(int64_t{INT64_MIN}));
+  EXPECT_FALSE(form.Add());
+  EXPECT_EQ(form.GetErrMsg().rfind(u"資料已存檔,", 0), 0u) << ToUtf8(form.GetErrMsg());
+  EXPECT_NE(form.GetErrNo(), 0);
+  EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Big WHERE Code='B02'"), "1");
+  EXPECT_EQ(form.GetRSCount(), 2);  // the key list holds the stored key
 }
 
 SQLDB_ALL_BACKENDS(RefusedSave);
