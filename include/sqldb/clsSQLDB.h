@@ -41,13 +41,18 @@ class clsSQLDB {
 
   // Re-opens the key list with the standing filter and order, returns to the
   // row whose first key field has the value it had, and fetches that row;
-  // when that row is gone, the first row. Unguarded.
+  // when that row is gone, the first row (False, with an empty current row,
+  // when no row is left). Unguarded: a re-open the database refuses raises
+  // its own failure (a lost connection stays a lost connection).
   bool Refresh();
   // Re-opens the key list with an additional filter and order, fetches the
-  // current row and, with ShowToFront, shows it. Unguarded.
+  // current row and, with ShowToFront, shows it. Unguarded: a re-open the
+  // database refuses raises its own failure, after recording it (code 199).
   bool RecoverRS(const std::u16string& sWhereClause = u"", const std::u16string& sOrderClause = u"",
                  bool ShowToFront = true);
-  // Fetches the current row again; clears the error record. Unguarded.
+  // Fetches the current row again and clears the error record. A fetch that
+  // fails returns False with the failure in the record (code 199), and the
+  // form keeps the row it showed. Unguarded.
   bool ReGetRecords();
 
   // The table name, trimmed of spaces.
@@ -141,10 +146,14 @@ class clsSQLDB {
   // Unguarded.
   bool IsReadOnly();
   // Moves the key list: 0 first, -1 next, -2 last, -3 previous, any other
-  // value that many rows from the current one; then fetches the row.
+  // value that many rows from the current one; then fetches the row. A fetch
+  // that fails (a lock, a lost connection) fails the move: False, the
+  // failure recorded (code 199), and the form stays on the row it showed.
+  // A row deleted by another user is fetched as an empty current row.
   bool Move(int32_t lMoveTarget);
   // Moves to the row at 0-based offset lTargetPos (modulo the row count)
-  // and fetches it. Unguarded: no rows is failure 11 (division by zero).
+  // and fetches it; a fetch that fails returns False as Move does.
+  // Unguarded: no rows is failure 11 (division by zero).
   bool MoveTo(int32_t lTargetPos);
   // Loads the complete key list after OpenRSObj opened only its first key.
   // Unguarded.
