@@ -40,11 +40,11 @@ class CommitLost : public FormTest {
 };
 
 TEST_P(CommitLost, AnUpdateWhoseCommitReplyIsLostSaysTheOutcomeIsUnknown) {
-  name_->Put(u"Text", Variant(u"committed"));
+  name_->Put(u"Text", Variant(u"stored"));
   relay_->DropAfter("COMMIT");
   EXPECT_FALSE(form_.Update());
   ExpectOutcomeUnknown();
-  EXPECT_EQ(db_->QueryOne("SELECT Name FROM Customer WHERE CustNo='C01'"), "committed");
+  EXPECT_EQ(db_->QueryOne("SELECT Name FROM Customer WHERE CustNo='C01'"), "stored");
 }
 
 TEST_P(CommitLost, AnAddWhoseCommitReplyIsLostSaysTheOutcomeIsUnknown) {
