@@ -5,18 +5,19 @@
 
 #include "sqldb/property_control.h"
 #include "support/form_fixture.h"
+#include "support/lock_holder.h"
 
 namespace sqldb::testing {
 namespace {
 
-// SQLite: another program holds the database's exclusive lock (no reader
-// gets in) while the form re-reads and moves.
+// Another program holds a lock that no reader gets past while the form
+// re-reads and moves.
 class FailedFetchLocked : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
     InsertCustomers(40);
-    cn_ = Connection::Open(db_->ConnectionString() + u";Busy Timeout=30");
+    cn_ = ConnectWaiting(*db_, 30);
     form_.TableName(u"Customer");
     form_.IDName(KeyNames({u"CustNo"}));
     ASSERT_TRUE(form_.OpenRSObj(cn_));
@@ -27,7 +28,7 @@ class FailedFetchLocked : public FormTest {
 
 TEST_P(FailedFetchLocked, ReGetRecordsAndMoveFailAndStayOnTheirRow) {
   const RecordsetRef before = form_.GetRSObj();
-  db_->Exec("BEGIN EXCLUSIVE");
+  HoldLock(*db_, "Customer", LockKind::All);
   struct Step {
     const char* what;
     std::function<bool()> run;
@@ -41,13 +42,17 @@ TEST_P(FailedFetchLocked, ReGetRecordsAndMoveFailAndStayOnTheirRow) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     EXPECT_FALSE(step.run());
-    EXPECT_EQ(form_.GetErrNo(), err::DatabaseLocked);
+    if (GetParam() == "sqlite") {
+      EXPECT_EQ(form_.GetErrNo(), err::DatabaseLocked);
+    } else {
+      EXPECT_NE(form_.GetErrNo(), 0);
+    }
     EXPECT_FALSE(form_.GetErrMsg().empty());
     EXPECT_EQ(form_.GetRSPosition(), 3);
     EXPECT_EQ(form_.GetRSObj(), before);  // the row shown stays the current row
     EXPECT_EQ(CurrentKey(), u"C03");
   }
-  db_->Exec("ROLLBACK");
+  ReleaseLock(*db_);
   // Saving now writes the row the form stands on.
   auto name = controls::MakeTextBox(u"n");
   form_.RelativeObj(u"Name", name, 1);
@@ -59,8 +64,7 @@ TEST_P(FailedFetchLocked, ReGetRecordsAndMoveFailAndStayOnTheirRow) {
   EXPECT_EQ(CurrentKey(), u"C04");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, FailedFetchLocked, ::testing::Values("sqlite"),
-                         [](const auto& info) { return info.param; });
+SQLDB_ALL_BACKENDS(FailedFetchLocked);
 
 // Every backend: a table keyed by an integer, empty or filtered to nothing.
 using EmptySource = FormTest;

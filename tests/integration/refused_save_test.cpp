@@ -6,6 +6,7 @@
 
 #include "sqldb/property_control.h"
 #include "support/form_fixture.h"
+#include "support/lock_holder.h"
 
 namespace sqldb::testing {
 namespace {
@@ -24,12 +25,12 @@ class RefusedSave : public FormTest {
                   : "CREATE TABLE Item(Code varchar(10) NOT NULL PRIMARY KEY, Note nvarchar(5), Qty int)");
     db_->Exec("INSERT INTO Item VALUES('C01','one',1); INSERT INTO Item VALUES('C02','two',2);"
               "INSERT INTO Item VALUES('C03','three',3)");
-    Open(form_, cn_, db_->ConnectionString());
+    cn_ = db_->Connect();
+    Open(form_, cn_);
     Bind(form_, code_, note_, qty_);
     ASSERT_TRUE(form_.Show());
   }
-  static void Open(clsSQLDB& form, ConnectionRef& cn, const std::u16string& connection) {
-    cn = Connection::Open(connection);
+  static void Open(clsSQLDB& form, ConnectionRef& cn) {
     form.TableName(u"Item");
     form.IDName(KeyNames({u"Code"}));
     ASSERT_TRUE(form.OpenRSObj(cn)) << ToUtf8(form.GetErrMsg());
@@ -133,7 +134,8 @@ TEST_P(RefusedSave, ADuplicateRefusedByTheDatabaseLeavesNothingPending) {
   clsSQLDB part;
   ConnectionRef cn;
   part.WhereClause(u"Qty>1");
-  Open(part, cn, db_->ConnectionString());
+  cn = db_->Connect();
+  Open(part, cn);
   auto code = MakeTextBox(u"c"), note = MakeTextBox(u"n"), qty = MakeTextBox(u"q");
   Bind(part, code, note, qty);
   code->Put(u"Text", Variant(u"C01"));
@@ -175,27 +177,27 @@ TEST_P(RefusedSave, ARowStoredButNotFetchedAgainIsReportedAsStored) {
   EXPECT_EQ(form.GetRSCount(), 2);  // the key list holds the stored key
 }
 
-SQLDB_ALL_BACKENDS(RefusedSave);
-
-// SQLite: another program holds the write lock while the form saves.
-class RefusedSaveLocked : public RefusedSave {};
-
-TEST_P(RefusedSaveLocked, ASaveUnderALockIsNotWrittenLater) {
+// Another program holds a write lock on the table while the form saves.
+TEST_P(RefusedSave, ASaveUnderALockIsNotWrittenLater) {
   clsSQLDB form;
-  ConnectionRef cn;
-  Open(form, cn, db_->ConnectionString() + u";Busy Timeout=50");
+  ConnectionRef cn = ConnectWaiting(*db_, 50);
+  Open(form, cn);
   auto code = MakeTextBox(u"c"), note = MakeTextBox(u"n"), qty = MakeTextBox(u"q");
   Bind(form, code, note, qty);
   ASSERT_TRUE(form.Show());
   note->Put(u"Text", Variant(u"lockd"));
-  // A write lock (readers may go on): the check before saving runs, the save waits and fails.
-  db_->Exec("BEGIN IMMEDIATE");
+  // Readers may go on: the check before saving runs, the save waits and fails.
+  HoldLock(*db_, "Item", LockKind::Write);
   EXPECT_FALSE(form.Update());
-  EXPECT_EQ(form.GetErrNo(), err::DatabaseLocked);
+  if (GetParam() == "sqlite") {
+    EXPECT_EQ(form.GetErrNo(), err::DatabaseLocked);
+  } else {
+    EXPECT_NE(form.GetErrNo(), 0);
+  }
   code->Put(u"Text", Variant(u"C40"));
   note->Put(u"Text", Variant(u"also"));
   EXPECT_FALSE(form.Add());
-  db_->Exec("COMMIT");
+  ReleaseLock(*db_);
   EXPECT_EQ(form.GetRSObj()->EditMode(), adEditNone);
   code->Put(u"Text", Variant(u"C41"));
   note->Put(u"Text", Variant(u"after"));
@@ -206,8 +208,7 @@ TEST_P(RefusedSaveLocked, ASaveUnderALockIsNotWrittenLater) {
   ExpectNothingPendingAndKeysAgree(form);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RefusedSaveLocked, ::testing::Values("sqlite"),
-                         [](const auto& info) { return info.param; });
+SQLDB_ALL_BACKENDS(RefusedSave);
 
 }  // namespace
 }  // namespace sqldb::testing
