@@ -25,12 +25,15 @@ class LockedDatabase {
  public:
   LockedDatabase() {
     const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir && *dir ? dir : "/tmp") + "/sqldb-locked-" + std::to_string(getpid()) + ".db";
+    path_ = std::string(dir && *dir ? dir : "/tmp") + "/sqldb-locked-" + std::to_string(getpid()) +
+            ".db";
     std::remove(path_.c_str());
     sqlite3_open(path_.c_str(), &holder_);
     std::string sql = "Create Table L (ID varchar(10) Primary Key, Name varchar(20));";
-    for (int i = 0; i < kLockedRows; ++i) sql += "Insert Into L Values('" + sqldb::bench::Key(i) + "','n');";
-    sqldb::bench::Check(sqlite3_exec(holder_, sql.c_str(), nullptr, nullptr, nullptr), holder_, "create L");
+    for (int i = 0; i < kLockedRows; ++i)
+      sql += "Insert Into L Values('" + sqldb::bench::Key(i) + "','n');";
+    sqldb::bench::Check(sqlite3_exec(holder_, sql.c_str(), nullptr, nullptr, nullptr), holder_,
+                        "create L");
   }
   ~LockedDatabase() {
     sqlite3_close(holder_);
@@ -68,8 +71,8 @@ BENCHMARK(BM_PlainFetchWhileLocked)->Iterations(5)->UseRealTime()->Unit(benchmar
 
 void BM_FormMoveWhileLocked(benchmark::State& state) {
   LockedDatabase db;
-  sqldb::ConnectionRef cn =
-      sqldb::Connection::Open(sqldb::FromUtf8("Data Source=" + db.Path() + ";Busy Timeout=" + std::to_string(kBusyMs)));
+  sqldb::ConnectionRef cn = sqldb::Connection::Open(
+      sqldb::FromUtf8("Data Source=" + db.Path() + ";Busy Timeout=" + std::to_string(kBusyMs)));
   sqldb::clsSQLDB form;
   form.TableName(u"L");
   form.IDName(sqldb::Variant(std::vector<sqldb::Variant>{sqldb::Variant(u"ID")}));

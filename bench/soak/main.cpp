@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
       std::string(dir && *dir ? dir : "/tmp") + "/sqldb-soak-" + std::to_string(getpid()) + ".db";
   int status = 0;
   try {
-    status |= RunOne("SQLite", sqldb::FromUtf8("Data Source=" + path + ";Busy Timeout=200"), seconds, workers);
+    status |= RunOne("SQLite", sqldb::FromUtf8("Data Source=" + path + ";Busy Timeout=200"),
+                     seconds, workers);
     std::remove(path.c_str());
     if (const char* pg = std::getenv("SQLDB_BENCH_PG_ODBC"); pg && *pg)
       status |= RunOne("PostgreSQL", sqldb::FromUtf8(pg), seconds, workers);

@@ -29,7 +29,8 @@ class CommitLost : public FormTest {
   void ExpectOutcomeUnknown() {
     EXPECT_TRUE(relay_->Dropped());
     EXPECT_EQ(form_.GetErrNo(), err::ConnectionLost);
-    EXPECT_NE(form_.GetErrMsg().find(u"unknown"), std::u16string::npos) << ToUtf8(form_.GetErrMsg());
+    EXPECT_NE(form_.GetErrMsg().find(u"unknown"), std::u16string::npos)
+        << ToUtf8(form_.GetErrMsg());
     ASSERT_GT(cn_->GetErrors().Count(), 0);
     EXPECT_EQ(cn_->GetErrors().Item(0).sqlState, u"08007");
     EXPECT_EQ(form_.GetRSObj()->EditMode(), adEditNone);

@@ -20,11 +20,14 @@ class RefusedSave : public FormTest {
     // Note counts characters on both backends (nvarchar on SQLite; varchar
     // is sized in characters on PostgreSQL), so a long one is refused with
     // 3163 rather than cut.
-    db_->Exec(GetParam() == "postgres"
-                  ? "CREATE TABLE Item(Code varchar(10) NOT NULL PRIMARY KEY, Note varchar(5), Qty int)"
-                  : "CREATE TABLE Item(Code varchar(10) NOT NULL PRIMARY KEY, Note nvarchar(5), Qty int)");
-    db_->Exec("INSERT INTO Item VALUES('C01','one',1); INSERT INTO Item VALUES('C02','two',2);"
-              "INSERT INTO Item VALUES('C03','three',3)");
+    db_->Exec(
+        GetParam() == "postgres"
+            ? "CREATE TABLE Item(Code varchar(10) NOT NULL PRIMARY KEY, Note varchar(5), Qty int)"
+            : "CREATE TABLE Item(Code varchar(10) NOT NULL PRIMARY KEY, Note nvarchar(5), Qty "
+              "int)");
+    db_->Exec(
+        "INSERT INTO Item VALUES('C01','one',1); INSERT INTO Item VALUES('C02','two',2);"
+        "INSERT INTO Item VALUES('C03','three',3)");
     cn_ = db_->Connect();
     Open(form_, cn_);
     Bind(form_, code_, note_, qty_);

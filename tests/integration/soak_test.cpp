@@ -1,9 +1,10 @@
 // Several processes, each with its own connection and form, add, update
 // and delete rows of one table at once for a short time; afterwards every
 // reported result is checked against the table (bench/soak runs it long).
+#include "support/soak.h"
+
 #include <gtest/gtest.h>
 
-#include "support/soak.h"
 #include "support/test_db.h"
 
 namespace sqldb::testing {
@@ -15,7 +16,8 @@ TEST_P(Soak, ConcurrentFormsReportExactlyWhatTheTableHolds) {
   auto db = MakeTestDatabase(GetParam());
   soak::Options options;
   // SQLite: one writer at a time; a short wait so that the workers meet locks.
-  options.connection = db->ConnectionString() + (GetParam() == "sqlite" ? u";Busy Timeout=100" : u"");
+  options.connection =
+      db->ConnectionString() + (GetParam() == "sqlite" ? u";Busy Timeout=100" : u"");
   options.workers = 3;
   options.seconds = 2;
   const soak::Report report = soak::Run(options);

@@ -35,7 +35,8 @@ DroppingRelay::DroppingRelay(int serverPort) : serverPort_(serverPort) {
   listener_ = socket(AF_INET, SOCK_STREAM, 0);
   if (listener_ < 0) throw std::runtime_error("relay: socket");
   sockaddr_in address = Loopback(0);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 8) != 0) {
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener_, 8) != 0) {
     close(listener_);
     throw std::runtime_error("relay: bind");
   }
@@ -85,8 +86,8 @@ void DroppingRelay::Pump(int client, int server) {
       if (n <= 0) break;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!trigger_.empty() &&
-            std::string_view(buffer, static_cast<size_t>(n)).find(trigger_) != std::string_view::npos) {
+        if (!trigger_.empty() && std::string_view(buffer, static_cast<size_t>(n)).find(trigger_) !=
+                                     std::string_view::npos) {
           trigger_.clear();
           awaitingReply = true;
         }
@@ -112,14 +113,16 @@ int PortOf(const std::u16string& connection) {
   const size_t at = connection.find(u"Port=");
   if (at == std::u16string::npos) return 0;
   int port = 0;
-  for (size_t i = at + 5; i < connection.size() && connection[i] >= u'0' && connection[i] <= u'9'; ++i)
+  for (size_t i = at + 5; i < connection.size() && connection[i] >= u'0' && connection[i] <= u'9';
+       ++i)
     port = port * 10 + (connection[i] - u'0');
   return port;
 }
 
 std::u16string WithPort(const std::u16string& connection, int port) {
   const size_t at = connection.find(u"Port=");
-  if (at == std::u16string::npos) throw std::runtime_error("relay: the connection string has no Port=");
+  if (at == std::u16string::npos)
+    throw std::runtime_error("relay: the connection string has no Port=");
   size_t end = at + 5;
   while (end < connection.size() && connection[end] >= u'0' && connection[end] <= u'9') ++end;
   std::u16string port16;

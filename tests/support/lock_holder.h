@@ -18,7 +18,8 @@ inline void HoldLock(TestDatabase& db, const std::string& table, LockKind kind) 
   if (db.Backend() == "sqlite") {
     db.Exec(kind == LockKind::Write ? "BEGIN IMMEDIATE" : "BEGIN EXCLUSIVE");
   } else {
-    db.Exec("BEGIN; LOCK TABLE " + table + (kind == LockKind::Write ? " IN EXCLUSIVE MODE" : " IN ACCESS EXCLUSIVE MODE"));
+    db.Exec("BEGIN; LOCK TABLE " + table +
+            (kind == LockKind::Write ? " IN EXCLUSIVE MODE" : " IN ACCESS EXCLUSIVE MODE"));
   }
 }
 
@@ -27,7 +28,8 @@ inline void ReleaseLock(TestDatabase& db) { db.Exec("ROLLBACK"); }
 // A new connection that waits at most waitMs for another's lock.
 inline ConnectionRef ConnectWaiting(const TestDatabase& db, int waitMs) {
   if (db.Backend() == "sqlite")
-    return Connection::Open(db.ConnectionString() + u";Busy Timeout=" + FromUtf8(std::to_string(waitMs)));
+    return Connection::Open(db.ConnectionString() + u";Busy Timeout=" +
+                            FromUtf8(std::to_string(waitMs)));
   ConnectionRef cn = db.Connect();
   cn->Execute(u"SET lock_timeout = " + FromUtf8(std::to_string(waitMs)));
   return cn;

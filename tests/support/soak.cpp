@@ -45,7 +45,10 @@ Outcome OutcomeOf(bool result, const clsSQLDB& form) {
 class Worker {
  public:
   Worker(const Options& options, int id, std::FILE* log)
-      : options_(options), id_(id), log_(log), random_(options.seed * 7919u + static_cast<unsigned>(id)) {}
+      : options_(options),
+        id_(id),
+        log_(log),
+        random_(options.seed * 7919u + static_cast<unsigned>(id)) {}
 
   void Run() {
     const auto deadline =
@@ -102,7 +105,8 @@ class Worker {
       number = f.Number();  // raised before anything was written
       message = f.what();
     }
-    std::fprintf(log_, "A %s %s %d %d %s\n", key.c_str(), token.c_str(), outcome, number, message.c_str());
+    std::fprintf(log_, "A %s %s %d %d %s\n", key.c_str(), token.c_str(), outcome, number,
+                 message.c_str());
     if (outcome != kSaved) CheckNothingPending();
     if (outcome == kSaved) mine_.push_back(key);
   }
@@ -141,8 +145,8 @@ class Worker {
       number = f.Number();
       message = f.what();
     }
-    std::fprintf(log_, "U %s %lld %s %d %d %s\n", key.c_str(), static_cast<long long>(version), token.c_str(),
-                 outcome, number, message.c_str());
+    std::fprintf(log_, "U %s %lld %s %d %d %s\n", key.c_str(), static_cast<long long>(version),
+                 token.c_str(), outcome, number, message.c_str());
     if (outcome != kSaved) CheckNothingPending();
   }
 
@@ -189,7 +193,8 @@ class Worker {
   std::mt19937 random_;
   ConnectionRef cn_;
   std::unique_ptr<clsSQLDB> form_;
-  PropertyControlRef code_ = controls::MakeTextBox(u"txtCode"), version_ = controls::MakeTextBox(u"txtVersion"),
+  PropertyControlRef code_ = controls::MakeTextBox(u"txtCode"),
+                     version_ = controls::MakeTextBox(u"txtVersion"),
                      note_ = controls::MakeTextBox(u"txtNote");
   std::vector<std::string> mine_;
   bool open_ = false;
@@ -198,7 +203,9 @@ class Worker {
 void CreateTable(const Options& options) {
   ConnectionRef cn = Connection::Open(options.connection);
   cn->Execute(u"DROP TABLE IF EXISTS Soak");
-  cn->Execute(u"CREATE TABLE Soak(Code varchar(16) NOT NULL PRIMARY KEY, Version int NOT NULL, Note varchar(40))");
+  cn->Execute(
+      u"CREATE TABLE Soak(Code varchar(16) NOT NULL PRIMARY KEY, Version int NOT NULL, Note "
+      u"varchar(40))");
   for (int i = 0; i < options.seedRows; ++i) {
     char key[16];
     std::snprintf(key, sizeof key, "s%02d", i);
@@ -267,7 +274,8 @@ void Check(const Options& options, pid_t runner, Report& report) {
         fields >> number;
         outcome = kRefused;
       } else if (kind == "P") {
-        Mismatch(report, "worker " + std::to_string(w) + ": an edit stayed pending after a refused save");
+        Mismatch(report,
+                 "worker " + std::to_string(w) + ": an edit stayed pending after a refused save");
         continue;
       } else {
         continue;
@@ -283,8 +291,9 @@ void Check(const Options& options, pid_t runner, Report& report) {
     if (outcome == kUnknown || unknown.count(key)) continue;
     const bool expected = outcome == kSaved && !deleted.count(key);
     if (expected != (table.count(key) > 0))
-      Mismatch(report, "row " + key + (expected ? " reported saved is not in the table"
-                                                : " reported refused or deleted is in the table"));
+      Mismatch(report, "row " + key +
+                           (expected ? " reported saved is not in the table"
+                                     : " reported refused or deleted is in the table"));
   }
   for (int i = 0; i < options.seedRows; ++i) {
     char key[16];
@@ -293,12 +302,14 @@ void Check(const Options& options, pid_t runner, Report& report) {
   }
   for (const auto& [key, row] : table) {
     if (key[0] != 's' && !added.count(key)) Mismatch(report, "row " + key + " was never added");
-    if (refusedTokens.count(row.note)) Mismatch(report, "row " + key + " holds refused update " + row.note);
+    if (refusedTokens.count(row.note))
+      Mismatch(report, "row " + key + " holds refused update " + row.note);
     if (unknown.count(key)) continue;
     std::vector<UpdateEntry> saved;
     for (const UpdateEntry& u : updates[key])
       if (u.outcome == kSaved) saved.push_back(u);
-    std::sort(saved.begin(), saved.end(), [](const auto& a, const auto& b) { return a.version < b.version; });
+    std::sort(saved.begin(), saved.end(),
+              [](const auto& a, const auto& b) { return a.version < b.version; });
     for (size_t i = 1; i < saved.size(); ++i)
       if (saved[i].version == saved[i - 1].version)
         Mismatch(report, "row " + key + ": version " + std::to_string(saved[i].version) +
@@ -306,17 +317,17 @@ void Check(const Options& options, pid_t runner, Report& report) {
     const int64_t version = saved.empty() ? 0 : saved.back().version;
     const std::string note = saved.empty() ? key + ":a" : saved.back().token;
     if (row.version != version || row.note != note)
-      Mismatch(report, "row " + key + " holds version " + std::to_string(row.version) + " '" + row.note +
-                           "', the last saved update was version " + std::to_string(version) + " '" +
-                           note + "'");
+      Mismatch(report, "row " + key + " holds version " + std::to_string(row.version) + " '" +
+                           row.note + "', the last saved update was version " +
+                           std::to_string(version) + " '" + note + "'");
   }
 }
 
 }  // namespace
 
 std::string Report::Summary() const {
-  std::string out = "operations " + std::to_string(operations) + ", saved " + std::to_string(saved) +
-                    ", mismatches " + std::to_string(mismatches) + "\n";
+  std::string out = "operations " + std::to_string(operations) + ", saved " +
+                    std::to_string(saved) + ", mismatches " + std::to_string(mismatches) + "\n";
   for (const auto& [number, count] : refusals)
     out += "  refused " + std::to_string(count) + " x number " + std::to_string(number) + "\n";
   for (const std::string& d : details) out += "  mismatch: " + d + "\n";
@@ -349,14 +360,16 @@ Report Run(const Options& options) {
   for (pid_t pid : children) {
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Mismatch(report, "a worker ended abnormally");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      Mismatch(report, "a worker ended abnormally");
   }
   Check(options, runner, report);
   // The logs of a run with mismatches stay for reading.
   for (int w = 0; w < options.workers; ++w) {
     if (report.mismatches == 0) std::remove(LogPath(runner, w).c_str());
   }
-  if (report.mismatches > 0) report.details.push_back("logs kept: " + LogPath(runner, 0) + " and the others");
+  if (report.mismatches > 0)
+    report.details.push_back("logs kept: " + LogPath(runner, 0) + " and the others");
   return report;
 }
 

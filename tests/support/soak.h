@@ -29,11 +29,11 @@ struct Options {
 };
 
 struct Report {
-  int64_t operations = 0;                 // adds, updates, deletes and moves tried
-  int64_t saved = 0;                      // reported saved or done
-  std::map<int32_t, int64_t> refusals;    // by error number
-  int64_t mismatches = 0;                 // must be 0
-  std::vector<std::string> details;       // the first mismatches, described
+  int64_t operations = 0;               // adds, updates, deletes and moves tried
+  int64_t saved = 0;                    // reported saved or done
+  std::map<int32_t, int64_t> refusals;  // by error number
+  int64_t mismatches = 0;               // must be 0
+  std::vector<std::string> details;     // the first mismatches, described
   // One line of figures, then the refusals by number, then the details.
   std::string Summary() const;
 };
