@@ -1,17 +1,20 @@
 // Moving through the key list, positions and counts.
+#include <optional>
+
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
 
 bool clsSQLDB::Move(int32_t lMoveTarget) {
   RecoverState();
+  std::optional<FormPosition> before;
   try {
     Recordset& keys = Keys();
     if (keys.IsBOF() && keys.IsEOF()) {
       SetError(126, u"");
       return false;
     }
-    const FormPosition before = SavePosition();
+    before = SavePosition();
     switch (lMoveTarget) {
       case 0:
         keys.MoveFirst();
@@ -50,12 +53,14 @@ bool clsSQLDB::Move(int32_t lMoveTarget) {
     // A row that cannot be fetched fails the move: the form stays where it
     // was, with the failed open in the record.
     if (!SyncCurrent()) {
-      RestorePosition(before);
+      RestorePosition(*before);
       return false;
     }
     return true;
   } catch (const Failure& failure) {
     SetError(127, u"", failure);
+    // A key whose row cannot be asked for (a Null key): back to the row shown.
+    if (before) RestorePosition(*before);
     return false;
   }
 }

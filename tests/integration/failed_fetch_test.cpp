@@ -66,6 +66,28 @@ TEST_P(FailedFetchLocked, ReGetRecordsAndMoveFailAndStayOnTheirRow) {
 
 SQLDB_ALL_BACKENDS(FailedFetchLocked);
 
+// A key list whose key cannot be read (the host's own list lacks the key
+// field): the move fails with its trap and the form stays on its row.
+using FailedMove = FormTest;
+
+TEST_P(FailedMove, AMoveWhoseFetchRaisesReturnsToTheRowShown) {
+  InsertCustomers(3);
+  OpenCustomers();
+  auto keys = std::make_shared<Recordset>();
+  keys->CursorLocation(adUseClient);
+  keys->Open(u"Select Name From Customer Order By CustNo", cn_, adOpenStatic, adLockOptimistic);
+  RecordsetRef shared = keys;
+  EXPECT_THROW(form_.SetRecords(shared), Failure);  // unguarded: CustNo is not in the list
+  const RecordsetRef shown = form_.GetRSObj();
+  EXPECT_FALSE(form_.Move(-1));
+  EXPECT_EQ(form_.GetErrNo(), err::ItemNotFound);
+  EXPECT_EQ(form_.GetRSPosition(), 1);
+  EXPECT_EQ(form_.GetRSObj(), shown);
+  EXPECT_EQ(CurrentKey(), u"C01");
+}
+
+SQLDB_ALL_BACKENDS(FailedMove);
+
 // Every backend: a table keyed by an integer, empty or filtered to nothing.
 using EmptySource = FormTest;
 
