@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "sqldb/qt/qvariant_conversion.h"
 
@@ -38,6 +39,28 @@ bool CallFind(Form& form, const std::u16string& field, const std::u16string& tex
   } else {
     available = false;
     return false;
+  }
+}
+
+// A new row starts from the columns' defaults where the object can put
+// them, else from blank controls.
+template <class Form>
+bool StartNewRow(Form& form) {
+  if constexpr (requires { form.SetDefaultValue(); }) {
+    return form.SetDefaultValue();
+  } else {
+    return form.ClearRelative();
+  }
+}
+
+// Whether the user changed a bound control since the row was shown, where
+// the object can tell; nullopt where it cannot.
+template <class Form>
+std::optional<bool> FormHasUnsavedChanges(const Form& form) {
+  if constexpr (requires { form.HasUnsavedChanges(); }) {
+    return form.HasUnsavedChanges();
+  } else {
+    return std::nullopt;
   }
 }
 
@@ -167,7 +190,14 @@ void RecordNavigator::SetLeaveQuestion(std::function<bool()> ask) { leave_ = std
 
 QString RecordNavigator::StatusText() const { return status_->text(); }
 
-bool RecordNavigator::UserChanged() const { return changed_ && changed_(); }
+bool RecordNavigator::UserChanged() const {
+  if (changed_) return changed_();
+  return FormHasUnsavedChanges(form_).value_or(false);
+}
+
+bool RecordNavigator::KnowsChanges() const {
+  return changed_ || FormHasUnsavedChanges(form_).has_value();
+}
 
 bool RecordNavigator::MayLeave() {
   if (!adding_ && !UserChanged()) return true;
@@ -229,7 +259,7 @@ void RecordNavigator::Search(const QString& text) {
 
 void RecordNavigator::AddNew() {
   if (adding_ || !MayLeave()) return;
-  if (!form_.ClearRelative()) {
+  if (!StartNewRow(form_)) {
     ReportFailure();
     return;
   }
@@ -318,7 +348,7 @@ void RecordNavigator::UpdateState() {
   search_->setEnabled(browsing);
   searchButton_->setEnabled(browsing);
   add_->setEnabled(browsing);
-  save_->setEnabled(adding_ || (onRow && (!changed_ || UserChanged())));
+  save_->setEnabled(adding_ || (onRow && (!KnowsChanges() || UserChanged())));
   delete_->setEnabled(kHasDelete && browsing && onRow);
   if (!kHasDelete) delete_->setToolTip(QStringLiteral("這個版本還不能刪除"));
   undo_->setEnabled(adding_ || onRow);

@@ -7,7 +7,9 @@
 // The buttons call the form object's own members: Move (first, previous,
 // next, last), the search (Find on the key field when the object has it,
 // else a row number for MoveTo), Add or Update on Save, Delete, and Undo
-// (ReGetRecords and Show). The current row is shown again after every move.
+// (ReGetRecords and Show); a new row starts from SetDefaultValue where the
+// object has it, else from ClearRelative. The current row is shown again
+// after every move.
 // After every call that fails the status line shows the error record's
 // message; where a failure left a number with an empty message (a save
 // refused because another user changed the row), it shows the number and
@@ -50,8 +52,9 @@ class RecordNavigator : public QWidget {
   void SetSearchField(std::u16string field);
 
   // Whether the user changed a bound field since the last Show. While it
-  // returns true, Save is enabled and moving away asks first. Without one,
-  // Save is always enabled and only a new row asks.
+  // returns true, Save is enabled and moving away asks first. By default the
+  // object's own HasUnsavedChanges answers, where it has one; without
+  // either, Save is always enabled and only a new row asks.
   void SetChangeQuery(std::function<bool()> changed);
   // Asks the user whether to leave unsaved changes; true leaves. The default
   // asks with a message box.
@@ -93,6 +96,7 @@ class RecordNavigator : public QWidget {
   void SetStatus(const QString& text, bool error);
   QString ErrorText() const;
   bool UserChanged() const;
+  bool KnowsChanges() const;
 
   clsSQLDB& form_;
   ConnectionRef connection_;
