@@ -165,7 +165,15 @@ RecordNavigator::RecordNavigator(clsSQLDB& form, ConnectionRef connection, QWidg
 }
 
 bool RecordNavigator::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease ||
+       type == QEvent::InputMethod) &&
+      watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window() &&
+      KnowsChanges()) {
+    // The user may have changed a bound control: Save follows.
+    QMetaObject::invokeMethod(this, [this] { UpdateSave(); }, Qt::QueuedConnection);
+  }
+  if (type == QEvent::ShortcutOverride && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == window()) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool ctrl = key->modifiers() == Qt::ControlModifier;
@@ -348,10 +356,15 @@ void RecordNavigator::UpdateState() {
   search_->setEnabled(browsing);
   searchButton_->setEnabled(browsing);
   add_->setEnabled(browsing);
-  save_->setEnabled(adding_ || (onRow && (!KnowsChanges() || UserChanged())));
+  UpdateSave();
   delete_->setEnabled(kHasDelete && browsing && onRow);
   if (!kHasDelete) delete_->setToolTip(QStringLiteral("這個版本還不能刪除"));
   undo_->setEnabled(adding_ || onRow);
+}
+
+void RecordNavigator::UpdateSave() {
+  const bool onRow = form_.GetRSPosition() > 0;
+  save_->setEnabled(adding_ || (onRow && (!KnowsChanges() || UserChanged())));
 }
 
 QString RecordNavigator::ErrorText() const {

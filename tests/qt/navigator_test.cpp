@@ -151,13 +151,17 @@ TEST_P(Navigator, AddSaveAndARefusedDuplicateKey) {
 
 TEST_P(Navigator, AnEditSavesAndAnotherUsersChangeIsExplainedByTheProvider) {
   Click("btnNext");
-  name_->setText(QStringLiteral("改名"));
+  name_->clear();
+  QTest::keyClicks(name_, "Renamed");  // the user types: Save follows
+  QApplication::processEvents();
   Click("btnSave");
   EXPECT_EQ(nav_->StatusText(), QStringLiteral("已存檔。"));
-  EXPECT_EQ(Stored("Name", "C02"), "改名");
+  EXPECT_EQ(Stored("Name", "C02"), "Renamed");
 
   db_->Exec("UPDATE Customer SET Name='other user' WHERE CustNo='C02'");
-  name_->setText(QStringLiteral("mine"));
+  name_->clear();
+  QTest::keyClicks(name_, "mine");
+  QApplication::processEvents();
   Click("btnSave");
   // The object records the number with an empty message: the status line
   // gives the number and the database's own reason.

@@ -52,7 +52,8 @@ class RecordNavigator : public QWidget {
   void SetSearchField(std::u16string field);
 
   // Whether the user changed a bound field since the last Show. While it
-  // returns true, Save is enabled and moving away asks first. By default the
+  // returns true, Save is enabled and moving away asks first; it is asked
+  // again after each key or click in the form. By default the
   // object's own HasUnsavedChanges answers, where it has one; without
   // either, Save is always enabled and only a new row asks.
   void SetChangeQuery(std::function<bool()> changed);
@@ -97,6 +98,7 @@ class RecordNavigator : public QWidget {
   QString ErrorText() const;
   bool UserChanged() const;
   bool KnowsChanges() const;
+  void UpdateSave();
 
   clsSQLDB& form_;
   ConnectionRef connection_;
