@@ -176,6 +176,27 @@ TEST_P(Navigator, AnEditSavesAndAnotherUsersChangeIsExplainedByTheProvider) {
   EXPECT_EQ(name_->text(), "other user");
 }
 
+TEST_P(Navigator, UnsavedChangesEnableSaveAndAskBeforeMovingAway) {
+  bool changed = false;
+  nav_->SetChangeQuery([&] { return changed; });
+  EXPECT_FALSE(Enabled("btnSave"));  // nothing to save
+  changed = true;
+  QTest::keyClicks(name_, "x");
+  QApplication::processEvents();
+  EXPECT_TRUE(Enabled("btnSave"));
+  leave_ = false;
+  Click("btnNext");
+  EXPECT_EQ(asked_, 1);
+  EXPECT_EQ(custNo_->text(), "C01");  // stayed with the changes
+  leave_ = true;
+  Click("btnNext");
+  EXPECT_EQ(asked_, 2);
+  EXPECT_EQ(custNo_->text(), "C02");
+  changed = false;
+  Click("btnNext");
+  EXPECT_EQ(asked_, 2);  // nothing changed: no question
+}
+
 SQLDB_ALL_BACKENDS(Navigator);
 
 }  // namespace
