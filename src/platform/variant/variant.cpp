@@ -140,6 +140,11 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 }
 constexpr int64_t kEpochOffset = 25569;  // 1970-01-01 is serial 25569
 
+// The platform's dates: 0100-01-01 (serial -657434) to the end of 9999-12-31.
+constexpr double kFirstSerial = -657434.0;
+constexpr double kEndSerial = 2958466.0;
+bool InDateRange(double serial) { return serial >= kFirstSerial && serial < kEndSerial; }
+
 int DaysInMonth(int year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
@@ -442,6 +447,7 @@ CurrencyValue Variant::ToCurrency() const {
 DateValue Variant::ToDate(const Settings& settings) const {
   switch (type_) {
     case VarType::Date:
+      if (!InDateRange(std::get<double>(value_))) Overflow();
       return DateValue{std::get<double>(value_)};
     case VarType::String:
       return DateValue{ParseDateText(std::get<std::u16string>(value_), settings)};
@@ -453,7 +459,7 @@ DateValue Variant::ToDate(const Settings& settings) const {
     default: {
       double serial = ToDouble();
       // Years 100 to 9999, as the platform's dates allow.
-      if (!(serial >= -657434.0 && serial < 2958466.0)) Overflow();
+      if (!InDateRange(serial)) Overflow();
       return DateValue{serial};
     }
   }
@@ -537,6 +543,7 @@ double DateSerialFromParts(int year, int month, int day, int hour, int minute, d
 }
 
 DateParts DatePartsFromSerial(double serial) {
+  if (!InDateRange(serial)) Overflow();
   double whole = std::trunc(serial);
   double fraction = std::fabs(serial - whole);
   int64_t seconds = std::llround(fraction * 86400.0);
