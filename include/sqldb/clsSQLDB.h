@@ -189,6 +189,9 @@ class clsSQLDB {
   bool FetchCurrent();
   bool SyncCurrent();
   bool ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause);
+  // The standing filter and one term per key field, each value written as
+  // a literal of the connection's database (failure 91 without one).
+  std::u16string KeyCriteria(const std::vector<Variant>& values) const;
   // The Description of the connection's first provider error (a failure
   // when there is none).
   std::u16string ProviderDescription() const;
@@ -202,6 +205,12 @@ class clsSQLDB {
 
   // Saving.
   bool CheckDuplicateKey(bool bIsNew);
+  // Records the refusal of an entered key that no statement can carry
+  // (U+0000, a lone surrogate) and returns true; false for any other key.
+  bool RefuseUnwritableKey(bool bIsNew);
+  // The entered text of a key field as the lookup writes it: a date for a
+  // date field (read with the settings' date format), else the text.
+  Variant EnteredKeyValue(const std::u16string& sFieldName, const std::u16string& sText) const;
   Variant ReadBoundValue(Control& control, int16_t kind, const Field& field);
   // The provider's description of a failure when the connection holds one
   // for it, else the failure's own.

@@ -38,9 +38,10 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
   if (upper < kMaxCheckedKeyFields) {
     std::vector<Variant> entered;
     for (int32_t i = 0; i <= upper; ++i) {
-      entered.emplace_back(GetTempString(vIDName.At(i).ToText(settings_)));
+      const std::u16string name = vIDName.At(i).ToText(settings_);
+      entered.push_back(EnteredKeyValue(name, GetTempString(name)));
     }
-    criteria = detail::BuildKeyCriteria(sBaseWhere, vIDName, entered, settings_);
+    criteria = KeyCriteria(entered);
   }
   std::u16string statement;
   const size_t where = text::FindIgnoreCase(sRecordSource, u" Where ");
@@ -75,6 +76,7 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
 
 bool clsSQLDB::Add() {
   RecoverState();
+  if (RefuseUnwritableKey(true)) return false;
   if (CheckDuplicateKey(true)) {
     SetError(119, u"");
     return false;
@@ -145,6 +147,7 @@ bool clsSQLDB::Add() {
 
 bool clsSQLDB::Update() {
   RecoverState();
+  if (RefuseUnwritableKey(false)) return false;
   if (CheckDuplicateKey(false)) {
     SetError(119, u"");
     return false;

@@ -46,6 +46,13 @@ RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement, int32_t l
   return recordset;
 }
 
+std::u16string clsSQLDB::KeyCriteria(const std::vector<Variant>& values) const {
+  return detail::BuildKeyCriteria(sBaseWhere, vIDName, values, [this](const Variant& value) {
+    if (!cnSource) throw Failure(err::ObjectNotSet, kSource, u"Object variable not set (no connection)");
+    return cnSource->SqlLiteral(value);
+  });
+}
+
 void clsSQLDB::DetachKeys() {
   Recordset& keys = Keys();
   keys.ActiveConnection(nullptr);
@@ -69,7 +76,7 @@ bool clsSQLDB::FetchCurrent() {
     for (int32_t i = 0; i <= upper; ++i) {
       values.push_back(noRow ? Variant(u"") : keys.GetField(vIDName.At(i)).Value());
     }
-    criteria = detail::BuildKeyCriteria(sBaseWhere, vIDName, values, settings_);
+    criteria = KeyCriteria(values);
   }
   RecordsetRef current = OpenRecordset(detail::CurrentRowSql(sTableName, criteria), adLockOptimistic,
                                        adOpenStatic);

@@ -339,6 +339,8 @@ class OdbcDriver final : public Driver {
     return out + close;
   }
 
+  LiteralDialect Literals() const override { return LiteralDialectOf(dialect_, dbmsName_); }
+
   void Close() override { Disconnect(); }
 
  private:
