@@ -254,6 +254,39 @@ TEST_P(SqlValues, TextRoundTripsEveryCodeUnit) {
   }
 }
 
+// Dates and times round-trip on either side of 1899-12-30 (where serials
+// count days down and the time of day up) and to the ends of the range.
+TEST_P(SqlValues, DateTimesRoundTripAcrossTheEpoch) {
+  db_->Exec(Postgres() ? "CREATE TABLE Dt(ID int NOT NULL PRIMARY KEY, At timestamp)"
+                       : "CREATE TABLE Dt(ID int NOT NULL PRIMARY KEY, At datetime)");
+  const struct {
+    double serial;
+    const char* stored;
+  } cases[] = {
+      {DateSerialFromParts(1850, 6, 1, 6, 0, 0), "1850-06-01 06:00:00"},
+      {DateSerialFromParts(1899, 12, 29, 18, 30, 0), "1899-12-29 18:30:00"},
+      {DateSerialFromParts(1899, 12, 30, 0, 0, 1), "1899-12-30 00:00:01"},
+      {DateSerialFromParts(100, 1, 1, 12, 0, 0), "0100-01-01 12:00:00"},
+      {DateSerialFromParts(9999, 12, 31, 23, 59, 59), "9999-12-31 23:59:59"},
+  };
+  ConnectionRef cn = db_->Connect();
+  auto rs = std::make_shared<Recordset>();
+  rs->Open(u"Select * From Dt", cn, adOpenStatic, adLockOptimistic);
+  int32_t id = 0;
+  for (const auto& c : cases) {
+    rs->AddNew();
+    rs->GetField(Variant(u"ID")).Value(Variant(++id));
+    rs->GetField(Variant(u"At")).Value(Variant(DateValue{c.serial}));
+    rs->Update();
+    const std::string stored = db_->QueryOne(Postgres() ? "SELECT to_char(At, 'YYYY-MM-DD HH24:MI:SS') FROM Dt WHERE ID=" + std::to_string(id)
+                                                        : "SELECT At FROM Dt WHERE ID=" + std::to_string(id));
+    EXPECT_EQ(stored, c.stored);
+  }
+  rs->AddNew();
+  EXPECT_THROW(rs->GetField(Variant(u"At")).Value(Variant(DateValue{1e300})), Failure);
+  rs->CancelUpdate();
+}
+
 SQLDB_ALL_BACKENDS(SqlValues);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "sqldb/failure.h"
 #include "sqldb/variant.h"
@@ -190,6 +191,14 @@ TEST(VariantDates, OutOfRangeDatesAreRefusedEverywhere) {
     EXPECT_EQ(FailureNumber([&] { DatePartsFromSerial(serial); }), err::Overflow) << serial;
     EXPECT_EQ(FailureNumber([&] { Variant(serial).ToDate(); }), err::Overflow) << serial;
   }
+  // Rounding up to midnight goes to the next calendar day before the epoch
+  // too, and never past the last second of 9999-12-31.
+  const DateParts late = DatePartsFromSerial(DateSerialFromParts(1899, 12, 28, 23, 59, 59.9999));
+  EXPECT_EQ(std::vector<int>({late.year, late.month, late.day, late.hour, late.second}),
+            std::vector<int>({1899, 12, 29, 0, 0}));
+  const DateParts last = DatePartsFromSerial(DateSerialFromParts(9999, 12, 31, 23, 59, 59.9999));
+  EXPECT_EQ(std::vector<int>({last.year, last.day, last.hour, last.second}), std::vector<int>({9999, 31, 23, 59}));
+  EXPECT_EQ(Variant(DateValue{DateSerialFromParts(100, 1, 1, 12)}).ToText(), u"0100-01-01 12:00:00");
   // The two ends themselves are dates.
   EXPECT_EQ(Variant(DateValue{DateSerialFromParts(100, 1, 1)}).ToText(), u"0100-01-01");
   EXPECT_EQ(Variant(DateValue{DateSerialFromParts(9999, 12, 31, 23, 59, 59)}).ToText(), u"9999-12-31 23:59:59");

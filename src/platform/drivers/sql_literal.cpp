@@ -136,8 +136,14 @@ std::u16string IsoDateText(double serial, char16_t separator, int fractionDigits
   micros = (micros + unit / 2) / unit * unit;
   double day = whole;
   if (micros >= kMicrosPerDay) {
-    micros -= kMicrosPerDay;
-    day += serial < 0 ? -1 : 1;
+    // Midnight of the next calendar day (whichever side of the epoch), or
+    // the last moment of the last day.
+    if (day >= 2958465.0) {
+      micros = kMicrosPerDay - unit;
+    } else {
+      micros -= kMicrosPerDay;
+      day += 1;
+    }
   }
   const DateParts p = DatePartsFromSerial(day);
   const int64_t seconds = micros / 1000000;

@@ -113,11 +113,20 @@ std::u16string TimestampText(const SQL_TIMESTAMP_STRUCT& ts, bool dateOnly) {
 }
 
 SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
-  // Round to the millisecond so that 23:59:59.9996 does not print as :60.
-  const double ms = std::round(serial * 86400000.0);
-  const double day = std::floor(ms / 86400000.0);
-  int64_t rest = static_cast<int64_t>(ms - day * 86400000.0);
-  const DateParts parts = DatePartsFromSerial(day);
+  // Before 1899-12-30 the day counts down while the time of day counts up,
+  // so the time is the fraction's magnitude on either side. Rounded to the
+  // millisecond so that 23:59:59.9996 does not print as :60.
+  double day = std::trunc(serial);
+  int64_t rest = std::llround(std::fabs(serial - day) * 86400000.0);
+  if (rest >= 86400000) {
+    if (day >= 2958465.0) {
+      rest = 86399999;  // the last moment of 9999-12-31
+    } else {
+      rest -= 86400000;
+      day += 1;
+    }
+  }
+  const DateParts parts = DatePartsFromSerial(day);  // failure 6 outside years 100 to 9999
   SQL_TIMESTAMP_STRUCT ts{};
   ts.year = static_cast<SQLSMALLINT>(parts.year);
   ts.month = static_cast<SQLUSMALLINT>(parts.month);
