@@ -68,7 +68,7 @@ void Try(F&& f) {
 }
 
 void CheckDate(double serial, const Settings& settings) {
-  if (!(serial >= -657434.0 && serial < 2958466.0)) std::abort();  // years 100 to 9999
+  if (!(serial > -657435.0 && serial < 2958466.0)) std::abort();  // years 100 to 9999
   // The text form reads back (as far as it shows the time: a format may
   // drop the seconds), and what it reads back as prints and reads back as
   // itself.
