@@ -80,6 +80,11 @@ class clsSQLDB {
   // Stores what the bound controls hold as a new row: refuses a key that
   // another row has (code 119, -999), writes the controls into a new row
   // (WriteIn), saves it and adds its key to the key list as the current row.
+  // A typed key holding U+0000 or a lone surrogate, which no statement can
+  // carry to every database, is refused first (code 118, number 0). Key
+  // values go into the lookup as literals of the connection's database
+  // (Connection::SqlLiteral); a date key's text is read in the settings'
+  // date format.
   bool Add();
 
   // Clears the error record.
@@ -143,7 +148,10 @@ class clsSQLDB {
   // Takes the host's connection, opens the first key of the source and
   // fetches its row, empties the binding table. sRecordsrc is not used: the
   // statement is composed from TableName, IDName, WhereClause and
-  // OrderClause. iRecordType 0 opens read-only. Unguarded.
+  // OrderClause. iRecordType 0 opens read-only. Unguarded. The current row
+  // is fetched by its key values, written as literals of the connection's
+  // database; a Null key value is looked for with Is Null, so rows whose
+  // keys hold Null open and browse.
   bool OpenRSObj(ConnectionRef& cnSrc, const std::u16string& sRecordsrc = u"",
                  int16_t iRecordType = -1);
   // Binds a field to a control with a binding kind (0 numeric text, 1 text,
@@ -157,7 +165,8 @@ class clsSQLDB {
   // Shows the current row in the bound controls.
   bool Show();
   // Stores what the bound controls hold into the current row, after the
-  // same duplicate-key check as Add; a changed key follows into the key list.
+  // same key checks as Add (a key the row already has is kept, whatever it
+  // holds); a changed key follows into the key list.
   bool Update();
   // The value of a field of the current row: trimmed text (" " for an empty
   // one) for text fields, the value (0 for an empty one) for number fields.
