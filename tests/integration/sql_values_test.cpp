@@ -132,6 +132,22 @@ TEST_P(SqlValues, NoTypedKeyChangesWhatAStatementDoes) {
   }
 }
 
+// The driver's own lookups of a table (its schema, its serial's sequence)
+// quote the name as PostgreSQL reads it under either setting.
+TEST_P(SqlValues, TableNamesWithBackslashesAreLookedUpAsWritten) {
+  if (!Postgres()) GTEST_SKIP() << "SQLite reads no escapes in literals";
+  db_->Exec("CREATE TABLE \"a\\b\"(id serial PRIMARY KEY, Name varchar(10))");
+  ConnectionRef cn = db_->Connect();
+  cn->Execute(u"SET standard_conforming_strings = off");
+  auto rs = std::make_shared<Recordset>();
+  rs->Open(u"Select * From \"a\\b\"", cn, adOpenStatic, adLockOptimistic);
+  rs->AddNew();
+  rs->GetField(Variant(u"Name")).Value(Variant(u"x"));
+  rs->Update();
+  EXPECT_EQ(rs->GetField(Variant(u"id")).Value().ToLong(), 1);
+  EXPECT_EQ(db_->QueryOne("SELECT Name FROM \"a\\b\" WHERE id=1"), "x");
+}
+
 // A row whose key holds Null opens, browses and saves.
 TEST_P(SqlValues, NullKeysAreReachable) {
   // SQLite accepts Null in a primary key that is not an integer; elsewhere a

@@ -261,8 +261,10 @@ class OdbcDriver final : public Driver {
       if (IsPlainIdentifier(name))
         for (auto& c : name)
           if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      query = u"SELECT COALESCE(currval(pg_get_serial_sequence(" + Literal(table) + u", " +
-              Literal(name) + u")), lastval())";
+      // Literals read alike whatever standard_conforming_strings says.
+      query = u"SELECT COALESCE(currval(pg_get_serial_sequence(" +
+              SqlLiteral(Variant(table), LiteralDialect::PostgreSQL) + u", " +
+              SqlLiteral(Variant(name), LiteralDialect::PostgreSQL) + u")), lastval())";
     } else {
       query = u"SELECT last_insert_rowid()";
     }
@@ -451,15 +453,6 @@ class OdbcDriver final : public Driver {
     return std::u16string(buffer, std::min<size_t>(static_cast<size_t>(length) / sizeof(char16_t), 255));
   }
 
-  std::u16string Literal(std::u16string_view text) const {
-    std::u16string out = u"'";
-    for (char16_t c : text) {
-      out += c;
-      if (c == u'\'') out += u'\'';
-    }
-    return out + u"'";
-  }
-
   // "schema.table" (quotes, brackets removed) and the table as the catalog
   // stores it: PostgreSQL folds unquoted names to lower case.
   std::pair<std::u16string, std::u16string> CatalogName(std::u16string_view table) {
@@ -493,7 +486,7 @@ class OdbcDriver final : public Driver {
       // same name in other schemas do not mix in.
       const Variant found = ScalarQuery(u"SELECT n.nspname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
                                         u"ON n.oid = c.relnamespace WHERE c.oid = to_regclass(" +
-                                        Literal(PostgresQuoted(name)) + u")");
+                                        SqlLiteral(Variant(PostgresQuoted(name)), LiteralDialect::PostgreSQL) + u")");
       if (found.IsText()) schema = found.Text();
     }
     return {schema, name};
