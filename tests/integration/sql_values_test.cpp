@@ -85,6 +85,7 @@ TEST_P(SqlValues, DayFirstDateKeyEditsTheRowShown) {
 TEST_P(SqlValues, NoTypedKeyChangesWhatAStatementDoes) {
   const std::u16string keys[] = {
       u"x\\'; DROP TABLE Victim; --", u"x\\", u"a'b\\", u"\\\\'?", u"?\\'?;--", u"O'Neil",
+      u"{fn UCASE('a')}", u"$$'$$", u"/*'*/", u"\\\r\n'",
   };
   for (const bool standard : {true, false}) {
     if (!standard && !Postgres()) continue;  // SQLite has one way of reading literals
