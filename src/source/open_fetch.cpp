@@ -1,6 +1,7 @@
 // Opening statements on the host's connection, and fetching the full row
 // of the key list's current key.
 #include "core/text.h"
+#include "platform/drivers/sql_literal.h"
 #include "source/sql_composition.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -49,6 +50,10 @@ RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement, int32_t l
 std::u16string clsSQLDB::KeyCriteria(const std::vector<Variant>& values) const {
   return detail::BuildKeyCriteria(sBaseWhere, vIDName, values, [this](const Variant& value) {
     if (!cnSource) throw Failure(err::ObjectNotSet, kSource, u"Object variable not set (no connection)");
+    // A closed connection has no database to ask; the open that follows
+    // fails and records why, as any failed open does.
+    if (cnSource->State() != adStateOpen)
+      return drivers::SqlLiteral(value, drivers::LiteralDialect::Standard);
     return cnSource->SqlLiteral(value);
   });
 }
