@@ -9,6 +9,7 @@
 // the driver reads must be the value SQLite stores for a row that takes
 // it, or an expression. A sqldb::Failure is a fine outcome; anything else
 // escaping is a bug.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,7 +45,9 @@ bool SameValue(const Variant& declared, const Variant& stored) {
   if (declared.IsText() || stored.IsText()) return declared.IsText() && stored.IsText() && declared.Text() == stored.Text();
   const double a = declared.Type() == VarType::Boolean ? (declared.ToBoolean() ? 1.0 : 0.0) : declared.ToDouble();
   const double b = stored.ToDouble();
-  return a == b || (a != a && b != b);
+  // SQLite's own reading of a long decimal may be a unit in the last place
+  // off the correctly rounded one.
+  return a == b || (a != a && b != b) || std::fabs(a - b) <= 4e-16 * std::fabs(a);
 }
 
 }  // namespace
