@@ -114,7 +114,8 @@ bool ShapeQuery(std::string_view sql, ShapedQuery& out) {
   };
   out.text.clear();
   out.literals.clear();
-  std::vector<Token> tokens;
+  std::vector<Token>& tokens = out.tokens;
+  tokens.clear();
   for (size_t pos = 0; pos < sql.size();) {
     const Token t = NextToken(sql, pos);
     if (!t.closed) return false;  // SQLite refuses it as written

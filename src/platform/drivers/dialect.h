@@ -130,6 +130,7 @@ struct ShapedQuery {
   };
   std::string text;               // the statement with '?' for each literal
   std::vector<Literal> literals;  // in order
+  std::vector<Token> tokens;      // the statement's tokens (kept to reuse their memory)
 };
 
 // Shapes sql (UTF-8, one statement) when that is certain to mean the same

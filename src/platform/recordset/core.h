@@ -54,16 +54,30 @@ class ConnectionCore {
   std::shared_ptr<const drivers::TableSchema> Schema(const std::u16string& table);
   void ForgetSchemas() { schemas_.clear(); }
 
+  // The row store of a small record set that was dropped, kept so that the
+  // next record set opened here (the next current row) reuses its memory
+  // instead of allocating its columns anew. TakeSpare gives an empty store
+  // when none is kept; GiveSpare keeps small stores only.
+  RowStore TakeSpare();
+  void GiveSpare(RowStore&& rows);
+
  private:
   std::u16string connectionString_;
   Settings settings_;
   std::unique_ptr<drivers::Driver> driver_;
   Errors errors_;
   std::map<std::u16string, std::shared_ptr<const drivers::TableSchema>> schemas_;
+  std::vector<RowStore> spares_;
 };
 
 class RecordsetCore {
  public:
+  RecordsetCore() = default;
+  RecordsetCore(const RecordsetCore&) = delete;
+  RecordsetCore& operator=(const RecordsetCore&) = delete;
+  // Hands the rows of a connected record set back to its connection's spares.
+  ~RecordsetCore();
+
   // Settings of a closed record set.
   CursorLocationEnum location = adUseServer;
   CursorTypeEnum cursorType = adOpenForwardOnly;

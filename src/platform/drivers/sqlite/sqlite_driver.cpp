@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/drivers/dialect.h"
@@ -161,10 +162,27 @@ std::u16string Unquote(std::u16string_view name) {
 
 // The UTF-8 text SQLite reads: like SQLite, a NUL character ends it.
 std::string SqlText(std::u16string_view statement) {
-  std::string sql = ToUtf8(statement);
+  size_t ascii = 0;
+  while (ascii < statement.size() && statement[ascii] < 0x80 && statement[ascii] != 0) ++ascii;
+  std::string sql;
+  if (ascii == statement.size()) {
+    sql.resize(ascii);
+    for (size_t i = 0; i < ascii; ++i) sql[i] = static_cast<char>(statement[i]);
+    return sql;
+  }
+  sql = ToUtf8(statement);
   const size_t nul = sql.find('\0');
   if (nul != std::string::npos) sql.resize(nul);
   return sql;
+}
+
+// False when the text holds no "top" in any letter case, so that it has no
+// "Select Top n" to rewrite.
+bool MayHaveTop(std::u16string_view statement) {
+  for (size_t i = 0; i + 2 < statement.size(); ++i)
+    if ((statement[i] | 0x20) == u't' && (statement[i + 1] | 0x20) == u'o' && (statement[i + 2] | 0x20) == u'p')
+      return true;
+  return false;
 }
 
 // A statement of the cache, with the description of its result columns
@@ -173,8 +191,9 @@ struct CacheEntry {
   sqlite3_stmt* stmt = nullptr;
   uint64_t lastUse = 0;
   bool inUse = false;
-  std::vector<ColumnInfo> columns;
-  bool described = false;
+  // Shared with the record sets that read it (RowSink::SharedColumns).
+  std::shared_ptr<const std::vector<ColumnInfo>> columns;
+  bool expressions = false;      // some column has no declared type
   int describedAtReprepare = 0;  // SQLite prepares again after a schema change
 };
 
@@ -254,7 +273,7 @@ class SqliteDriver final : public Driver {
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
     const Running running(running_);
-    const std::string sql = SqlText(RewriteTopToLimit(statement));
+    const std::string sql = MayHaveTop(statement) ? SqlText(RewriteTopToLimit(statement)) : SqlText(statement);
     if (shapeCache_ && dialect::ShapeQuery(sql, shaped_)) {
       // A statement that fails to prepare in its shaped form runs as
       // written, so that its error names the text as the host wrote it.
@@ -602,20 +621,28 @@ class SqliteDriver final : public Driver {
     int rc = Step(stmt);
     // The description of a cached statement is kept until SQLite prepares
     // it again (after a change of schema).
-    std::vector<ColumnInfo> columns;
     if (CacheEntry* entry = statement.entry()) {
       const int reprepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
-      if (!entry->described || entry->describedAtReprepare != reprepared) {
-        entry->columns = Describe(stmt);
-        entry->described = true;
+      if (!entry->columns || entry->describedAtReprepare != reprepared) {
+        auto described = std::make_shared<std::vector<ColumnInfo>>(Describe(stmt));
+        entry->expressions = false;
+        for (const ColumnInfo& c : *described) entry->expressions = entry->expressions || c.declaredType.empty();
+        entry->columns = std::move(described);
         entry->describedAtReprepare = reprepared;
       }
-      columns = entry->columns;
+      if (entry->expressions) {
+        // Typed by this run's first row: a list of its own.
+        std::vector<ColumnInfo> columns = *entry->columns;
+        TypeExpressionColumns(stmt, rc == SQLITE_ROW, columns);
+        sink.Columns(std::move(columns));
+      } else {
+        sink.SharedColumns(entry->columns);
+      }
     } else {
-      columns = Describe(stmt);
+      std::vector<ColumnInfo> columns = Describe(stmt);
+      TypeExpressionColumns(stmt, rc == SQLITE_ROW, columns);
+      sink.Columns(std::move(columns));
     }
-    TypeExpressionColumns(stmt, rc == SQLITE_ROW, columns);
-    sink.Columns(std::move(columns));
     const int n = sqlite3_column_count(stmt);
     while (rc == SQLITE_ROW) {
       for (int i = 0; i < n; ++i) {
