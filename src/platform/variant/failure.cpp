@@ -9,9 +9,18 @@ Failure::Failure(int32_t number, std::u16string source, std::u16string descripti
       what_(ToUtf8(description_)) {}
 
 std::string ToUtf8(std::u16string_view text) {
+  // ASCII, the common case of names and statements, is copied unit by unit.
+  size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
   std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  if (ascii == text.size()) {
+    out.resize(ascii);
+    for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+    return out;
+  }
+  out.reserve(text.size() + (text.size() - ascii) * 2);
+  for (size_t i = 0; i < ascii; ++i) out += static_cast<char>(text[i]);
+  for (size_t i = ascii; i < text.size(); ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
@@ -40,11 +49,15 @@ std::string ToUtf8(std::u16string_view text) {
 }
 
 std::u16string FromUtf8(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
+  size_t ascii = 0;
+  while (ascii < n && p[ascii] < 0x80) ++ascii;
+  if (ascii == n) return std::u16string(p, p + n);
+  std::u16string out;
+  out.reserve(text.size());
+  out.assign(p, p + ascii);
+  for (size_t i = ascii; i < n;) {
     unsigned char b = p[i];
     if (b < 0x80) {
       out += static_cast<char16_t>(b);
