@@ -300,6 +300,32 @@ void BM_Form_OpenRSObj(benchmark::State& state) {
                "", "< 1 ms", Judge(true, seconds < 1e-3));
 }
 
+// Connection::Open of the benchmark file beside a plain sqlite3_open_v2 with
+// the same settings (read-write, created when missing, no mutex, the busy
+// timeout), each closed again.
+void BM_Paired_Open(benchmark::State& state) {
+  const std::u16string connectionString = sqldb::bench::ConnectionString();
+  const std::string& path = sqldb::bench::DatabasePath();
+  const auto [ours, theirs] = Paired(
+      state,
+      [&](size_t) {
+        sqldb::ConnectionRef cn = sqldb::Connection::Open(connectionString);
+        cn->Close();
+      },
+      [&](size_t) {
+        sqlite3* db = nullptr;
+        sqldb::bench::Check(sqlite3_open_v2(path.c_str(), &db,
+                                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                            nullptr),
+                            db, "open");
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_close(db);
+      });
+  Figures::Get().Line("Connection::Open (SQLite file)", ours, "plain sqlite3_open_v2", theirs, "", "<= 1.2x",
+                      Judge(theirs > 0, ours <= 1.2 * theirs));
+}
+
 // --- The whole key list ---------------------------------------------------------
 
 // Times the plain loop alone; dropping the vector is not timed, as dropping
@@ -630,6 +656,7 @@ BENCHMARK(BM_Form_OpenRSObj)
     ->Arg(kSmallRows)
     ->Arg(kRows)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paired_Open)->MinTime(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Plain_KeyList)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Form_GetAllID)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plain_NextRow)

@@ -7,8 +7,9 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
-#include <string>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "platform/drivers/dialect.h"
@@ -185,6 +186,24 @@ bool MayHaveTop(std::u16string_view statement) {
   return false;
 }
 
+// True when the main database file of db starts with SQLite's header or is
+// empty (a new database), read through the file SQLite opened: one read,
+// no lock. False leaves the question to SQLite itself (a file it must
+// first recover from its journal, an in-memory database, a file that is
+// not a database).
+bool HasDatabaseHeader(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods)
+    return false;
+  static constexpr char kHeader[16] = "SQLite format 3";  // with its terminating zero
+  char header[16] = {};
+  const int rc = file->pMethods->xRead(file, header, sizeof header, 0);
+  if (rc == SQLITE_OK) return std::memcmp(header, kHeader, sizeof header) == 0;
+  sqlite3_int64 size = -1;
+  return rc == SQLITE_IOERR_SHORT_READ && file->pMethods->xFileSize(file, &size) == SQLITE_OK && size == 0;
+}
+
 // A statement of the cache, with the description of its result columns
 // from its last run.
 struct CacheEntry {
@@ -255,9 +274,11 @@ class SqliteDriver final : public Driver {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
-    // Reading the schema now reports a file that is not a database here,
-    // rather than at the first statement.
-    const int check = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    // A file that is not a database is reported here rather than at the
+    // first statement. The schema itself is read by the first statement
+    // that needs it, as it would be anyway.
+    const int check = HasDatabaseHeader(db_) ? SQLITE_OK
+                                             : sqlite3_exec(db_, "PRAGMA schema_version", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK) {
       const std::u16string message = FromUtf8(sqlite3_errmsg(db_));
       sqlite3_close(db_);
