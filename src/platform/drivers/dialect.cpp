@@ -108,7 +108,7 @@ std::u16string RewriteTopToLimit(std::u16string_view statement) {
 
 namespace sqldb::drivers::dialect {
 
-bool ShapeQuery(std::string_view sql, ShapedQuery& out) {
+bool ShapeQuery(std::string_view sql, ShapedQuery& out, bool textOnly) {
   const auto IsSkippable = [](const Token& t) {
     return t.kind == TokenKind::Blank || t.kind == TokenKind::Comment;
   };
@@ -170,7 +170,7 @@ bool ShapeQuery(std::string_view sql, ShapedQuery& out) {
         if (sql[k] == '\'') ++k;
       }
     } else if (t.kind == TokenKind::Number) {
-      if (tokens[i - 1].kind == TokenKind::Word) continue;
+      if (textOnly || tokens[i - 1].kind == TokenKind::Word) continue;
       const std::string_view digits = sql.substr(t.begin, t.end - t.begin);
       bool plain = true;
       for (char d : digits) plain = plain && d >= '0' && d <= '9';

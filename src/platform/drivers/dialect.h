@@ -141,7 +141,9 @@ struct ShapedQuery {
 // ordinal. A condition with a sub-select or VALUES, a text that already has
 // parameters, several statements or a literal SQLite reads differently
 // (x'..' blobs, integers beyond 64 bits, reals) is not shaped. Returns false
-// when nothing was taken out.
-bool ShapeQuery(std::string_view sql, ShapedQuery& out);
+// when nothing was taken out. With textOnly, integers stay in the text
+// (for a database whose parameters are typed differently from its integer
+// literals); texts become parameters of unknown type.
+bool ShapeQuery(std::string_view sql, ShapedQuery& out, bool textOnly = false);
 
 }  // namespace sqldb::drivers::dialect
