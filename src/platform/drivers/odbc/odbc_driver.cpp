@@ -552,23 +552,44 @@ class OdbcDriver final : public Driver {
     return true;
   }
 
-  // A column read whole as wide text; nullopt for Null.
+  // A column read whole as wide text; nullopt for Null. A value longer
+  // than the first piece whose length the driver tells is read in one more
+  // piece straight into the result; otherwise piece after piece.
   std::optional<std::u16string> StringData(const Handle& stmt, SQLUSMALLINT column) {
     std::u16string value;
     char16_t chunk[2048];
+    const size_t capacity = sizeof chunk / sizeof(char16_t) - 1;
     for (;;) {
       SQLLEN indicator = 0;
       const SQLRETURN r = SQLGetData(stmt.get(), column, SQL_C_WCHAR, chunk, sizeof chunk, &indicator);
       if (r == SQL_NO_DATA) break;
       Check(r, stmt, u"read a value");
       if (indicator == SQL_NULL_DATA) return std::nullopt;
-      const size_t capacity = sizeof chunk / sizeof(char16_t) - 1;
       const size_t got = indicator == SQL_NO_TOTAL || indicator / static_cast<SQLLEN>(sizeof(char16_t)) >
                                                            static_cast<SQLLEN>(capacity)
                              ? capacity
                              : static_cast<size_t>(indicator) / sizeof(char16_t);
+      const size_t total = indicator == SQL_NO_TOTAL ? 0 : static_cast<size_t>(indicator) / sizeof(char16_t);
       value.append(chunk, got);
       if (r == SQL_SUCCESS) break;
+      if (total > got) {
+        // The rest, with room for its terminator.
+        const size_t at = value.size();
+        value.resize(at + (total - got) + 1);
+        SQLLEN rest = 0;
+        const SQLRETURN more = SQLGetData(stmt.get(), column, SQL_C_WCHAR, value.data() + at,
+                                          static_cast<SQLLEN>((value.size() - at) * sizeof(char16_t)), &rest);
+        if (more == SQL_NO_DATA) {
+          value.resize(at);
+          break;
+        }
+        Check(more, stmt, u"read a value");
+        const size_t room = value.size() - at - 1;
+        const size_t read = rest == SQL_NO_TOTAL || rest < 0 ? room
+                                                             : std::min(room, static_cast<size_t>(rest) / sizeof(char16_t));
+        value.resize(at + read);
+        if (more == SQL_SUCCESS) break;
+      }
     }
     return value;
   }
