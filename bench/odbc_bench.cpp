@@ -17,9 +17,13 @@
 // benchmarks shows its time over the plain loop's (label and counter
 // "x_plain") when the plain one ran before it in the same run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -363,6 +367,88 @@ void BM_OdbcKeys_Recordset(benchmark::State& state) {
   }
 }
 
+// Peak memory while a million keys load into a record set, measured in a
+// child process of its own (so that no earlier benchmark's peak hides it):
+// how far the resident size rose above where it started, beside what the
+// loaded key list holds. psqlODBC reads a whole result before the first
+// fetch unless the connection string says UseDeclareFetch=1 (with Fetch=n
+// rows per round trip); arg 1 adds "UseDeclareFetch=1;Fetch=10000".
+void BM_OdbcKeys_PeakMemory(benchmark::State& state) {
+  auto cs = Prepare(state);
+  if (!cs) return;
+  const bool declareFetch = state.range(0) != 0;
+  const std::u16string connectionString = *cs + (declareFetch ? u";UseDeclareFetch=1;Fetch=10000" : u"");
+  double peakMiB = 0, heldMiB = 0, seconds = 0;
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      state.SkipWithError("pipe failed");
+      return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      double result[3] = {0, 0, 0};
+      try {
+        auto connection = sqldb::Connection::Open(connectionString);
+        auto residentBytes = [] {
+          long pages = 0, resident = 0;
+          if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+            std::fclose(f);
+          }
+          return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+        };
+        const double before = residentBytes();
+        const auto heap = [] {
+          const struct mallinfo2 info = mallinfo2();
+          return info.uordblks + info.hblkhd;  // in use, small and mapped
+        };
+        const size_t heapBefore = heap();
+        const auto start = std::chrono::steady_clock::now();
+        sqldb::Recordset rs;
+        rs.CursorLocation(sqldb::adUseClient);
+        rs.Open(std::u16string(kKeysQuery), connection);
+        result[2] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        result[0] = static_cast<double>(usage.ru_maxrss) * 1024.0 - before;
+        result[1] = static_cast<double>(heap() - heapBefore);
+        if (rs.RecordCount() != kRows) result[0] = -1;
+      } catch (...) {
+        result[0] = -1;
+      }
+      const ssize_t wrote = write(fds[1], result, sizeof result);
+      _exit(wrote == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+    }
+    close(fds[1]);
+    double result[3] = {0, 0, 0};
+    const ssize_t got = read(fds[0], result, sizeof result);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof result) || result[0] < 0) {
+      state.SkipWithError("loading the keys in the child failed");
+      return;
+    }
+    peakMiB = result[0] / (1 << 20);
+    heldMiB = result[1] / (1 << 20);
+    seconds = result[2];
+  }
+  state.counters["peak_MiB"] = peakMiB;
+  state.counters["held_MiB"] = heldMiB;
+  state.counters["load_s"] = seconds;
+  const double payloadMiB = static_cast<double>(kRows) * 10 / (1 << 20);
+  state.counters["payload_MiB"] = payloadMiB;
+  char label[200];
+  std::snprintf(label, sizeof label,
+                "%s: peak %.1f MiB = %.2fx the key list held, %.2fx the keys' text (target <= 1.5x held: %s)",
+                declareFetch ? "UseDeclareFetch=1;Fetch=10000" : "driver defaults", peakMiB,
+                heldMiB > 0 ? peakMiB / heldMiB : 0, peakMiB / payloadMiB,
+                heldMiB > 0 && peakMiB <= 1.5 * heldMiB ? "met" : "MISSED");
+  state.SetLabel(label);
+}
+
 // ---- one full row by key ----
 
 // Row statements with random keys, the same sequence for every benchmark.
@@ -703,6 +789,7 @@ BENCHMARK(BM_OdbcKeys_PlainGetData)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_OdbcKeys_PlainBound)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OdbcKeys_Driver)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OdbcKeys_Recordset)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OdbcKeys_PeakMemory)->ArgName("declare_fetch")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OdbcRow_Plain)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OdbcRow_Recordset)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OdbcRow_Paired)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
