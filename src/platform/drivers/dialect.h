@@ -127,6 +127,8 @@ struct ShapedQuery {
     bool isText = false;
     std::string text;     // unescaped, UTF-8
     int64_t integer = 0;
+    size_t begin = 0;     // where it stood in the statement
+    size_t end = 0;
   };
   std::string text;               // the statement with '?' for each literal
   std::vector<Literal> literals;  // in order
@@ -145,5 +147,25 @@ struct ShapedQuery {
 // (for a database whose parameters are typed differently from its integer
 // literals); texts become parameters of unknown type.
 bool ShapeQuery(std::string_view sql, ShapedQuery& out, bool textOnly = false);
+
+// The cut of the last statement shaped, so that the next one that differs
+// from it only in the values of those literals (the current row of another
+// key) is shaped by comparing it with the remembered text instead of
+// reading it whole: the text around the literals must be the same, and
+// each literal one token of the same kind (a quoted text, or plain digits
+// that fit 64 bits), so the statement reads exactly as the remembered one.
+class ShapeMemo {
+ public:
+  void Remember(std::string_view sql, const ShapedQuery& shaped);
+  void Forget() { pieces_.clear(); }
+  // True, with out as ShapeQuery(sql, out) would fill it, when sql has the
+  // remembered shape.
+  bool Match(std::string_view sql, ShapedQuery& out) const;
+
+ private:
+  std::vector<std::string> pieces_;  // the text before, between and after the literals
+  std::vector<bool> isText_;
+  std::string text_;                 // the shaped statement
+};
 
 }  // namespace sqldb::drivers::dialect

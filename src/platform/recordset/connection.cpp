@@ -120,7 +120,7 @@ std::shared_ptr<Recordset> Connection::Execute(const std::u16string& statement, 
   rs.lockType = adLockReadOnly;
   rs.source = statement;
   rs.statement = statement;
-  rs.settings = core_->GetSettings();
+  rs.settings = core_->SharedSettings();
   rs.connection = shared_from_this();
   if (!rs.Load(*core_)) {
     rs.connection = nullptr;

@@ -14,13 +14,31 @@
 
 namespace sqldb::detail {
 
+// A record set's settings: those of its connection, shared rather than
+// copied for every record set; the defaults until it is opened.
+class SharedSettings {
+ public:
+  SharedSettings() : settings_(std::shared_ptr<const Settings>(), &DefaultSettings()) {}
+  SharedSettings& operator=(std::shared_ptr<const Settings> settings) {
+    settings_ = std::move(settings);
+    return *this;
+  }
+  operator const Settings&() const { return *settings_; }
+  const Settings& Get() const { return *settings_; }
+
+ private:
+  std::shared_ptr<const Settings> settings_;
+};
+
 class ConnectionCore {
  public:
   ConnectionCore(std::u16string connectionString, Settings settings)
-      : connectionString_(std::move(connectionString)), settings_(std::move(settings)) {}
+      : connectionString_(std::move(connectionString)),
+        settings_(std::make_shared<const Settings>(std::move(settings))) {}
 
   const std::u16string& ConnectionString() const { return connectionString_; }
-  const Settings& GetSettings() const { return settings_; }
+  const Settings& GetSettings() const { return *settings_; }
+  const std::shared_ptr<const Settings>& SharedSettings() const { return settings_; }
   bool IsOpen() const { return driver_ != nullptr; }
   Errors& GetErrors() { return errors_; }
   // The driver of an open connection; failure 3709 when closed.
@@ -63,7 +81,7 @@ class ConnectionCore {
 
  private:
   std::u16string connectionString_;
-  Settings settings_;
+  std::shared_ptr<const Settings> settings_;
   std::unique_ptr<drivers::Driver> driver_;
   Errors errors_;
   std::map<std::u16string, std::shared_ptr<const drivers::TableSchema>> schemas_;
@@ -90,7 +108,7 @@ class RecordsetCore {
   std::u16string statement;  // what was sent to the driver
   std::u16string filter;
   RowStore rows;
-  Settings settings;
+  detail::SharedSettings settings;
 
   // The cursor: BOF, EOF, or a slot (possibly of a row deleted while on it).
   enum class At { Bof, Eof, Row } at = At::Bof;

@@ -46,7 +46,7 @@ void RecordsetCore::Open(const std::u16string& text, const ConnectionRef& conn, 
   }
   source = text;
   connection = use;
-  settings = use->GetSettings();
+  settings = use->Core().SharedSettings();
   // Every cursor is served by the one client engine; a client cursor is
   // static, a server cursor reports the type that was asked for.
   cursorType = (location == adUseClient || type == adOpenUnspecified) ? adOpenStatic : type;

@@ -295,7 +295,7 @@ class SqliteDriver final : public Driver {
   bool Query(std::u16string_view statement, RowSink& sink) override {
     const Running running(running_);
     const std::string sql = MayHaveTop(statement) ? SqlText(RewriteTopToLimit(statement)) : SqlText(statement);
-    if (shapeCache_ && dialect::ShapeQuery(sql, shaped_)) {
+    if (shapeCache_ && (memo_.Match(sql, shaped_) || Shape(sql))) {
       // A statement that fails to prepare in its shaped form runs as
       // written, so that its error names the text as the host wrote it.
       Statement stmt;
@@ -463,6 +463,13 @@ class SqliteDriver final : public Driver {
     Running& operator=(const Running&) = delete;
     int& count_;
   };
+
+  // Shapes sql and remembers its cut for the next statement.
+  bool Shape(const std::string& sql) {
+    if (!dialect::ShapeQuery(sql, shaped_)) return false;
+    memo_.Remember(sql, shaped_);
+    return true;
+  }
 
   sqlite3* Db() const {
     if (!db_) Throw(err::ObjectClosed, u"The SQLite connection is closed.");
@@ -690,6 +697,7 @@ class SqliteDriver final : public Driver {
   int running_ = 0;
   bool shapeCache_;
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
+  dialect::ShapeMemo memo_;
   std::unordered_map<std::string, CacheEntry> cache_;
   uint64_t clock_ = 0;
 };
