@@ -405,6 +405,19 @@ TEST_F(OdbcPostgres, PreparedShapesGiveTheSameAnswers) {
   same(u"Select * From T Where N='10'");
 }
 
+// A session where a backslash escapes a quote reads quoted texts unlike the
+// tokenizer: there every text runs as written, and a statement gives what it
+// gives as written.
+TEST_F(OdbcPostgres, RunsTextsAsWrittenWhereBackslashesEscape) {
+  db_->Exec("CREATE TABLE T (ID varchar(10) primary key, Name text); INSERT INTO T VALUES ('7', 'x')");
+  auto escaping = OpenOdbcDriver(db_->ConnectionString() + u";ConnSettings=SET standard_conforming_strings TO off");
+  Collect rows;
+  // As written here: one text "x' Or ID = " and then 7' , which is an error;
+  // read as the tokenizer reads it, it would find row 7.
+  EXPECT_THROW(escaping->Query(u"Select * From T Where Name = 'x\\' Or ID = '7'", rows), ProviderFailure);
+  EXPECT_EQ(Query(u"Select * From T Where Name = 'x\\' Or ID = '7'").rows.size(), 1u);
+}
+
 TEST_F(OdbcPostgres, FailsClearlyAfterClose) {
   driver_->Close();
   EXPECT_EQ(Failing([&] { Query(u"SELECT 1"); }).Number(), err::ObjectClosed);

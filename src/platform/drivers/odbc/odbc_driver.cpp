@@ -204,6 +204,17 @@ class OdbcDriver final : public Driver {
     SQLUINTEGER getData = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
       getDataExtensions_ = getData;
+    // Texts become parameters only where the server reads a quoted text as
+    // the tokenizer does: with standard_conforming_strings on (a backslash
+    // is an ordinary character), PostgreSQL's default.
+    if (options_.shapeCache && dialect_ == Dialect::PostgreSQL) {
+      try {
+        const Variant conforming = ScalarQuery(u"SHOW standard_conforming_strings");
+        shapeTexts_ = conforming.IsText() && conforming.Text() == u"on";
+      } catch (const Failure&) {
+        // Each text then runs as written.
+      }
+    }
   }
 
   ~OdbcDriver() override { Disconnect(); }
@@ -212,7 +223,7 @@ class OdbcDriver final : public Driver {
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
     std::u16string text = RewritesTop(dialect_) ? RewriteTopToLimit(statement) : std::u16string(statement);
-    if (options_.shapeCache && dialect_ == Dialect::PostgreSQL) {
+    if (shapeTexts_) {
       if (const std::optional<bool> shaped = QueryShaped(text, sink)) return *shaped;
     }
     Handle stmt = NewStatement();
@@ -1054,6 +1065,7 @@ class OdbcDriver final : public Driver {
   Dialect dialect_ = Dialect::Other;
   SQLUSMALLINT identifierCase_ = 0;
   SQLUINTEGER getDataExtensions_ = 0;
+  bool shapeTexts_ = false;      // QueryShaped is used
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;
   uint64_t clock_ = 0;
