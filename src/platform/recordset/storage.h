@@ -11,6 +11,7 @@
 // slot -> position and position -> slot into O(log n) steps.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -205,10 +206,19 @@ struct RowStore {
   int64_t VisibleCount() const { return order.Total(); }
   bool IsVisible(size_t slot) const { return slot < visible.size() && visible[slot]; }
   // 1-based position of a visible slot; for an invisible slot, the number of
-  // visible rows before it.
-  int64_t RowsBefore(size_t slot) const { return order.Prefix(slot); }
+  // visible rows before it. While every row is visible (nothing deleted or
+  // filtered out, the usual key list) positions are slots and the tree is
+  // not walked.
+  int64_t RowsBefore(size_t slot) const {
+    if (Dense()) return static_cast<int64_t>(std::min(slot, Slots()));
+    return order.Prefix(slot);
+  }
   // The slot at 1-based position; Slots() when out of range.
-  size_t SlotAt(int64_t position) const { return order.FindKth(position); }
+  size_t SlotAt(int64_t position) const {
+    if (Dense()) return position >= 1 && position <= VisibleCount() ? static_cast<size_t>(position - 1) : Slots();
+    return order.FindKth(position);
+  }
+  bool Dense() const { return order.Size() == Slots() && VisibleCount() == static_cast<int64_t>(Slots()); }
   void SetVisible(size_t slot, bool v) {
     if (visible[slot] == static_cast<uint8_t>(v)) return;
     visible[slot] = v;
