@@ -172,6 +172,27 @@ std::u16string FormatDate(double serial, const Settings& settings) {
   DateParts p = DatePartsFromSerial(serial);
   const bool hasTime = p.hour || p.minute || p.second;
   const std::u16string& format = hasTime ? settings.dateTimeFormat : settings.dateFormat;
+  // The default ISO forms, written straight (every date a form shows).
+  if (p.year >= 0 && p.year <= 9999 &&
+      (format == u"yyyy-mm-dd" || format == u"yyyy-mm-dd hh:nn:ss")) {
+    char16_t text[19];
+    const auto put = [&text](size_t at, int v, int width) {
+      for (int k = width - 1; k >= 0; --k, v /= 10) text[at + static_cast<size_t>(k)] = static_cast<char16_t>(u'0' + v % 10);
+    };
+    put(0, p.year, 4);
+    text[4] = u'-';
+    put(5, p.month, 2);
+    text[7] = u'-';
+    put(8, p.day, 2);
+    if (format.size() == 10) return std::u16string(text, 10);
+    text[10] = u' ';
+    put(11, p.hour, 2);
+    text[13] = u':';
+    put(14, p.minute, 2);
+    text[16] = u':';
+    put(17, p.second, 2);
+    return std::u16string(text, 19);
+  }
   std::u16string out;
   out.reserve(format.size() + 4);
   auto two = [&out](int v) -> std::u16string& {
