@@ -206,19 +206,21 @@ struct RowStore {
   int64_t VisibleCount() const { return order.Total(); }
   bool IsVisible(size_t slot) const { return slot < visible.size() && visible[slot]; }
   // 1-based position of a visible slot; for an invisible slot, the number of
-  // visible rows before it. While every row is visible (nothing deleted or
-  // filtered out, the usual key list) positions are slots and the tree is
-  // not walked.
+  // visible rows before it.
+  // Without deleted or filtered rows a slot is its position less one, which
+  // spares the tree walk of every step of a plain browse.
   int64_t RowsBefore(size_t slot) const {
-    if (Dense()) return static_cast<int64_t>(std::min(slot, Slots()));
+    if (AllVisible()) return static_cast<int64_t>(std::min(slot, Slots()));
     return order.Prefix(slot);
   }
   // The slot at 1-based position; Slots() when out of range.
   size_t SlotAt(int64_t position) const {
-    if (Dense()) return position >= 1 && position <= VisibleCount() ? static_cast<size_t>(position - 1) : Slots();
+    if (AllVisible()) {
+      return position >= 1 && position <= VisibleCount() ? static_cast<size_t>(position - 1) : Slots();
+    }
     return order.FindKth(position);
   }
-  bool Dense() const { return order.Size() == Slots() && VisibleCount() == static_cast<int64_t>(Slots()); }
+  bool AllVisible() const { return VisibleCount() == static_cast<int64_t>(Slots()); }
   void SetVisible(size_t slot, bool v) {
     if (visible[slot] == static_cast<uint8_t>(v)) return;
     visible[slot] = v;
