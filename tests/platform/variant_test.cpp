@@ -40,7 +40,7 @@ TEST(VariantText, StandardForms) {
       {Variant(CurrencyValue{-30000}), u"-3"},
       {Variant(DateValue{DateSerialFromParts(2024, 1, 15)}), u"2024-01-15"},
       {Variant(DateValue{DateSerialFromParts(2024, 1, 15, 13, 5, 9)}), u"2024-01-15 13:05:09"},
-      {Variant(DateValue{DateSerialFromParts(99, 12, 31, 23, 59, 59)}), u"0099-12-31 23:59:59"},
+      {Variant(DateValue{DateSerialFromParts(100, 1, 2, 23, 59, 59)}), u"0100-01-02 23:59:59"},
       {Variant(DateValue{DateSerialFromParts(9999, 12, 31)}), u"9999-12-31"},
       {Variant(CurrencyValue{12345}), u"1.2345"},
       {Variant(CurrencyValue{10001}), u"1.0001"},
