@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "platform/drivers/dialect.h"
 #include "platform/drivers/odbc/odbc_dialect.h"
@@ -814,6 +815,14 @@ class OdbcDriver final : public Driver {
     std::u16string key = FromUtf8(shaped_.text);
     auto it = prepared_.find(key);
     if (it == prepared_.end()) {
+      // A shape is prepared the second time it comes: a statement whose
+      // other literals change with each key (integer keys stay in the text)
+      // runs as written every time rather than being prepared once per key.
+      if (seen_.insert(key).second) {
+        if (seen_.size() > 64) seen_ = {key};
+        return std::nullopt;
+      }
+      seen_.erase(key);
       auto entry = std::make_unique<Prepared>();
       entry->stmt = NewStatement();
       if (!SQL_SUCCEEDED(SQLPrepareW(entry->stmt.get(), W(key.data()), static_cast<SQLINTEGER>(key.size()))))
@@ -1114,6 +1123,7 @@ class OdbcDriver final : public Driver {
   bool shapeTexts_ = false;      // QueryShaped is used
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;
+  std::set<std::u16string> seen_;  // shapes run once, as written
   uint64_t clock_ = 0;
 };
 

@@ -32,8 +32,9 @@ struct OdbcOptions {
   int maxRowsPerFetch = 512;
   // On PostgreSQL, queries that differ only in the quoted texts of their
   // Where clause (the current row of each key) share one statement that is
-  // prepared once, with the texts bound as parameters of unknown type, as
-  // PostgreSQL reads a quoted literal. Other servers run each text as given.
+  // prepared the second time its shape comes, with the texts bound as
+  // parameters of unknown type, as PostgreSQL reads a quoted literal.
+  // Other servers run each text as given.
   bool shapeCache = true;
   // Statements kept prepared, at most.
   int preparedStatements = 16;
