@@ -528,7 +528,9 @@ TEST_F(SqliteDriverTest, OpeningKeysDecideWhetherTheFileIsCreatedAndWritten) {
     } catch (const Failure& f) {
       EXPECT_FALSE(c.opens) << f.what();
       EXPECT_EQ(f.Number(), err::ProviderFailed);
-      EXPECT_NE(f.Description().find(u"Cannot open the SQLite database"), std::u16string::npos) << f.what();
+      EXPECT_EQ(f.Description(), u"Cannot open the SQLite database '" + FromUtf8(missingPath) +
+                                     u"': there is no such file, and the connection string does not let it "
+                                     u"be created (native 14)");
       EXPECT_FALSE(fileExists()) << "a file was made";
       continue;
     }

@@ -3,7 +3,9 @@
 #include "platform/drivers/sqlite/sqlite_driver.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -229,7 +231,11 @@ class SqliteDriver final : public Driver {
     const std::string utf8 = ToUtf8(path);
     const int rc = sqlite3_open_v2(utf8.c_str(), &db_, openFlags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-      const std::u16string message = db_ ? FromUtf8(sqlite3_errmsg(db_)) : u"out of memory";
+      std::u16string message = db_ ? FromUtf8(sqlite3_errmsg(db_)) : u"out of memory";
+      struct stat info;
+      if (!(openFlags & SQLITE_OPEN_CREATE) && (rc & 0xff) == SQLITE_CANTOPEN &&
+          stat(utf8.c_str(), &info) != 0 && errno == ENOENT)
+        message = u"there is no such file, and the connection string does not let it be created";
       sqlite3_close(db_);
       db_ = nullptr;
       Throw(err::ProviderFailed,
