@@ -22,9 +22,10 @@ void ShowError(const clsSQLDB& form, const ConnectionRef& cn) {
 int main() {
   try {
     std::remove("customers.db");  // a fresh database on every run
-    ConnectionRef cn = Connection::Open(u"Data Source=customers.db");
-    cn->Execute(u"Create Table Customer(CustNo varchar(10) primary key, Name nvarchar(20),"
-                u" Active bit default 1)");
+    ConnectionRef cn = Connection::Open(u"Data Source=customers.db");  // throws when it cannot
+    cn->Execute(
+        u"Create Table Customer(CustNo varchar(10) primary key, Name nvarchar(20),"
+        u" Active bit default 1)");
     cn->Execute(u"Insert Into Customer Values ('C01','王大明',1), ('C02','李小華',1)");
 
     clsSQLDB customers;
@@ -39,28 +40,30 @@ int main() {
 
     auto custNo = controls::MakeTextBox(u"txtCustNo");  // or Qt widgets through the adapter
     auto name = controls::MakeTextBox(u"txtName");
-    customers.RelativeObj(u"CustNo", custNo, 1);       // kind 1: the Text of a text box
+    customers.RelativeObj(u"CustNo", custNo, 1);  // kind 1: the Text of a text box
     customers.RelativeObj(u"Name", name, 1);
     customers.Show();
-    customers.GetAllID();                              // the complete key list, before browsing
-    auto print = [&] { std::printf("%s %s\n", ToUtf8(custNo->Get(u"Text").ToText()).c_str(),
-                                   ToUtf8(name->Get(u"Text").ToText()).c_str()); };
+    customers.GetAllID();  // the complete key list, before browsing
+    auto print = [&] {
+      std::printf("%s %s\n", ToUtf8(custNo->Get(u"Text").ToText()).c_str(),
+                  ToUtf8(name->Get(u"Text").ToText()).c_str());
+    };
     print();
 
-    customers.Move(-1);                                 // next row; its full row is fetched
+    customers.Move(-1);  // next row; its full row is fetched
     customers.Show();
     print();
     if (!customers.Move(-1)) ShowError(customers, cn);  // 0: "這是最後一筆記錄,無法再退後了!"
 
-    name->Put(u"Text", u"李曉華");                      // the user edits the row and saves
+    name->Put(u"Text", u"李曉華");  // the user edits the row and saves
     if (!customers.Update()) ShowError(customers, cn);
 
-    custNo->Put(u"Text", u"C03");                       // a new row
+    custNo->Put(u"Text", u"C03");  // a new row
     name->Put(u"Text", u"陳美玲");
     if (!customers.Add()) ShowError(customers, cn);
-    if (!customers.Add()) ShowError(customers, cn);     // -999: that key is taken
+    if (!customers.Add()) ShowError(customers, cn);  // -999: that key is taken
     std::printf("%d customers\n", customers.GetRSCount());
-    customers.CloseDBObj();                             // the connection stays the host's
+    customers.CloseDBObj();  // the connection stays the host's
     return 0;
   } catch (const Failure& failure) {  // Connection::Open, Execute and the unguarded members
     std::printf("failure %d (%s): %s\n", failure.Number(), ToUtf8(failure.Source()).c_str(),

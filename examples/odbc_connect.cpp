@@ -3,10 +3,12 @@
 //   odbc_connect "<connection string>"        (or set SQLDB_CONNECTION)
 //
 // PostgreSQL through psqlODBC (Debian package odbc-postgresql):
-//   "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=shop;Uid=shop;Pwd=...;BoolsAsChar=0"
+//   "Driver={PostgreSQL
+//   Unicode};Server=127.0.0.1;Port=5432;Database=shop;Uid=shop;Pwd=...;BoolsAsChar=0"
 // SQL Server through FreeTDS (package tdsodbc), with the string a Windows
 // form would use:
-//   "Provider=SQLOLEDB;Data Source=db.example.com,1433;Initial Catalog=Shop;User ID=shop;Password=..."
+//   "Provider=SQLOLEDB;Data Source=db.example.com,1433;Initial Catalog=Shop;User
+//   ID=shop;Password=..."
 //
 // It makes a table of its own, works on it through a form, and drops it.
 #include <unistd.h>
@@ -48,7 +50,8 @@ int main(int argc, char** argv) {
     customers.IDName(Variant(std::vector<Variant>{Variant(u"CustNo")}));
     customers.WhereClause(u"Credit > 50");
     customers.OrderClause(u"Credit Desc");
-    if (!customers.OpenRSObj(cn)) throw Failure(customers.GetErrNo(), u"odbc_connect", customers.GetErrMsg());
+    if (!customers.OpenRSObj(cn))
+      throw Failure(customers.GetErrNo(), u"odbc_connect", customers.GetErrMsg());
     auto custNo = controls::MakeTextBox(u"txtCustNo");
     auto name = controls::MakeTextBox(u"txtName");
     auto credit = controls::MakeTextBox(u"txtCredit");
@@ -58,9 +61,11 @@ int main(int argc, char** argv) {
     customers.GetAllID();
     customers.Show();
     auto print = [&](const char* step) {
-      std::printf("%-14s %s %s %s (row %d of %d)\n", step, ToUtf8(custNo->Get(u"Text").ToText()).c_str(),
-                  ToUtf8(name->Get(u"Text").ToText()).c_str(), ToUtf8(credit->Get(u"Text").ToText()).c_str(),
-                  customers.GetRSPosition(), customers.GetRSCount());
+      std::printf("%-14s %s %s %s (row %d of %d)\n", step,
+                  ToUtf8(custNo->Get(u"Text").ToText()).c_str(),
+                  ToUtf8(name->Get(u"Text").ToText()).c_str(),
+                  ToUtf8(credit->Get(u"Text").ToText()).c_str(), customers.GetRSPosition(),
+                  customers.GetRSCount());
     };
     print("first");
     customers.Move(-2);  // the last row
@@ -68,12 +73,14 @@ int main(int argc, char** argv) {
     print("last");
 
     credit->Put(u"Text", u"95.5");
-    if (!customers.Update()) throw Failure(customers.GetErrNo(), u"odbc_connect", customers.GetErrMsg());
+    if (!customers.Update())
+      throw Failure(customers.GetErrNo(), u"odbc_connect", customers.GetErrMsg());
     print("updated");
 
     custNo->Put(u"Text", u"C01");  // a key another row has: refused before saving
-    if (!customers.Add()) std::printf("%-14s error %d: %s\n", "add C01", customers.GetErrNo(),
-                                      ToUtf8(customers.GetErrMsg()).c_str());
+    if (!customers.Add())
+      std::printf("%-14s error %d: %s\n", "add C01", customers.GetErrNo(),
+                  ToUtf8(customers.GetErrMsg()).c_str());
     customers.CloseDBObj();
   } catch (const Failure& failure) {
     std::printf("failure %d: %s\n", failure.Number(), failure.what());

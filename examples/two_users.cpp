@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     User anna("Anna", where), ben("Ben", where);
     std::printf("both see credit %d and %d\n", anna.Credit(), ben.Credit());
 
-    anna.Save(anna.Credit() + 100);           // 200
-    if (!ben.Save(ben.Credit() + 50)) {       // still reads 100: refused
+    anna.Save(anna.Credit() + 100);      // 200
+    if (!ben.Save(ben.Credit() + 50)) {  // still reads 100: refused
       // The row changed under Ben's form: read it again, show it, and
       // apply his change to what is there now.
       if (!ben.form.ReGetRecords()) return 1;
