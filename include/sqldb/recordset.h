@@ -141,14 +141,20 @@ class SQLDB_API Errors {
 // A connection to one database.
 //
 // Connection strings:
-//   Data Source=<file path or :memory:>      the embedded SQLite database
+//   Data Source=<file path or :memory:>      the embedded SQLite database; a
+//                                            missing file is created unless
+//                                            FailIfMissing=True; Read Only=True
+//                                            opens an existing file read-only
 //   Driver=...; or DSN=...;                   unixODBC, passed as given
 //   Provider=SQLOLEDB;Data Source=...;...     SQL Server through FreeTDS
 // Keys are matched without regard to case. A password never appears in an
 // error text.
 class SQLDB_API Connection : public Object, public std::enable_shared_from_this<Connection> {
  public:
-  // Opens a connection; a failure when the database cannot be opened.
+  // Opens a connection. Throws a sqldb::Failure when the database cannot be
+  // opened (-2147467259 with the database's message for a file SQLite cannot
+  // open, a server that does not answer or a refused login; 3001 or 3709 for
+  // a connection string it cannot read; 3706 for an unknown Provider).
   static std::shared_ptr<Connection> Open(std::u16string connectionString,
                                           Settings settings = {});
   ~Connection() override;
