@@ -186,7 +186,7 @@ class SQLDB_API PropertyControl final : public Control {
   const Member* FindProperty(std::u16string_view name) const noexcept;
   Member& RequireProperty(std::u16string_view name);
   Variant Convert(const Member& member, const Variant& value) const;
-  void Assign(Member& member, Variant value);
+  void Assign(Member& member, const Variant& value);
 
   std::u16string typeName_;
   std::vector<Member> properties_;
