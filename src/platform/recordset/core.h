@@ -77,6 +77,8 @@ class RecordsetCore {
   std::u16string filter;
   RowStore rows;
   Settings settings;
+  // How the database the rows came from folds case in Like.
+  drivers::LikeCase likeCase = drivers::LikeCase::Broad;
 
   // The cursor: BOF, EOF, or a slot (possibly of a row deleted while on it).
   enum class At { Bof, Eof, Row } at = At::Bof;

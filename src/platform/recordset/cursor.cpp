@@ -47,6 +47,7 @@ void RecordsetCore::Open(const std::u16string& text, const ConnectionRef& conn, 
   source = text;
   connection = use;
   settings = use->GetSettings();
+  likeCase = use->Core().Driver().TextLikeCase();
   // Every cursor is served by the one client engine; a client cursor is
   // static, a server cursor reports the type that was asked for.
   cursorType = (location == adUseClient || type == adOpenUnspecified) ? adOpenStatic : type;
@@ -215,7 +216,8 @@ namespace {
 criteria::BoundExpression Bind(const RecordsetCore& rs, const criteria::Expression& expression) {
   return criteria::BoundExpression(
       expression, [&](std::u16string_view name) { return rs.ColumnIndex(name); },
-      [&](int32_t c) { return rs.rows.columns[static_cast<size_t>(c)].info.type; });
+      [&](int32_t c) { return rs.rows.columns[static_cast<size_t>(c)].info.type; }, rs.settings,
+      rs.likeCase);
 }
 
 }  // namespace
@@ -223,6 +225,11 @@ criteria::BoundExpression Bind(const RecordsetCore& rs, const criteria::Expressi
 void RecordsetCore::ApplyFilter(const std::u16string& criteria) {
   RequireOpen();
   BeforeMove();
+  if (criteria.empty() && filter.empty()) {
+    // Without a filter every alive row is visible already.
+    GoFirst();
+    return;
+  }
   if (criteria.empty()) {
     rows.visible = rows.alive;
   } else {
@@ -294,6 +301,17 @@ void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDir
                                 ? indexes[static_cast<size_t>(only.column)].get()
                                 : nullptr;
 
+  // A Like on a text column matches the stored UTF-8 as it lies.
+  const criteria::LikePattern* like = bound.SingleLike();
+  const Column* likeColumn =
+      like && IsTextType(rows.columns[static_cast<size_t>(only.column)].info.type)
+          ? &rows.columns[static_cast<size_t>(only.column)]
+          : nullptr;
+  auto matches = [&](size_t s) {
+    if (likeColumn && likeColumn->TagAt(s) == Tag::Text) return like->MatchesUtf8(likeColumn->BytesAt(s));
+    return bound.Matches([&](int32_t c) { return ReadCell(rows.columns[static_cast<size_t>(c)], s, settings); });
+  };
+
   if (forward) {
     from = std::max<int64_t>(from, 1);
     if (from > count) {
@@ -312,7 +330,7 @@ void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDir
     } else {
       for (size_t s = first; s < rows.Slots(); ++s) {
         if (!rows.visible[s]) continue;
-        if (bound.Matches([&](int32_t c) { return ReadCell(rows.columns[static_cast<size_t>(c)], s, settings); })) {
+        if (matches(s)) {
           at = At::Row;
           slot = s;
           return;
@@ -340,7 +358,7 @@ void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDir
     } else {
       for (size_t s = last + 1; s-- > 0;) {
         if (!rows.visible[s]) continue;
-        if (bound.Matches([&](int32_t c) { return ReadCell(rows.columns[static_cast<size_t>(c)], s, settings); })) {
+        if (matches(s)) {
           at = At::Row;
           slot = s;
           return;
