@@ -52,7 +52,9 @@ bool clsSQLDB::SetDefaultValue() {
         } else if (type == adDate) {
           c.PutDefault(Variant(DateValue{settings_.Today()}));
         } else if (type == adBoolean) {
-          c.Put(u"Value", Variant(true));
+          // True; a check box (kind 6) takes it as checked, 1, as it
+          // refuses True itself.
+          c.Put(u"Value", k == 6 ? Variant(int32_t{1}) : Variant(true));
         } else {
           c.PutDefault(Variant(u""));
         }
