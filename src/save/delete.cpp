@@ -58,7 +58,8 @@ bool clsSQLDB::Delete(bool IsActual) {
   }
   bDataChanged = true;
   try {
-    keys.MoveNext();
+    // With the list's only row gone the list is at its end already.
+    if (!keys.IsEOF()) keys.MoveNext();
     if (keys.IsEOF()) {
       if (keys.RecordCount() > 0) {
         keys.MoveLast();  // the deleted row was the last one
@@ -100,7 +101,7 @@ void clsSQLDB::FollowGoneRow() {
       Recordset& keys = Keys();
       keys.Delete(adAffectCurrent);
       bDataChanged = true;
-      keys.MoveNext();
+      if (!keys.IsEOF()) keys.MoveNext();
       if (keys.IsEOF() && keys.RecordCount() > 0) keys.MoveLast();
       SyncCurrent();
     }
