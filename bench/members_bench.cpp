@@ -261,25 +261,33 @@ void EnsureListTable() {
   (void)made;
 }
 
-void BM_Plain_ListQuery(benchmark::State& state) {
-  EnsureListTable();
-  size_t items = 0;
-  const auto start = Clock::now();
-  for (auto _ : state) {
-    sqlite3_stmt* stmt = Prepare(Plain(), "Select ID From L Order By ID");
-    std::vector<std::string> values;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(stmt, 0);
-      if (text) values.emplace_back(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-    }
-    sqlite3_finalize(stmt);
-    items = values.size();
-    benchmark::DoNotOptimize(values.data());
+// The plain query of the list into a vector.
+size_t PlainList() {
+  sqlite3_stmt* stmt = Prepare(Plain(), "Select ID From L Order By ID");
+  std::vector<std::string> values;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    if (text) values.emplace_back(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
   }
-  state.counters["items"] = static_cast<double>(items);
-  Summary::Get().Set("plain_list", Since(start) / static_cast<double>(state.iterations()));
+  sqlite3_finalize(stmt);
+  benchmark::DoNotOptimize(values.data());
+  return values.size();
 }
 
+// The list statement through a record set alone: what ReAddItem spends
+// before the first item reaches the control.
+void BM_Recordset_ListQuery(benchmark::State& state) {
+  EnsureListTable();
+  for (auto _ : state) {
+    sqldb::Recordset rs;
+    rs.CursorLocation(sqldb::adUseClient);
+    rs.Open(u"Select ID From L Order By ID", Connection(), sqldb::adOpenStatic, sqldb::adLockUnspecified);
+    benchmark::DoNotOptimize(rs.RecordCount());
+  }
+}
+
+// ReAddItem and the plain query take turns in each iteration, so that both
+// meet the same load of the machine; the time reported is ReAddItem's.
 // Opening the form (which marks the data changed) is not timed.
 void BM_Form_ReAddItem(benchmark::State& state) {
   EnsureListTable();
@@ -288,22 +296,27 @@ void BM_Form_ReAddItem(benchmark::State& state) {
   form.IDName(Keys(u"ID"));
   form.OrderClause(u"ID");
   auto combo = sqldb::controls::MakeComboBox(u"cboID");
-  double total = 0;
+  double ours = 0, plain = 0;
   bool ok = true;
   for (auto _ : state) {
+    auto start = Clock::now();
+    ok = PlainList() == 30000 && ok;
+    plain += Since(start);
     ok = form.OpenRSObj(Connection()) && ok;
     form.RelativeObj(u"ID", combo, 1);
-    const auto start = Clock::now();
+    start = Clock::now();
     ok = form.ReAddItem() && ok;
     const double seconds = Since(start);
     state.SetIterationTime(seconds);
-    total += seconds;
+    ours += seconds;
   }
   const auto items = combo->Get(u"ListCount").ToLong();
   if (!ok || items != 30000) state.SkipWithError("the list was not filled");
   state.counters["items"] = items;
-  Beside(state, "ReAddItem, 30,000 values", total / static_cast<double>(state.iterations()), "plain_list",
-         "prepared query into a vector", 1.5);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["plain_ms"] = plain / n * 1e3;
+  Summary::Get().Set("plain_list", plain / n);
+  Beside(state, "ReAddItem, 30,000 values", ours / n, "plain_list", "prepared query into a vector", 1.5);
 }
 
 // --- Add, Update and Delete of a ten-field row -------------------------------------
@@ -499,7 +512,7 @@ BENCHMARK(BM_Plain_FindKey)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(BM_Form_FindKey)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(BM_Plain_LikeScan)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Form_LikeScan)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_Plain_ListQuery)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_Recordset_ListQuery)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Form_ReAddItem)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Plain_Insert)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(BM_Form_Add)->Unit(benchmark::kMicrosecond)->MinTime(1);

@@ -96,9 +96,10 @@ bool clsSQLDB::ReAddItem() {
       c.Call(u"Clear", {});
       const int16_t n = Variant(rs->RecordCount()).ToInteger();
       const Field value = rs->GetField(Variant(int32_t{0}));
+      std::vector<Variant> item(1);  // one argument vector for every call
       for (int16_t row = 0; row < n; ++row) {
-        Variant item = value.Value();
-        if (!item.IsNull()) c.Call(u"AddItem", {std::move(item)});
+        item[0] = value.Value();
+        if (!item[0].IsNull()) c.Call(u"AddItem", item);
         rs->MoveNext();
       }
       c.Put(u"Text", Variant(saved));

@@ -11,6 +11,7 @@
 // slot -> position and position -> slot into O(log n) steps.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -167,9 +168,20 @@ struct RowStore {
   bool IsVisible(size_t slot) const { return slot < visible.size() && visible[slot]; }
   // 1-based position of a visible slot; for an invisible slot, the number of
   // visible rows before it.
-  int64_t RowsBefore(size_t slot) const { return order.Prefix(slot); }
+  // Without deleted or filtered rows a slot is its position less one, which
+  // spares the tree walk of every step of a plain browse.
+  int64_t RowsBefore(size_t slot) const {
+    if (AllVisible()) return static_cast<int64_t>(std::min(slot, Slots()));
+    return order.Prefix(slot);
+  }
   // The slot at 1-based position; Slots() when out of range.
-  size_t SlotAt(int64_t position) const { return order.FindKth(position); }
+  size_t SlotAt(int64_t position) const {
+    if (AllVisible()) {
+      return position >= 1 && position <= VisibleCount() ? static_cast<size_t>(position - 1) : Slots();
+    }
+    return order.FindKth(position);
+  }
+  bool AllVisible() const { return VisibleCount() == static_cast<int64_t>(Slots()); }
   void SetVisible(size_t slot, bool v) {
     if (visible[slot] == static_cast<uint8_t>(v)) return;
     visible[slot] = v;
