@@ -425,6 +425,29 @@ void BM_Plain_Insert(benchmark::State& state) {
   Summary::Get().Set("plain_insert", Since(start) / static_cast<double>(state.iterations()));
 }
 
+// What Add does, by hand: the check that no row has the key, the INSERT,
+// and the new row read back.
+void BM_Plain_AddSameWork(benchmark::State& state) {
+  PlainEdits plain(EditDatabase());
+  sqlite3_stmt* check = Prepare(plain.db, "Select ID From W Where ID=?");
+  sqlite3_stmt* fetch = Prepare(plain.db, "Select * From W Where ID=?");
+  int64_t i = 0;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    const std::string id = NewKey(i++);
+    BindText(check, 1, id);
+    benchmark::DoNotOptimize(StepRow(check));
+    BindText(plain.insert, 1, id);
+    plain.BindFields(plain.insert, 2, "新");
+    plain.Run(plain.insert);
+    BindText(fetch, 1, id);
+    benchmark::DoNotOptimize(StepRow(fetch));
+  }
+  sqlite3_finalize(check);
+  sqlite3_finalize(fetch);
+  Summary::Get().Set("plain_add_same", Since(start) / static_cast<double>(state.iterations()));
+}
+
 void BM_Form_Add(benchmark::State& state) {
   EditForm edit(EditDatabase());
   int64_t i = 0;
@@ -437,6 +460,7 @@ void BM_Form_Add(benchmark::State& state) {
   const double seconds = Since(start) / static_cast<double>(state.iterations());
   if (!ok) state.SkipWithError(("Add failed: " + sqldb::ToUtf8(edit.form.GetErrMsg())).c_str());
   Beside(state, "Add, ten fields", seconds, "plain_insert", "prepared INSERT", 1.5);
+  Beside(state, "Add, ten fields (same work)", seconds, "plain_add_same", "prepared check + INSERT + fetch", 1.5);
 }
 
 void BM_Plain_Update(benchmark::State& state) {
@@ -515,6 +539,7 @@ BENCHMARK(BM_Form_LikeScan)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Recordset_ListQuery)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Form_ReAddItem)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Plain_Insert)->Unit(benchmark::kMicrosecond)->MinTime(1);
+BENCHMARK(BM_Plain_AddSameWork)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(BM_Form_Add)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(BM_Plain_Update)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(BM_Form_Update)->Unit(benchmark::kMicrosecond)->MinTime(1);
