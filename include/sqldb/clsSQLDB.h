@@ -243,8 +243,9 @@ class clsSQLDB {
   // Loads the key list again with its own statement; False (recorded) when
   // that fails, with the old list kept.
   bool ReloadKeys();
-  // Goes back to the key row with the key vKey, or the first row, and
-  // fetches it.
+  // Puts the key list on the row with the key vKey, or its first row.
+  void PositionOnKey(const std::vector<Variant>& vKey);
+  // The same, and fetches that row.
   bool ReturnToKey(const std::vector<Variant>& vKey);
   // The statement that lists a field's value in every row of the source.
   std::u16string ListStatement(const std::u16string& sFieldName) const;

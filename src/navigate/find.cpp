@@ -78,10 +78,13 @@ bool clsSQLDB::Find(const std::u16string& sFieldName, const std::u16string& sCri
   RecoverState();
   std::u16string criterion;
   std::vector<Variant> was;  // the key of the row current before the search
+  const RecordsetRef before = rsKeys;
+  Variant mark;
   try {
     Recordset& keys = Keys();
     // Without a current key row (an empty key list) this read fails.
     keys.GetField(Variant(GetIDName(0))).Value().ToText(settings_);
+    mark = keys.Bookmark();
     const int32_t upper = vIDName.UBound();
     for (int32_t i = 0; i <= upper; ++i) was.push_back(keys.GetField(vIDName.At(i)).Value());
     // Ask for a local index on the searched column; it stays for later searches.
@@ -103,19 +106,41 @@ bool clsSQLDB::Find(const std::u16string& sFieldName, const std::u16string& sCri
     SetError(199, u"", failure);
     return false;
   }
+  // A search that fails leaves the form where it was: the key list goes
+  // back to the row that the current row still holds.
+  auto stay = [&] {
+    try {
+      if (rsKeys == before) {
+        Keys().Filter(u"");
+        Keys().Bookmark(mark);
+      } else {
+        PositionOnKey(was);
+      }
+    } catch (const Failure&) {
+    }
+  };
   try {
     // Mode 2 and every direction but 0 find the first match from the top.
     const bool backward = iCompareMode != 2 && iDirection == 0;
     if (FindInKeys(criterion, backward)) {
-      if (!FetchCurrent()) return false;  // the failed fetch is recorded
+      if (!FetchCurrent()) {  // the failed fetch is recorded
+        stay();
+        return false;
+      }
       if (!Current().IsEOF()) return true;
       // Another user deleted the row or changed its key: the list is stale.
     }
     // A miss: load the key list again, so that rows other users added (and
     // not those they deleted) are searched, and search once more.
-    if (!ReloadKeys()) return false;
+    if (!ReloadKeys()) {
+      stay();
+      return false;
+    }
     if (FindInKeys(criterion, backward)) {
-      if (!FetchCurrent()) return false;
+      if (!FetchCurrent()) {
+        stay();
+        return false;
+      }
       if (!Current().IsEOF()) return true;
     }
     // Nothing matches: back to the row the user was on.
@@ -124,6 +149,7 @@ bool clsSQLDB::Find(const std::u16string& sFieldName, const std::u16string& sCri
     return false;
   } catch (const Failure& failure) {
     SetError(129, failure.Description(), failure);
+    stay();
     return false;
   }
 }
@@ -154,6 +180,11 @@ bool clsSQLDB::ReloadKeys() {
 }
 
 bool clsSQLDB::ReturnToKey(const std::vector<Variant>& vKey) {
+  PositionOnKey(vKey);
+  return SyncCurrent();
+}
+
+void clsSQLDB::PositionOnKey(const std::vector<Variant>& vKey) {
   Recordset& keys = Keys();
   keys.Filter(u"");
   bool found = false;
@@ -174,7 +205,6 @@ bool clsSQLDB::ReturnToKey(const std::vector<Variant>& vKey) {
     }
   }
   if (!found && keys.RecordCount() > 0) keys.MoveFirst();
-  return SyncCurrent();
 }
 
 }  // namespace sqldb

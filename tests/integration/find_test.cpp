@@ -221,6 +221,17 @@ TEST_P(Finding, AReloadKeepsTheFilterOfRecoverRS) {
   EXPECT_TRUE(form_.Find(u"CustNo", u"C05"));
 }
 
+TEST_P(FindingNumbers, ARefusedSearchLeavesTheFormWhereItWas) {
+  ASSERT_TRUE(form_.Move(-2));
+  ASSERT_EQ(Item(), u"1000");
+  EXPECT_FALSE(form_.Find(u"ItemNo", u"abc", 4));
+  EXPECT_EQ(form_.GetErrNo(), err::InvalidArgument);
+  EXPECT_EQ(form_.GetRSPosition(), 4);  // the key list agrees with the row shown
+  EXPECT_EQ(Item(), u"1000");
+  ASSERT_TRUE(form_.Move(-3));
+  EXPECT_EQ(Item(), u"100");
+}
+
 SQLDB_ALL_BACKENDS(Finding);
 SQLDB_ALL_BACKENDS(FindingNumbers);
 
