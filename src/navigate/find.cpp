@@ -82,11 +82,13 @@ bool clsSQLDB::Find(const std::u16string& sFieldName, const std::u16string& sCri
   Variant mark;
   try {
     Recordset& keys = Keys();
-    // Without a current key row (an empty key list) this read fails.
-    keys.GetField(Variant(GetIDName(0))).Value().ToText(settings_);
-    mark = keys.Bookmark();
+    // Without a current key row (an empty key list) these reads fail, as
+    // they do without key fields.
     const int32_t upper = vIDName.UBound();
+    if (upper < 0) GetIDName(0);
     for (int32_t i = 0; i <= upper; ++i) was.push_back(keys.GetField(vIDName.At(i)).Value());
+    was[0].ToText(settings_);
+    mark = keys.Bookmark();
     // Ask for a local index on the searched column; it stays for later searches.
     Property optimize = keys.GetField(Variant(sFieldName)).GetProperties().Item(Variant(u"Optimize"));
     const Variant optimized = optimize.Value();

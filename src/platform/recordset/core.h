@@ -131,6 +131,10 @@ class RecordsetCore {
   void ApplyFilter(const std::u16string& criteria);
   void Find(const std::u16string& criteria, int32_t skip, SearchDirectionEnum direction,
             const Variant& start);
+  // The indexed path of Find for "name = 'text'" on an optimized text
+  // column, forward from the current row; false when the criterion or the
+  // column is not of that kind (the general path then runs).
+  bool FindIndexedText(const std::u16string& criteria);
   void SetOptimize(int32_t column, bool on);
   Variant DefaultOf(int32_t column);
   void RebuildIndexes();

@@ -249,9 +249,100 @@ void RecordsetCore::ApplyFilter(const std::u16string& criteria) {
   GoFirst();
 }
 
+namespace {
+
+// Reads the commonest criterion of a form, "name = 'text'" (blanks around
+// the operator allowed, a doubled quote standing for one), into its parts;
+// false for anything else, which the general parser reads.
+bool ReadEqualText(std::u16string_view text, std::u16string_view& name, std::u16string& value) {
+  size_t i = 0;
+  const auto blanks = [&] {
+    while (i < text.size() && text[i] == u' ') ++i;
+  };
+  const auto nameChar = [](char16_t c, bool first) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || (!first && c >= u'0' && c <= u'9');
+  };
+  blanks();
+  const size_t begin = i;
+  while (i < text.size() && nameChar(text[i], i == begin)) ++i;
+  if (i == begin) return false;
+  name = text.substr(begin, i - begin);
+  // A keyword is no column name.
+  for (std::u16string_view keyword : {u"and", u"or", u"like", u"null"}) {
+    if (name.size() != keyword.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < name.size() && same; ++k) {
+      const char16_t c = name[k] >= u'A' && name[k] <= u'Z' ? static_cast<char16_t>(name[k] + 32) : name[k];
+      same = c == keyword[k];
+    }
+    if (same) return false;
+  }
+  blanks();
+  if (i >= text.size() || text[i] != u'=') return false;
+  ++i;
+  blanks();
+  if (i >= text.size() || text[i] != u'\'') return false;
+  ++i;
+  value.clear();
+  for (;;) {
+    if (i >= text.size()) return false;
+    if (text[i] == u'\'') {
+      if (i + 1 < text.size() && text[i + 1] == u'\'') {
+        value += u'\'';
+        i += 2;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    value += text[i++];
+  }
+  blanks();
+  return i == text.size();
+}
+
+}  // namespace
+
+bool RecordsetCore::FindIndexedText(const std::u16string& criteria) {
+  std::u16string_view name;
+  std::u16string value;
+  if (!ReadEqualText(criteria, name, value)) return false;
+  const int32_t column = ColumnIndex(name);
+  if (column < 0 || static_cast<size_t>(column) >= indexes.size()) return false;
+  const ValueIndex* index = indexes[static_cast<size_t>(column)].get();
+  if (!index || !IsTextType(rows.columns[static_cast<size_t>(column)].info.type)) return false;
+  if (at == At::Row && !rows.IsVisible(slot)) return false;  // on a deleted row
+  BeforeMove();
+  const int64_t from = std::max<int64_t>(CurrentRank(), 1);
+  if (from > rows.VisibleCount()) {
+    at = At::Eof;
+    return true;
+  }
+  const size_t first = rows.SlotAt(from);
+  IndexKey key;
+  key.kind = IndexKey::Text;
+  key.text = ToUtf8(value);
+  const auto slots = index->Lookup(key);
+  for (auto it = std::lower_bound(slots.begin(), slots.end(), first); it != slots.end(); ++it) {
+    if (rows.IsVisible(*it)) {
+      at = At::Row;
+      slot = *it;
+      return true;
+    }
+  }
+  at = At::Eof;
+  return true;
+}
+
 void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDirectionEnum direction,
                          const Variant& start) {
   RequireOpen();
+  // An equality with a text on an indexed text column, forward from the
+  // current row, goes straight to the index: what the general path below
+  // does for it, without building a tree for one comparison.
+  if (skip == 0 && direction == adSearchForward && (start.IsEmpty() || start.IsNull()) &&
+      FindIndexedText(criteria))
+    return;
   const criteria::Expression expression = criteria::Expression::Parse(criteria);
   if (!expression.IsSingleComparison())
     Fail(err::InvalidArgument, u"Find takes one comparison (column operator value): '" + criteria +
