@@ -33,7 +33,9 @@ using sqldb::bench::Check;
 using sqldb::bench::kRows;
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 std::string Micro(double seconds) {
   char buf[32];
@@ -55,13 +57,14 @@ class Summary {
   ~Summary() {
     if (lines_.empty()) return;
     std::fprintf(stderr, "\nFind, lists and edits beside their counterparts:\n");
-    std::fprintf(stderr, "%-38s %10s  %-40s %10s %7s  %-22s %s\n", "figure", "time", "counterpart", "time",
-                 "ratio", "target", "met");
+    std::fprintf(stderr, "%-38s %10s  %-40s %10s %7s  %-22s %s\n", "figure", "time", "counterpart",
+                 "time", "ratio", "target", "met");
     for (const Line& l : lines_) {
       char ratio[16] = "";
       if (l.theirs > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", l.ours / l.theirs);
-      std::fprintf(stderr, "%-38s %10s  %-40s %10s %7s  %-22s %s\n", l.what.c_str(), Micro(l.ours).c_str(),
-                   l.against.c_str(), l.theirs > 0 ? Micro(l.theirs).c_str() : "", ratio, l.target.c_str(),
+      std::fprintf(stderr, "%-38s %10s  %-40s %10s %7s  %-22s %s\n", l.what.c_str(),
+                   Micro(l.ours).c_str(), l.against.c_str(),
+                   l.theirs > 0 ? Micro(l.theirs).c_str() : "", ratio, l.target.c_str(),
                    l.met ? "yes" : "MISSED");
     }
   }
@@ -70,14 +73,16 @@ class Summary {
     const auto it = seconds_.find(name);
     return it == seconds_.end() ? 0 : it->second;
   }
-  void Add(std::string what, double ours, std::string against, double theirs, std::string target, bool met) {
+  void Add(std::string what, double ours, std::string against, double theirs, std::string target,
+           bool met) {
     for (Line& l : lines_) {
       if (l.what == what) {
         l = Line{what, ours, against, theirs, target, met};
         return;
       }
     }
-    lines_.push_back(Line{std::move(what), ours, std::move(against), theirs, std::move(target), met});
+    lines_.push_back(
+        Line{std::move(what), ours, std::move(against), theirs, std::move(target), met});
   }
 
  private:
@@ -94,8 +99,8 @@ class Summary {
 };
 
 // Ours beside a plain figure held to at most limit times it.
-void Beside(benchmark::State& state, const std::string& what, double ours, const std::string& plainName,
-            const std::string& against, double limit) {
+void Beside(benchmark::State& state, const std::string& what, double ours,
+            const std::string& plainName, const std::string& against, double limit) {
   const double theirs = Summary::Get().Of(plainName);
   if (theirs > 0) state.counters["pct_of_plain"] = 100 * ours / theirs;
   char target[32];
@@ -109,7 +114,8 @@ sqlite3* Plain() {
 }
 
 sqldb::ConnectionRef& Connection() {
-  static sqldb::ConnectionRef connection = sqldb::Connection::Open(sqldb::bench::ConnectionString());
+  static sqldb::ConnectionRef connection =
+      sqldb::Connection::Open(sqldb::bench::ConnectionString());
   return connection;
 }
 
@@ -149,7 +155,8 @@ sqldb::clsSQLDB& SearchForm() {
     form->IDName(Keys(u"ID"));
     form->OrderClause(u"ID");
     if (!form->OpenRSObj(Connection()) || !form->GetAllID())
-      std::fprintf(stderr, "opening the search form failed: %s\n", sqldb::ToUtf8(form->GetErrMsg()).c_str());
+      std::fprintf(stderr, "opening the search form failed: %s\n",
+                   sqldb::ToUtf8(form->GetErrMsg()).c_str());
   }
   return *form;
 }
@@ -216,9 +223,10 @@ void BM_Form_FindKey(benchmark::State& state) {
   // A search of a row not fetched before: the search and a cold fetch, as
   // the plain counterpart fetches its random row.
   const double theirs = Summary::Get().Of("plain_find");
-  Summary::Get().Add("Find = on 1M keys, with a cold fetch", find - fetch + cold, "hash lookup + prepared fetch",
-                     theirs, "(the fetch: MoveTo's)", true);
-  Summary::Get().Add("Find = on 1M keys, less the fetch", find - fetch, "", 0, "< 2 us", find - fetch < 2e-6);
+  Summary::Get().Add("Find = on 1M keys, with a cold fetch", find - fetch + cold,
+                     "hash lookup + prepared fetch", theirs, "(the fetch: MoveTo's)", true);
+  Summary::Get().Add("Find = on 1M keys, less the fetch", find - fetch, "", 0, "< 2 us",
+                     find - fetch < 2e-6);
 }
 
 // --- Like scanning a million keys ---------------------------------------------------
@@ -254,7 +262,8 @@ void BM_Form_LikeScan(benchmark::State& state) {
   for (auto _ : state) ok = form.Find(u"ID", sqldb::FromUtf8(kLastKeyPart), 8) && ok;
   const double seconds = Since(start) / static_cast<double>(state.iterations());
   if (!ok || form.GetRSPosition() != kRows) state.SkipWithError("Find did not reach the last key");
-  Beside(state, "Find Like, scans 1M keys", seconds, "plain_like", "strcasestr loop over the keys + fetch", 1.2);
+  Beside(state, "Find Like, scans 1M keys", seconds, "plain_like",
+         "strcasestr loop over the keys + fetch", 1.2);
 }
 
 // --- ReAddItem of 30,000 distinct values -------------------------------------------
@@ -262,8 +271,8 @@ void BM_Form_LikeScan(benchmark::State& state) {
 void EnsureListTable() {
   static const bool made = [] {
     Check(sqlite3_exec(Plain(),
-                       "Create Table If Not Exists L As Select * From T Where ID < 'K0030000';", nullptr,
-                       nullptr, nullptr),
+                       "Create Table If Not Exists L As Select * From T Where ID < 'K0030000';",
+                       nullptr, nullptr, nullptr),
           Plain(), "create L");
     return true;
   }();
@@ -276,7 +285,9 @@ size_t PlainList() {
   std::vector<std::string> values;
   while (sqlite3_step(stmt) == SQLITE_ROW) {
     const unsigned char* text = sqlite3_column_text(stmt, 0);
-    if (text) values.emplace_back(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    if (text)
+      values.emplace_back(reinterpret_cast<const char*>(text),
+                          static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
   }
   sqlite3_finalize(stmt);
   benchmark::DoNotOptimize(values.data());
@@ -290,7 +301,8 @@ void BM_Recordset_ListQuery(benchmark::State& state) {
   for (auto _ : state) {
     sqldb::Recordset rs;
     rs.CursorLocation(sqldb::adUseClient);
-    rs.Open(u"Select ID From L Order By ID", Connection(), sqldb::adOpenStatic, sqldb::adLockUnspecified);
+    rs.Open(u"Select ID From L Order By ID", Connection(), sqldb::adOpenStatic,
+            sqldb::adLockUnspecified);
     benchmark::DoNotOptimize(rs.RecordCount());
   }
 }
@@ -325,14 +337,24 @@ void BM_Form_ReAddItem(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["plain_ms"] = plain / n * 1e3;
   Summary::Get().Set("plain_list", plain / n);
-  Beside(state, "ReAddItem, 30,000 values", ours / n, "plain_list", "prepared query into a vector", 1.5);
+  Beside(state, "ReAddItem, 30,000 values", ours / n, "plain_list", "prepared query into a vector",
+         1.5);
 }
 
 // --- Add, Update and Delete of a ten-field row -------------------------------------
 
-const char* const kFields[] = {"N", "Big", "R", "Amount", "Price", "Flag", "Day", "Stamp", "Name", "Code"};
-const char* const kValues[] = {"7", "70000049", "1.5", "12.25", "3.5", "1", "2024-01-15",
-                               "2024-01-15 10:20:30", "台北市信義區第7號", "C-7"};
+const char* const kFields[] = {"N",    "Big", "R",     "Amount", "Price",
+                               "Flag", "Day", "Stamp", "Name",   "Code"};
+const char* const kValues[] = {"7",
+                               "70000049",
+                               "1.5",
+                               "12.25",
+                               "3.5",
+                               "1",
+                               "2024-01-15",
+                               "2024-01-15 10:20:30",
+                               "台北市信義區第7號",
+                               "C-7"};
 
 // A scratch database with W, a copy of S, made afresh for each benchmark.
 std::string EditDatabase() {
@@ -354,7 +376,8 @@ std::string EditDatabase() {
 
 sqlite3* OpenEdit(const std::string& path) {
   sqlite3* db = nullptr;
-  Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db, "open");
+  Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+        db, "open");
   Check(sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr), db, "pragma");
   return db;
 }
@@ -373,7 +396,9 @@ struct PlainEdits {
   sqlite3_stmt* remove;
   explicit PlainEdits(const std::string& path) : db(OpenEdit(path)) {
     insert = Prepare(db, "Insert Into W Values (?,?,?,?,?,?,?,?,?,?,?)");
-    update = Prepare(db, "Update W Set N=?, Big=?, R=?, Amount=?, Price=?, Flag=?, Day=?, Stamp=?, Name=?, Code=? Where ID=?");
+    update = Prepare(db,
+                     "Update W Set N=?, Big=?, R=?, Amount=?, Price=?, Flag=?, Day=?, Stamp=?, "
+                     "Name=?, Code=? Where ID=?");
     remove = Prepare(db, "Delete From W Where ID=?");
   }
   ~PlainEdits() {
@@ -469,7 +494,8 @@ void BM_Form_Add(benchmark::State& state) {
   const double seconds = Since(start) / static_cast<double>(state.iterations());
   if (!ok) state.SkipWithError(("Add failed: " + sqldb::ToUtf8(edit.form.GetErrMsg())).c_str());
   Beside(state, "Add, ten fields", seconds, "plain_insert", "prepared INSERT", 1.5);
-  Beside(state, "Add, ten fields (same work)", seconds, "plain_add_same", "prepared check + INSERT + fetch", 1.5);
+  Beside(state, "Add, ten fields (same work)", seconds, "plain_add_same",
+         "prepared check + INSERT + fetch", 1.5);
 }
 
 void BM_Plain_Update(benchmark::State& state) {
@@ -535,8 +561,8 @@ void BM_Form_Delete(benchmark::State& state) {
     total += seconds;
   }
   if (!ok) state.SkipWithError(("Delete failed: " + sqldb::ToUtf8(edit.form.GetErrMsg())).c_str());
-  Beside(state, "Delete + neighbour's fetch", total / static_cast<double>(state.iterations()), "plain_delete",
-         "prepared DELETE", 1.5);
+  Beside(state, "Delete + neighbour's fetch", total / static_cast<double>(state.iterations()),
+         "plain_delete", "prepared DELETE", 1.5);
 }
 
 }  // namespace

@@ -20,9 +20,11 @@ std::u16string DefaultText(const Variant& d, const Settings& settings) {
 
 }  // namespace
 
-std::u16string clsSQLDB::StripDefault(const std::u16string& sDefault, const std::u16string& sQuote) {
+std::u16string clsSQLDB::StripDefault(const std::u16string& sDefault,
+                                      const std::u16string& sQuote) {
   if (sDefault.size() > kMaxDefaultLength) {
-    throw Failure(err::Overflow, u"sqldb.clsSQLDB", u"Overflow (a default longer than 32767 characters)");
+    throw Failure(err::Overflow, u"sqldb.clsSQLDB",
+                  u"Overflow (a default longer than 32767 characters)");
   }
   const size_t p = text::FindIgnoreCase(sDefault, sQuote);
   if (p == std::u16string::npos) return sDefault;
@@ -63,26 +65,42 @@ bool clsSQLDB::SetDefaultValue() {
       armed = true;
       switch (k) {
         case 0:
-        case 4: c.Put(u"Value", d); break;
-        case 1: c.Put(u"Text", Variant(StripDefault(DefaultText(d, settings_), u"\""))); break;
-        case 2: c.Put(u"Caption", Variant(StripDefault(DefaultText(d, settings_), u"\""))); break;
-        case 3: c.Put(u"Picture", d); break;
+        case 4:
+          c.Put(u"Value", d);
+          break;
+        case 1:
+          c.Put(u"Text", Variant(StripDefault(DefaultText(d, settings_), u"\"")));
+          break;
+        case 2:
+          c.Put(u"Caption", Variant(StripDefault(DefaultText(d, settings_), u"\"")));
+          break;
+        case 3:
+          c.Put(u"Picture", d);
+          break;
         case 5:
           c.Put(u"PercentMode", Variant(int16_t{1}));
           c.Put(u"uservalue", d);
           break;
-        case 6: c.Put(u"Value", Variant(int32_t{!d.IsNull() && d.ToBoolean() ? 1 : 0})); break;
+        case 6:
+          c.Put(u"Value", Variant(int32_t{!d.IsNull() && d.ToBoolean() ? 1 : 0}));
+          break;
         case 7: {
           const int16_t index = c.Get(u"Index").ToInteger();
           // A text default is read as a number; one that is not is a failure.
-          const bool selected = !d.IsNull() && (d.IsText() ? Variant(d.ToDouble()) : d).ToDouble() == index;
+          const bool selected =
+              !d.IsNull() && (d.IsText() ? Variant(d.ToDouble()) : d).ToDouble() == index;
           c.Put(u"Value", Variant(selected));
           break;
         }
         // A Null default selects no item.
-        case 8: c.Put(u"ListIndex", Variant(d.IsNull() ? int32_t{-1} : d.ToLong())); break;
-        case 9: c.Put(u"zebValue", d); break;
-        default: break;
+        case 8:
+          c.Put(u"ListIndex", Variant(d.IsNull() ? int32_t{-1} : d.ToLong()));
+          break;
+        case 9:
+          c.Put(u"zebValue", d);
+          break;
+        default:
+          break;
       }
     }
   } catch (const Failure& failure) {
@@ -93,7 +111,8 @@ bool clsSQLDB::SetDefaultValue() {
     } catch (const Failure&) {
     }
     SetError(134,
-             u"資料未寫入記錄,因為:\r\n本物件不支援 " + name + u"此類的物件! 或是\r\n記錄集指標指向空記錄!",
+             u"資料未寫入記錄,因為:\r\n本物件不支援 " + name +
+                 u"此類的物件! 或是\r\n記錄集指標指向空記錄!",
              failure);
     return false;
   }

@@ -11,13 +11,20 @@ constexpr int16_t kLikeMode = 8;
 // The operator of a comparison mode; any mode not in the table is "=".
 const char16_t* OperatorText(int16_t iCompareMode) {
   switch (iCompareMode) {
-    case 1: return u" < ";
-    case 3: return u" <= ";
-    case 4: return u" > ";
-    case 5: return u" <> ";
-    case 6: return u" >= ";
-    case kLikeMode: return u" Like ";
-    default: return u" = ";
+    case 1:
+      return u" < ";
+    case 3:
+      return u" <= ";
+    case 4:
+      return u" > ";
+    case 5:
+      return u" <> ";
+    case 6:
+      return u" >= ";
+    case kLikeMode:
+      return u" Like ";
+    default:
+      return u" = ";
   }
 }
 
@@ -26,7 +33,9 @@ const char16_t* OperatorText(int16_t iCompareMode) {
 // exponent. Anything else goes into a criterion only as a quoted value.
 bool IsNumberLiteral(std::u16string_view text) {
   size_t i = 0;
-  const auto digit = [&](size_t k) { return k < text.size() && text[k] >= u'0' && text[k] <= u'9'; };
+  const auto digit = [&](size_t k) {
+    return k < text.size() && text[k] >= u'0' && text[k] <= u'9';
+  };
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
   const size_t start = i;
   while (digit(i)) ++i;
@@ -90,7 +99,8 @@ bool clsSQLDB::Find(const std::u16string& sFieldName, const std::u16string& sCri
     was[0].ToText(settings_);
     mark = keys.Bookmark();
     // Ask for a local index on the searched column; it stays for later searches.
-    Property optimize = keys.GetField(Variant(sFieldName)).GetProperties().Item(Variant(u"Optimize"));
+    Property optimize =
+        keys.GetField(Variant(sFieldName)).GetProperties().Item(Variant(u"Optimize"));
     const Variant optimized = optimize.Value();
     if (!optimized.IsNull() && !optimized.ToBoolean()) optimize.Value(Variant(true));
     // The criterion is a value, never criteria syntax: a number goes in as

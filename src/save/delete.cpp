@@ -2,20 +2,6 @@
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
-namespace {
-
-// Drops an edit or a new row that is pending in a record set, so that
-// nothing half-done stays behind; a record set that cannot tell is left.
-void DropPendingEdit(const RecordsetRef& recordset) {
-  try {
-    if (recordset && recordset->State() == adStateOpen && recordset->EditMode() != adEditNone) {
-      recordset->CancelUpdate();
-    }
-  } catch (const Failure&) {
-  }
-}
-
-}  // namespace
 
 bool clsSQLDB::Delete(bool IsActual) {
   RecoverState();
@@ -36,14 +22,14 @@ bool clsSQLDB::Delete(bool IsActual) {
     try {
       // A pending edit of the row goes with it; a pending new row is not
       // the row being deleted.
-      DropPendingEdit(rsCurrent);
+      CancelPendingSave();
       Current().Delete(adAffectCurrent);
       tableChanged = true;
     } catch (const Failure& failure) {
       // The database refused (another user deleted the row or changed its
       // key, so that no row or several would go): nothing was deleted.
       SetError(199, DescriptionOf(failure), failure);
-      DropPendingEdit(rsCurrent);
+      CancelPendingSave();
       FollowGoneRow();
       return false;
     }
@@ -53,6 +39,7 @@ bool clsSQLDB::Delete(bool IsActual) {
   } catch (const Failure& failure) {
     SetError(199, failure.Description(), failure);
     keys.Cancel();
+    CancelPendingSave();
     if (tableChanged) bDataChanged = true;
     return false;
   }

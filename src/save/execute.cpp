@@ -7,7 +7,8 @@ bool clsSQLDB::Execute(const std::u16string& sSQL) {
   RecoverState();
   try {
     if (!cnSource) {
-      throw Failure(err::ObjectNotSet, u"sqldb.clsSQLDB", u"Object variable not set (no connection)");
+      throw Failure(err::ObjectNotSet, u"sqldb.clsSQLDB",
+                    u"Object variable not set (no connection)");
     }
     cnSource->Execute(sSQL, adOptionUnspecified);  // rows it returns are not read
   } catch (const Failure& failure) {

@@ -21,17 +21,20 @@ class ColumnDefaults : public FormTest {
   void SetUp() override {
     FormTest::SetUp();
     const bool pg = db_->Backend() == "postgres";
-    db_->Exec(std::string(
-                  "CREATE TABLE Product(ID varchar(10) NOT NULL PRIMARY KEY,"
-                  " Name varchar(20) DEFAULT 'N/A', Quoted varchar(20) DEFAULT '\"N/A\"',"
-                  " Code varchar(10) DEFAULT '(2)', Qty int DEFAULT 2, Flag int DEFAULT 1, Zero int DEFAULT 0,"
-                  " Plain int, Note varchar(20), Since date, Active boolean, Yes boolean DEFAULT false,"
-                  " Amount numeric(12,2) DEFAULT 12.5, Gone varchar(20) DEFAULT NULL,"
-                  " Stamp timestamp DEFAULT CURRENT_TIMESTAMP,") +
-              (pg ? " Made timestamp DEFAULT now(), Counter serial)"
-                  : " Made timestamp DEFAULT (datetime('now')), Counter int DEFAULT (abs(random())))"));
-    db_->Exec("INSERT INTO Product(ID, Name, Quoted, Qty, Plain, Note, Since, Active, Amount) "
-              "VALUES('P1', 'shown', 'shown', 0, 9, 'note', '2020-05-05', false, 1)");
+    db_->Exec(
+        std::string(
+            "CREATE TABLE Product(ID varchar(10) NOT NULL PRIMARY KEY,"
+            " Name varchar(20) DEFAULT 'N/A', Quoted varchar(20) DEFAULT '\"N/A\"',"
+            " Code varchar(10) DEFAULT '(2)', Qty int DEFAULT 2, Flag int DEFAULT 1, Zero int "
+            "DEFAULT 0,"
+            " Plain int, Note varchar(20), Since date, Active boolean, Yes boolean DEFAULT false,"
+            " Amount numeric(12,2) DEFAULT 12.5, Gone varchar(20) DEFAULT NULL,"
+            " Stamp timestamp DEFAULT CURRENT_TIMESTAMP,") +
+        (pg ? " Made timestamp DEFAULT now(), Counter serial)"
+            : " Made timestamp DEFAULT (datetime('now')), Counter int DEFAULT (abs(random())))"));
+    db_->Exec(
+        "INSERT INTO Product(ID, Name, Quoted, Qty, Plain, Note, Since, Active, Amount) "
+        "VALUES('P1', 'shown', 'shown', 0, 9, 'note', '2020-05-05', false, 1)");
   }
   void Open(ConnectionRef cn = nullptr) {
     cn_ = cn ? cn : db_->Connect();
@@ -45,13 +48,16 @@ class ColumnDefaults : public FormTest {
 
 TEST_P(ColumnDefaults, DeclaredDefaultsAndTypeDefaultsByKind) {
   Open();
-  auto name = MakeTextBox(u"txtName"), quoted = MakeTextBox(u"txtQuoted"), plain = MakeTextBox(u"txtPlain"),
-       note = MakeTextBox(u"txtNote"), since = MakeTextBox(u"txtSince"), amount = MakeTextBox(u"txtAmount"),
-       gone = MakeTextBox(u"txtGone"), stamp = MakeTextBox(u"txtStamp"), made = MakeTextBox(u"txtMade"),
-       counter = MakeTextBox(u"txtCounter");
-  auto label = MakeLabel(u"lblName"), custom = MakeCustomControl(u"zebQuoted"), user = MakeCustomControl(u"uQty");
-  auto flag = MakeCheckBox(u"chkFlag"), zero = MakeCheckBox(u"chkZero"), active = MakeCheckBox(u"chkActive"),
-       yes = MakeCheckBox(u"chkYes"), flagValue = MakeCheckBox(u"chkFlagValue");
+  auto name = MakeTextBox(u"txtName"), quoted = MakeTextBox(u"txtQuoted"),
+       plain = MakeTextBox(u"txtPlain"), note = MakeTextBox(u"txtNote"),
+       since = MakeTextBox(u"txtSince"), amount = MakeTextBox(u"txtAmount"),
+       gone = MakeTextBox(u"txtGone"), stamp = MakeTextBox(u"txtStamp"),
+       made = MakeTextBox(u"txtMade"), counter = MakeTextBox(u"txtCounter");
+  auto label = MakeLabel(u"lblName"), custom = MakeCustomControl(u"zebQuoted"),
+       user = MakeCustomControl(u"uQty");
+  auto flag = MakeCheckBox(u"chkFlag"), zero = MakeCheckBox(u"chkZero"),
+       active = MakeCheckBox(u"chkActive"), yes = MakeCheckBox(u"chkYes"),
+       flagValue = MakeCheckBox(u"chkFlagValue");
   auto qtyList = MakeListBox(u"lstQty");
   for (const char16_t* item : {u"none", u"one", u"two"}) qtyList->Call(u"AddItem", {Variant(item)});
   auto group = OptionGroup::Make(u"optQty");
@@ -77,7 +83,8 @@ TEST_P(ColumnDefaults, DeclaredDefaultsAndTypeDefaultsByKind) {
   form_.RelativeObj(u"Flag", flagValue, 0);
   form_.RelativeObj(u"Qty", qtyList, 8);
   for (auto& option : options) form_.RelativeObj(u"Qty", option, 7);
-  for (auto& box : {name, quoted, plain, note, since, gone, stamp}) box->Put(u"Text", Variant(u"old"));
+  for (auto& box : {name, quoted, plain, note, since, gone, stamp})
+    box->Put(u"Text", Variant(u"old"));
   clsSQLDBTestPeer(form_).SetError(199, u"earlier");
 
   ASSERT_TRUE(form_.SetDefaultValue()) << ToUtf8(form_.GetErrMsg());
@@ -94,7 +101,7 @@ TEST_P(ColumnDefaults, DeclaredDefaultsAndTypeDefaultsByKind) {
       {note, u"Text", Variant(u"")},
       {since, u"Text", Variant(Today())},
       {amount, u"Text", Variant(u"12.5")},
-      {gone, u"Text", Variant(u"")},       // Default Null: no value
+      {gone, u"Text", Variant(u"")},  // Default Null: no value
       // Expression defaults are no constant: the type's default, never their text.
       {stamp, u"Text", Variant(Today())},
       {made, u"Text", Variant(Today())},
@@ -185,7 +192,8 @@ TEST(StripDefault, TakesTheTextBetweenTheFirstTwoDoubleQuotes) {
       {u"\"ABC\"", u"ABC"}, {u"\"ABC", u"ABC"},   {u"x\"ab\"y", u"ab"}, {u"ABC", u"ABC"},
       {u"\"\"", u""},       {u"('N')", u"('N')"}, {u"", u""},           {u"a\"b\"c\"d", u"b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(clsSQLDBTestPeer::StripDefault(c.in, u"\""), c.out) << ToUtf8(c.in);
+  for (const Case& c : cases)
+    EXPECT_EQ(clsSQLDBTestPeer::StripDefault(c.in, u"\""), c.out) << ToUtf8(c.in);
   EXPECT_THROW(clsSQLDBTestPeer::StripDefault(std::u16string(32768, u'x'), u"\""), Failure);
 }
 
@@ -196,9 +204,15 @@ class SqlServerDefaults : public drivers::Driver {
  public:
   explicit SqlServerDefaults(std::unique_ptr<drivers::Driver> real) : real_(std::move(real)) {}
   std::u16string DbmsName() const override { return u"Microsoft SQL Server"; }
-  bool Query(std::u16string_view s, drivers::RowSink& sink) override { return real_->Query(s, sink); }
-  int64_t Execute(std::u16string_view s, const std::vector<Variant>& p) override { return real_->Execute(s, p); }
-  Variant LastIdentity(std::u16string_view t, std::u16string_view c) override { return real_->LastIdentity(t, c); }
+  bool Query(std::u16string_view s, drivers::RowSink& sink) override {
+    return real_->Query(s, sink);
+  }
+  int64_t Execute(std::u16string_view s, const std::vector<Variant>& p) override {
+    return real_->Execute(s, p);
+  }
+  Variant LastIdentity(std::u16string_view t, std::u16string_view c) override {
+    return real_->LastIdentity(t, c);
+  }
   void BeginTransaction() override { real_->BeginTransaction(); }
   void Commit() override { real_->Commit(); }
   void Rollback() override { real_->Rollback(); }
@@ -211,13 +225,16 @@ class SqlServerDefaults : public drivers::Driver {
                             : column.name == u"Flag"  ? u"((1))"
                                                       : nullptr;
       if (!def) continue;
-      drivers::odbc::ParsedDefault parsed = drivers::odbc::ParseColumnDefault(drivers::odbc::Dialect::SqlServer, def);
+      drivers::odbc::ParsedDefault parsed =
+          drivers::odbc::ParseColumnDefault(drivers::odbc::Dialect::SqlServer, def);
       column.defaultValue = parsed.value;
       column.defaultExpression = parsed.expression;
     }
     return schema;
   }
-  std::u16string QuoteIdentifier(std::u16string_view name) const override { return real_->QuoteIdentifier(name); }
+  std::u16string QuoteIdentifier(std::u16string_view name) const override {
+    return real_->QuoteIdentifier(name);
+  }
   void Close() override { real_->Close(); }
 
  private:
@@ -226,15 +243,18 @@ class SqlServerDefaults : public drivers::Driver {
 
 TEST(ColumnDefaultsSqlServer, ParenthesisedDefaultsAsTheServerReportsThem) {
   auto db = MakeTestDatabase("sqlite");
-  db->Exec("CREATE TABLE Product(ID varchar(10) NOT NULL PRIMARY KEY, Name varchar(20), Qty int,"
-           " Stamp datetime, Flag int); INSERT INTO Product(ID) VALUES('P1')");
+  db->Exec(
+      "CREATE TABLE Product(ID varchar(10) NOT NULL PRIMARY KEY, Name varchar(20), Qty int,"
+      " Stamp datetime, Flag int); INSERT INTO Product(ID) VALUES('P1')");
   ConnectionRef cn = db->Connect();
-  cn->Core().Attach(std::make_unique<SqlServerDefaults>(drivers::OpenDriver(db->ConnectionString(), Settings{})));
+  cn->Core().Attach(
+      std::make_unique<SqlServerDefaults>(drivers::OpenDriver(db->ConnectionString(), Settings{})));
   clsSQLDB form;
   form.TableName(u"Product");
   form.IDName(KeyNames({u"ID"}));
   ASSERT_TRUE(form.OpenRSObj(cn));
-  auto name = MakeTextBox(u"txtName"), stamp = MakeTextBox(u"txtStamp"), flag = MakeCheckBox(u"chkFlag");
+  auto name = MakeTextBox(u"txtName"), stamp = MakeTextBox(u"txtStamp"),
+       flag = MakeCheckBox(u"chkFlag");
   auto group = OptionGroup::Make(u"optQty");
   auto q0 = MakeOptionButton(group, 0), q1 = MakeOptionButton(group, 1);
   form.RelativeObj(u"Name", name, 1);

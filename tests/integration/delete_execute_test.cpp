@@ -22,7 +22,7 @@ TEST_P(Deleting, TheNeighbourBecomesCurrent) {
   auto name = MakeTextBox(u"txtName");
   form_.RelativeObj(u"Name", name, 1);
   struct Step {
-    int32_t moveTo;      // 0-based row made current first
+    int32_t moveTo;  // 0-based row made current first
     bool actual;
     bool result;
     const char16_t* current;  // after the call
@@ -30,8 +30,8 @@ TEST_P(Deleting, TheNeighbourBecomesCurrent) {
     int tableRows;
     const char16_t* message;
   } steps[] = {
-      {1, true, true, u"C03", 2, 2, u""},    // the middle row: the next one
-      {1, true, true, u"C01", 1, 1, u""},    // the last row: the one before
+      {1, true, true, u"C03", 2, 2, u""},      // the middle row: the next one
+      {1, true, true, u"C01", 1, 1, u""},      // the last row: the one before
       {0, false, true, u"<none>", 0, 1, u""},  // only from the key list
       {0, true, false, u"<none>", 0, 1, u"記錄集原無任何記錄,刪除動作自動取消!"},
   };
@@ -40,7 +40,8 @@ TEST_P(Deleting, TheNeighbourBecomesCurrent) {
       ASSERT_TRUE(form_.MoveTo(s.moveTo));
     }
     ASSERT_TRUE(form_.Show());
-    EXPECT_EQ(form_.Delete(s.actual), s.result) << form_.GetErrNo() << " " << ToUtf8(form_.GetErrMsg());
+    EXPECT_EQ(form_.Delete(s.actual), s.result)
+        << form_.GetErrNo() << " " << ToUtf8(form_.GetErrMsg());
     EXPECT_EQ(form_.GetErrMsg(), s.message);
     EXPECT_EQ(form_.GetErrNo(), 0);
     EXPECT_EQ(CurrentKey(), s.current);
@@ -102,8 +103,10 @@ TEST_P(Deleting, WhatAnotherUserDidFirst) {
 }
 
 TEST_P(Deleting, OneKeyForSeveralRowsIsRefusedAndKept) {
-  db_->Exec("CREATE TABLE Dup(Code varchar(10), Name varchar(10));"
-            "INSERT INTO Dup VALUES('A', 'x');INSERT INTO Dup VALUES('A', 'x');INSERT INTO Dup VALUES('B', 'y')");
+  db_->Exec(
+      "CREATE TABLE Dup(Code varchar(10), Name varchar(10));"
+      "INSERT INTO Dup VALUES('A', 'x');INSERT INTO Dup VALUES('A', 'x');INSERT INTO Dup "
+      "VALUES('B', 'y')");
   cn_ = db_->Connect();
   form_.TableName(u"Dup");
   form_.IDName(KeyNames({u"Code"}));

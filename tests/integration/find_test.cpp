@@ -13,12 +13,13 @@ class Finding : public FormTest {
   // pairs that tell the databases' comparisons apart (letter case, code
   // point order of a full-width form and a character beyond the BMP).
   void InsertKeys() {
-    static const char* const keys[] = {"C01", "C02", "C03", "C04", "C05", "O'Neil", "o'neil",
-                                       "50%", "500", "A*B", "AxB", "[x]", "ab", "AB", "xaby",
-                                       "É1", "é2", "（", "𠀀"};
+    static const char* const keys[] = {"C01",  "C02", "C03", "C04", "C05", "O'Neil", "o'neil",
+                                       "50%",  "500", "A*B", "AxB", "[x]", "ab",     "AB",
+                                       "xaby", "É1",  "é2",  "（",  "𠀀"};
     std::string sql;
     for (const char* key : keys) {
-      sql += "INSERT INTO Customer(CustNo, Name, Area, Qty) VALUES('" + Quoted(key) + "','n','N',1);";
+      sql +=
+          "INSERT INTO Customer(CustNo, Name, Area, Qty) VALUES('" + Quoted(key) + "','n','N',1);";
     }
     db_->Exec(sql);
   }
@@ -43,7 +44,8 @@ class Finding : public FormTest {
       }
       condition = "CustNo LIKE '%" + Quoted(escaped) + "%' ESCAPE '\\'";
     } else {
-      condition = std::string("CustNo ") + ops[mode >= 1 && mode <= 7 ? mode : 0] + " '" + Quoted(value) + "'";
+      condition = std::string("CustNo ") + ops[mode >= 1 && mode <= 7 ? mode : 0] + " '" +
+                  Quoted(value) + "'";
     }
     return db_->QueryOne("SELECT CustNo FROM Customer WHERE " + condition + " ORDER BY CustNo" +
                          (last ? " DESC" : ""));
@@ -58,22 +60,23 @@ TEST_P(Finding, EveryModeAndDirectionAgreesWithTheDatabase) {
     int16_t direction;
     const char* value;
   } cases[] = {
-      {2, 1, "C03"},    {2, 0, "C03"},     {1, 1, "C03"},    {1, 0, "C03"},  {3, 0, "C03"},
-      {4, 1, "C03"},    {4, 0, "C03"},     {5, 1, "C01"},    {6, 0, "C03"},  {6, 1, "C03"},
-      {7, 1, "C04"},    {9, 1, "C05"},     {-1, 1, "C02"},   {6, 7, "C03"},  {8, 1, "C0"},
-      {8, 0, "C0"},     {2, 1, "O'Neil"},  {2, 1, "o'neil"}, {8, 1, "'N"},   {8, 1, "50%"},
-      {8, 1, "%"},      {2, 1, "50%"},     {8, 1, "A*B"},    {8, 1, "*"},    {2, 1, "A*B"},
-      {8, 1, "[x]"},    {8, 1, "["},       {2, 1, "[x]"},    {8, 1, "ab"},   {8, 0, "ab"},
-      {8, 1, "é"},      {8, 1, "É"},       {1, 0, "é2"},     {4, 1, "（"},   {6, 0, "（"},
-      {1, 0, "𠀀"},     {2, 1, "𠀀"},      {2, 1, "none"},   {8, 1, "zz"},   {4, 1, "𠀀"},
-      {8, 1, ""},       {2, 1, ""},        {8, 1, "x*B"},    {8, 1, "x%B"},  {8, 1, "0%"},
+      {2, 1, "C03"}, {2, 0, "C03"},    {1, 1, "C03"},    {1, 0, "C03"}, {3, 0, "C03"},
+      {4, 1, "C03"}, {4, 0, "C03"},    {5, 1, "C01"},    {6, 0, "C03"}, {6, 1, "C03"},
+      {7, 1, "C04"}, {9, 1, "C05"},    {-1, 1, "C02"},   {6, 7, "C03"}, {8, 1, "C0"},
+      {8, 0, "C0"},  {2, 1, "O'Neil"}, {2, 1, "o'neil"}, {8, 1, "'N"},  {8, 1, "50%"},
+      {8, 1, "%"},   {2, 1, "50%"},    {8, 1, "A*B"},    {8, 1, "*"},   {2, 1, "A*B"},
+      {8, 1, "[x]"}, {8, 1, "["},      {2, 1, "[x]"},    {8, 1, "ab"},  {8, 0, "ab"},
+      {8, 1, "é"},   {8, 1, "É"},      {1, 0, "é2"},     {4, 1, "（"},  {6, 0, "（"},
+      {1, 0, "𠀀"},  {2, 1, "𠀀"},     {2, 1, "none"},   {8, 1, "zz"},  {4, 1, "𠀀"},
+      {8, 1, ""},    {2, 1, ""},       {8, 1, "x*B"},    {8, 1, "x%B"}, {8, 1, "0%"},
   };
   for (const Case& c : cases) {
     const bool last = c.direction == 0 && c.mode != 2;
     const std::string expected = DatabaseFinds(c.mode, c.value, last);
     ASSERT_TRUE(form_.Find(u"CustNo", u"C02"));  // current before each search
     const bool found = form_.Find(u"CustNo", FromUtf8(c.value), c.mode, c.direction);
-    const std::string where = std::to_string(c.mode) + "/" + std::to_string(c.direction) + " " + c.value;
+    const std::string where =
+        std::to_string(c.mode) + "/" + std::to_string(c.direction) + " " + c.value;
     EXPECT_EQ(found, expected != "<none>") << where << " " << ToUtf8(form_.GetErrMsg());
     EXPECT_EQ(ToUtf8(CurrentKey()), found ? expected : "C02") << where;
     EXPECT_EQ(form_.GetErrNo(), 0) << where;
@@ -90,7 +93,11 @@ TEST_P(Finding, StartsAtTheTopAndAsksForAnIndexOnce) {
   for (bool allCase : {true, false, true}) {
     EXPECT_TRUE(form_.Find(u"CustNo", u"C0", 8, 1, allCase));
     EXPECT_EQ(CurrentKey(), u"C01");
-    EXPECT_EQ(peer.Keys()->GetField(Variant(u"CustNo")).GetProperties().Item(Variant(u"Optimize")).Value(),
+    EXPECT_EQ(peer.Keys()
+                  ->GetField(Variant(u"CustNo"))
+                  .GetProperties()
+                  .Item(Variant(u"Optimize"))
+                  .Value(),
               Variant(true));
   }
   EXPECT_TRUE(form_.Find(u"CustNo", u"C0", 6, 0));
@@ -125,9 +132,10 @@ class FindingNumbers : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    db_->Exec("CREATE TABLE Item(ItemNo int NOT NULL PRIMARY KEY, Name varchar(20));"
-              "INSERT INTO Item VALUES(5,'five');INSERT INTO Item VALUES(100,'hundred');"
-              "INSERT INTO Item VALUES(1000,'thousand');INSERT INTO Item VALUES(-7,'minus');");
+    db_->Exec(
+        "CREATE TABLE Item(ItemNo int NOT NULL PRIMARY KEY, Name varchar(20));"
+        "INSERT INTO Item VALUES(5,'five');INSERT INTO Item VALUES(100,'hundred');"
+        "INSERT INTO Item VALUES(1000,'thousand');INSERT INTO Item VALUES(-7,'minus');");
     cn_ = db_->Connect();
     form_.TableName(u"Item");
     form_.IDName(KeyNames({u"ItemNo"}));
@@ -151,22 +159,24 @@ TEST_P(FindingNumbers, NumbersGoInAsWrittenAndAnythingElseAsAValue) {
       {u"-7", 2, 1, true, u"-7", 0},
       {u"99.5", 4, 1, true, u"100", 0},
       {u"100", 4, 0, true, u"1000", 0},
-      {u"100", 8, 1, true, u"100", 0},   // the text form equals, no wildcards added
-      {u"10", 8, 1, false, u"-7", 0},    // a miss: back on the first row, where it was
-      {u"1*", 8, 1, false, u"-7", 0},    // * is a character, not a wildcard
-      {u" 5 ", 2, 1, true, u"5", 0},     // a numeric text, quoted, read as a number
+      {u"100", 8, 1, true, u"100", 0},  // the text form equals, no wildcards added
+      {u"10", 8, 1, false, u"-7", 0},   // a miss: back on the first row, where it was
+      {u"1*", 8, 1, false, u"-7", 0},   // * is a character, not a wildcard
+      {u" 5 ", 2, 1, true, u"5", 0},    // a numeric text, quoted, read as a number
       {u"abc", 2, 1, false, u"-7", err::InvalidArgument},
       {u"5 Or ItemNo > 0", 2, 1, false, u"-7", err::InvalidArgument},
       {u"5'", 2, 1, false, u"-7", err::InvalidArgument},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(form_.Move(0));
-    EXPECT_EQ(form_.Find(u"ItemNo", c.criterion, c.mode, c.direction), c.found) << ToUtf8(c.criterion);
+    EXPECT_EQ(form_.Find(u"ItemNo", c.criterion, c.mode, c.direction), c.found)
+        << ToUtf8(c.criterion);
     EXPECT_EQ(Item(), c.item) << ToUtf8(c.criterion);
     EXPECT_EQ(form_.GetErrNo(), c.number) << ToUtf8(c.criterion);
     if (c.number != 0) {
       // A value that is no number of the column is said to be so.
-      EXPECT_NE(form_.GetErrMsg().find(u"does not fit"), std::u16string::npos) << ToUtf8(form_.GetErrMsg());
+      EXPECT_NE(form_.GetErrMsg().find(u"does not fit"), std::u16string::npos)
+          << ToUtf8(form_.GetErrMsg());
     }
   }
 }

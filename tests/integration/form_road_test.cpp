@@ -12,17 +12,20 @@ using namespace controls;
 class FormRoad : public FormTest {};
 
 TEST_P(FormRoad, SearchDefaultsListsAddUpdateDeleteExecute) {
-  db_->Exec("CREATE TABLE Orders(OrderNo varchar(10) NOT NULL PRIMARY KEY, Customer varchar(20) DEFAULT '散客',"
-            " Qty int DEFAULT 1, Rush boolean DEFAULT false, Note varchar(40));"
-            "INSERT INTO Orders VALUES('A001', '台北', 3, true, 'first');"
-            "INSERT INTO Orders VALUES('A002', '高雄', 5, false, NULL);"
-            "INSERT INTO Orders VALUES('A003', '台北', 2, false, 'O''Brien');");
+  db_->Exec(
+      "CREATE TABLE Orders(OrderNo varchar(10) NOT NULL PRIMARY KEY, Customer varchar(20) DEFAULT "
+      "'散客',"
+      " Qty int DEFAULT 1, Rush boolean DEFAULT false, Note varchar(40));"
+      "INSERT INTO Orders VALUES('A001', '台北', 3, true, 'first');"
+      "INSERT INTO Orders VALUES('A002', '高雄', 5, false, NULL);"
+      "INSERT INTO Orders VALUES('A003', '台北', 2, false, 'O''Brien');");
   cn_ = db_->Connect();
   form_.TableName(u"Orders");
   form_.IDName(KeyNames({u"OrderNo"}));
   form_.OrderClause(u"OrderNo");
   ASSERT_TRUE(form_.OpenRSObj(cn_));
-  auto orderNo = MakeTextBox(u"txtOrderNo"), qty = MakeTextBox(u"txtQty"), note = MakeTextBox(u"txtNote");
+  auto orderNo = MakeTextBox(u"txtOrderNo"), qty = MakeTextBox(u"txtQty"),
+       note = MakeTextBox(u"txtNote");
   auto customer = MakeComboBox(u"cboCustomer");
   auto rush = MakeCheckBox(u"chkRush");
   form_.RelativeObj(u"OrderNo", orderNo, 1);

@@ -15,7 +15,9 @@ PropertyControlRef MakeList(const char16_t* name, bool withText, int refuseAfter
   PropertyControl::Builder b(u"HostList");
   b.Property(PropertyDefinition(u"Name", PropertyKind::Text, Variant(name)).ReadOnly());
   b.Property(PropertyDefinition(u"ListCount", PropertyKind::Long, int32_t{0})
-                 .OnGet([items](PropertyControl&) { return Variant(static_cast<int32_t>(items->size())); }));
+                 .OnGet([items](PropertyControl&) {
+                   return Variant(static_cast<int32_t>(items->size()));
+                 }));
   if (withText) b.Property(PropertyDefinition(u"Text", PropertyKind::Text, Variant(u"")));
   b.Method(u"Clear", [items](PropertyControl&, const std::vector<Variant>&) {
     items->clear();
@@ -38,21 +40,25 @@ class ListFilling : public FormTest {
   void SetUp() override {
     FormTest::SetUp();
     InsertCustomers(4);
-    db_->Exec("INSERT INTO Customer(CustNo, Name, Area) VALUES('C05', NULL, 'N');"
-              "INSERT INTO Customer(CustNo, Name, Area) VALUES('C06', '客戶1', 'S');");
+    db_->Exec(
+        "INSERT INTO Customer(CustNo, Name, Area) VALUES('C05', NULL, 'N');"
+        "INSERT INTO Customer(CustNo, Name, Area) VALUES('C06', '客戶1', 'S');");
   }
   std::vector<std::u16string> Items(const PropertyControlRef& c) { return ListItems(*c); }
   // Every name of the table in key order, Nulls left out.
-  std::vector<std::u16string> AllNames() { return {u"客戶1", u"客戶2", u"客戶3", u"客戶4", u"客戶1"}; }
+  std::vector<std::u16string> AllNames() {
+    return {u"客戶1", u"客戶2", u"客戶3", u"客戶4", u"客戶1"};
+  }
 };
 
 TEST_P(ListFilling, ListsAreFoundByTryingAndFilledFromEveryRow) {
   form_.WhereClause(u"Area='N'");  // the list ignores the filter
   form_.OrderClause(u"CustNo");
-  OpenCustomers(false);              // the source is still "Select Top 1 ..."
+  OpenCustomers(false);  // the source is still "Select Top 1 ..."
   ASSERT_NE(form_.GetRSSource().find(u"Top 1"), std::u16string::npos);
   for (bool comboFirst : {false, true}) {
-    auto text = MakeTextBox(u"txtName"), combo = MakeComboBox(u"cboName"), area = MakeListBox(u"lstArea");
+    auto text = MakeTextBox(u"txtName"), combo = MakeComboBox(u"cboName"),
+         area = MakeListBox(u"lstArea");
     text->Put(u"Text", Variant(u"typed"));
     combo->Put(u"Text", Variant(u"kept"));  // a combo box keeps its edit text through Clear
     form_.ClearRelative();
@@ -64,7 +70,7 @@ TEST_P(ListFilling, ListsAreFoundByTryingAndFilledFromEveryRow) {
     form_.RelativeObj(u"Area", area, 1);
     EXPECT_TRUE(form_.IsDataChanged());
     ASSERT_TRUE(form_.ReAddItem()) << ToUtf8(form_.GetErrMsg());
-    EXPECT_EQ(Items(combo), AllNames());                                           // Null adds nothing, duplicates stay
+    EXPECT_EQ(Items(combo), AllNames());  // Null adds nothing, duplicates stay
     EXPECT_EQ(Items(area), (std::vector<std::u16string>{u"N", u"S", u"N", u"S", u"N", u"S"}));
     EXPECT_EQ(combo->Get(u"Text").ToText(), u"kept");
     EXPECT_EQ(area->Get(u"Text").ToText(), u"");  // a list box has no text after Clear
@@ -76,7 +82,8 @@ TEST_P(ListFilling, ListsAreFoundByTryingAndFilledFromEveryRow) {
 
 TEST_P(ListFilling, RefilledOnlyAfterTheDataChanged) {
   OpenCustomers();
-  auto combo = MakeComboBox(u"cboName"), key = MakeTextBox(u"txtKey"), area = MakeTextBox(u"txtArea");
+  auto combo = MakeComboBox(u"cboName"), key = MakeTextBox(u"txtKey"),
+       area = MakeTextBox(u"txtArea");
   form_.RelativeObj(u"CustNo", key, 1);
   form_.RelativeObj(u"Area", area, 1);
   form_.RelativeObj(u"Name", combo, 1);
@@ -120,10 +127,11 @@ TEST_P(ListFilling, FailuresByStep) {
     EXPECT_FALSE(form_.ReAddItem()) << c.what;
     EXPECT_NE(form_.GetErrNo(), 0) << c.what;
     EXPECT_EQ(Items(c.control).size(), c.itemsLeft) << c.what;
-    EXPECT_TRUE(Items(later).empty()) << c.what;  // the bindings after it wait
+    EXPECT_TRUE(Items(later).empty()) << c.what;   // the bindings after it wait
     EXPECT_TRUE(form_.IsDataChanged()) << c.what;  // so the next call tries again
     if (c.code == 128) {
-      EXPECT_EQ(form_.GetErrMsg(), u"整理lstFull 時發生錯誤!\r\n因為:HostList發生\r\nthe list is full");
+      EXPECT_EQ(form_.GetErrMsg(),
+                u"整理lstFull 時發生錯誤!\r\n因為:HostList發生\r\nthe list is full");
     } else {
       EXPECT_EQ(form_.GetErrMsg(), u"") << c.what;
     }
@@ -131,8 +139,9 @@ TEST_P(ListFilling, FailuresByStep) {
 }
 
 TEST_P(ListFilling, TheClauseWordsAreFoundInsideNamesToo) {
-  db_->Exec("CREATE TABLE Somewhere(Code varchar(10) NOT NULL PRIMARY KEY, Name varchar(10));"
-            "INSERT INTO Somewhere VALUES('A', 'x')");
+  db_->Exec(
+      "CREATE TABLE Somewhere(Code varchar(10) NOT NULL PRIMARY KEY, Name varchar(10));"
+      "INSERT INTO Somewhere VALUES('A', 'x')");
   cn_ = db_->Connect();
   form_.TableName(u"Somewhere");
   form_.IDName(KeyNames({u"Code"}));

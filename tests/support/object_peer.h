@@ -19,6 +19,8 @@ class clsSQLDBTestPeer {
   static std::u16string StripDefault(const std::u16string& value, const std::u16string& quote) {
     return clsSQLDB::StripDefault(value, quote);
   }
+  // Drops the current-row record set, as a failed open leaves it.
+  void DropCurrent() { o_.rsCurrent.reset(); }
   clsSQLDB& Object() { return o_; }
 
  private:
