@@ -1,6 +1,8 @@
 // Find: comparison modes and directions, the criterion as a plain value,
 // agreement with the database's own comparisons, and the miss that loads
 // the key list again.
+#include "platform/drivers/driver.h"
+#include "platform/recordset/core.h"
 #include "support/form_fixture.h"
 #include "support/object_peer.h"
 
@@ -240,6 +242,63 @@ TEST_P(FindingNumbers, ARefusedSearchLeavesTheFormWhereItWas) {
   EXPECT_EQ(Item(), u"1000");
   ASSERT_TRUE(form_.Move(-3));
   EXPECT_EQ(Item(), u"100");
+}
+
+// A database whose collation ignores letter case, as SQL Server's usual
+// ones do: SQLite underneath, reporting the broad Like rule.
+class CaseBlindDriver : public drivers::Driver {
+ public:
+  explicit CaseBlindDriver(std::unique_ptr<drivers::Driver> real) : real_(std::move(real)) {}
+  std::u16string DbmsName() const override { return u"Microsoft SQL Server"; }
+  drivers::LikeCase TextLikeCase() const override { return drivers::LikeCase::Broad; }
+  bool Query(std::u16string_view s, drivers::RowSink& sink) override {
+    return real_->Query(s, sink);
+  }
+  int64_t Execute(std::u16string_view s, const std::vector<Variant>& p) override {
+    return real_->Execute(s, p);
+  }
+  Variant LastIdentity(std::u16string_view t, std::u16string_view c) override {
+    return real_->LastIdentity(t, c);
+  }
+  void BeginTransaction() override { real_->BeginTransaction(); }
+  void Commit() override { real_->Commit(); }
+  void Rollback() override { real_->Rollback(); }
+  drivers::TableSchema DescribeTable(std::u16string_view t) override {
+    return real_->DescribeTable(t);
+  }
+  std::u16string QuoteIdentifier(std::u16string_view n) const override {
+    return real_->QuoteIdentifier(n);
+  }
+  void Close() override { real_->Close(); }
+
+ private:
+  std::unique_ptr<drivers::Driver> real_;
+};
+
+TEST(FindingCaseBlind, ContainsIgnoresCaseWhereTheDatabaseDoesEqualityStaysExact) {
+  auto db = MakeTestDatabase("sqlite");
+  db->Exec(
+      "CREATE TABLE Customer(CustNo varchar(10) NOT NULL PRIMARY KEY, Name varchar(20));"
+      "INSERT INTO Customer VALUES('AB1', 'x');INSERT INTO Customer VALUES('É2', 'y');"
+      "INSERT INTO Customer VALUES('ｘ3', 'z')");
+  ConnectionRef cn = db->Connect();
+  cn->Core().Attach(
+      std::make_unique<CaseBlindDriver>(drivers::OpenDriver(db->ConnectionString(), Settings{})));
+  clsSQLDB form;
+  form.TableName(u"Customer");
+  form.IDName(KeyNames({u"CustNo"}));
+  ASSERT_TRUE(form.OpenRSObj(cn));
+  ASSERT_TRUE(form.GetAllID());
+  auto key = [&] { return form.Value(u"CustNo").ToText(); };
+  EXPECT_TRUE(form.Find(u"CustNo", u"é", 8));
+  EXPECT_EQ(key(), u"É2");
+  EXPECT_TRUE(form.Find(u"CustNo", u"Ｘ", 8));  // full-width Latin
+  EXPECT_EQ(key(), u"ｘ3");
+  EXPECT_TRUE(form.Find(u"CustNo", u"ab", 8));
+  EXPECT_EQ(key(), u"AB1");
+  // = compares exactly: a host on such a database passes the stored case.
+  EXPECT_FALSE(form.Find(u"CustNo", u"ab1"));
+  EXPECT_TRUE(form.Find(u"CustNo", u"AB1"));
 }
 
 SQLDB_ALL_BACKENDS(Finding);
