@@ -73,11 +73,11 @@ std::u16string LiteralPattern(std::u16string_view value) {
   return out;
 }
 
-// A value as the literal of a criterion: a number as written, anything else
-// between single quotes with its own quotes doubled.
+// A value typed for the search as the literal of a criterion: a number as
+// written, anything else a quoted text.
 std::u16string CriterionValue(std::u16string_view value, bool asNumber) {
   if (asNumber) return std::u16string(value);
-  return detail::Enclose(detail::DoubleQuotes(value), u"'");
+  return detail::CriteriaLiteral(Variant(value));
 }
 
 }  // namespace
@@ -201,10 +201,7 @@ void clsSQLDB::PositionOnKey(const std::vector<Variant>& vKey) {
   keys.Filter(u"");
   bool found = false;
   if (!vKey.empty() && !keys.IsEOF()) {
-    const Variant& first = vKey[0];
-    const bool number = first.IsNumber() && first.Type() != VarType::Boolean;
-    const std::u16string criterion =
-        GetIDName(0) + u" = " + CriterionValue(first.ToText(settings_), number);
+    const std::u16string criterion = GetIDName(0) + u" = " + detail::CriteriaLiteral(vKey[0]);
     keys.Find(criterion, 0, adSearchForward);
     while (!keys.IsEOF()) {
       found = true;
