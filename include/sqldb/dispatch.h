@@ -91,6 +91,11 @@ struct Member {
   std::u16string description;
 };
 
+// One entry as the listing shows it: "Move(lMoveTarget As Long) As Boolean",
+// "[Index As Integer = 0]" for an optional parameter, "ByRef " for a
+// by-reference one, " = value" for the value of a let or set.
+std::u16string Signature(const Member& member);
+
 // One argument of a call: a value, or absent (the parameter's default).
 class Arg {
  public:

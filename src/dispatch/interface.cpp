@@ -214,6 +214,24 @@ const Member* Interface::Find(DispId id, Kind kind) const noexcept {
   return row ? &impl_->members[static_cast<size_t>(row - impl_->rows.data())] : nullptr;
 }
 
+std::u16string Signature(const Member& m) {
+  std::u16string out = m.name;
+  if (m.kind == Method || !m.parameters.empty()) {
+    out += m.kind == Method ? u"(" : u" = ";
+    for (size_t i = 0; i < m.parameters.size(); ++i) {
+      const Parameter& p = m.parameters[i];
+      if (i) out += u", ";
+      if (p.optional) out += u"[";
+      if (p.byRef) out += u"ByRef ";
+      out += p.name + u" As " + std::u16string(TypeName(p.type));
+      if (p.optional) out += u" = " + Literal(p.defaultValue) + u"]";
+    }
+    if (m.kind == Method) out += u")";
+  }
+  if (m.result != Type::None) out += u" As " + std::u16string(TypeName(m.result));
+  return out;
+}
+
 std::u16string Interface::Describe() const {
   std::u16string out = impl_->name + u"\n";
   for (const Member& m : impl_->members) {
@@ -221,20 +239,7 @@ std::u16string Interface::Describe() const {
     while (id.size() < 4) id.insert(id.begin(), u' ');
     std::u16string kind(KindName(m.kind));
     while (kind.size() < 7) kind += u' ';
-    out += id + u" " + kind + u" " + m.name;
-    if (m.kind == Method || !m.parameters.empty()) {
-      out += m.kind == Method ? u"(" : u" = ";
-      for (size_t i = 0; i < m.parameters.size(); ++i) {
-        const Parameter& p = m.parameters[i];
-        if (i) out += u", ";
-        if (p.optional) out += u"[";
-        if (p.byRef) out += u"ByRef ";
-        out += p.name + u" As " + std::u16string(TypeName(p.type));
-        if (p.optional) out += u" = " + Literal(p.defaultValue) + u"]";
-      }
-      if (m.kind == Method) out += u")";
-    }
-    if (m.result != Type::None) out += u" As " + std::u16string(TypeName(m.result));
+    out += id + u" " + kind + u" " + Signature(m);
     if (!m.description.empty()) out += u"  ' " + m.description;
     out += u"\n";
   }
