@@ -59,7 +59,7 @@ size_t ParameterIndex(const Member& m, std::u16string_view name) {
 
 // Calls a member with Python arguments; sqldb.Ref arguments receive what a
 // by-reference parameter wrote back, also when the member fails.
-py::object Call(const BoundMember& m, Kind kind, py::args args, py::kwargs kwargs) {
+py::object Call(const BoundMember& m, Kind kind, py::tuple args, py::handle kwargs) {
   const size_t n = args.size();
   std::vector<Arg> values(n);
   const auto parameter = [&](size_t i) -> const dispatch::Parameter* {
@@ -70,9 +70,9 @@ py::object Call(const BoundMember& m, Kind kind, py::args args, py::kwargs kwarg
   for (size_t i = 0; i < n; ++i) {
     if (py::isinstance(args[i], ModuleTypes().refType)) refs.emplace_back(i, args[i]);
   }
-  if (kwargs && !kwargs.empty()) {
+  if (kwargs && PyDict_Size(kwargs.ptr()) > 0) {
     if (!m.info) throw Failure(448, u"sqldb.Dispatch", u"Named arguments need a member of a table");
-    for (auto [key, value] : kwargs) {
+    for (auto [key, value] : py::reinterpret_borrow<py::dict>(kwargs)) {
       const size_t i = ParameterIndex(*m.info, TextOf(key));
       if (i < values.size() && values[i].Present()) {
         throw Failure(dispatch::err::WrongArgumentCount, u"sqldb.Dispatch",
@@ -216,6 +216,101 @@ PropertyControlRef AsPropertyControl(const Handle& h) {
   return c;
 }
 
+// The Python error for the C++ exception being handled.
+void SetPythonError() {
+  try {
+    throw;
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (const py::builtin_exception& e) {
+    e.set_error();
+  } catch (const NameFailure& f) {
+    py::object e = py::reinterpret_borrow<py::object>(ModuleTypes().memberNotFound)(
+        f.Number(), FromText(f.Source()), FromText(f.Description()));
+    PyErr_SetObject(ModuleTypes().memberNotFound.ptr(), e.ptr());
+  } catch (const Failure& f) {
+    py::object e = py::reinterpret_borrow<py::object>(ModuleTypes().failure)(
+        f.Number(), FromText(f.Source()), FromText(f.Description()));
+    PyErr_SetObject(ModuleTypes().failure.ptr(), e.ptr());
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  } catch (...) {
+    PyErr_SetString(PyExc_RuntimeError, "unknown C++ exception");
+  }
+}
+
+PyTypeObject& Slots(py::handle type) { return *reinterpret_cast<PyTypeObject*>(type.ptr()); }
+
+Target TargetOfSelf(Form& f) {
+  Target t;
+  t.form = f.form;
+  t.iface = &dispatch::ClassInterface();
+  return t;
+}
+Target TargetOfSelf(Handle& h) { return Target{nullptr, h.object, h.iface}; }
+
+// Attribute reads and writes go to the dispatch table first, so that a
+// member costs one name lookup (and no AttributeError raised and dropped, as
+// a __getattr__ hook would); names of the Python object model (_x, __x__)
+// and anything the table lacks go to the ordinary lookup.
+template <class Self>
+PyObject* GetAttribute(PyObject* self, PyObject* name) {
+  try {
+    if (!PyUnicode_Check(name)) return PyObject_GenericGetAttr(self, name);
+    const std::u16string n = TextOf(name);
+    if (Private(n)) return PyObject_GenericGetAttr(self, name);
+    Self& native = py::handle(self).cast<Self&>();
+    return Resolve(TargetOfSelf(native), n).release().ptr();
+  } catch (...) {
+    SetPythonError();
+    return nullptr;
+  }
+}
+
+template <class Self>
+int SetAttribute(PyObject* self, PyObject* name, PyObject* value) {
+  try {
+    if (!PyUnicode_Check(name)) return PyObject_GenericSetAttr(self, name, value);
+    const std::u16string n = TextOf(name);
+    if (Private(n) || !value) return PyObject_GenericSetAttr(self, name, value);
+    Self& native = py::handle(self).cast<Self&>();
+    Assign(TargetOfSelf(native), n, value);
+    return 0;
+  } catch (...) {
+    SetPythonError();
+    return -1;
+  }
+}
+
+PyObject* MemberCall(PyObject* self, PyObject* args, PyObject* kwargs) {
+  try {
+    const BoundMember& m = py::handle(self).cast<const BoundMember&>();
+    const Kind kind = m.kind == dispatch::Get ? dispatch::Method | dispatch::Get : m.kind;
+    return Call(m, kind, py::reinterpret_borrow<py::tuple>(args), kwargs).release().ptr();
+  } catch (...) {
+    SetPythonError();
+    return nullptr;
+  }
+}
+
+// The default member: rs.Fields("Name"), errors(0), a control's value.
+py::object CallDefault(Handle& self, py::tuple args, py::handle kwargs) {
+  BoundMember member{Target{nullptr, self.object, self.iface}, dispatch::kDefaultMember,
+                     dispatch::Method | dispatch::Get, nullptr, u""};
+  if (self.iface) member.info = self.iface->Find(dispatch::kDefaultMember, member.kind);
+  return Call(member, member.kind, std::move(args), kwargs);
+}
+
+PyObject* ObjectCall(PyObject* self, PyObject* args, PyObject* kwargs) {
+  try {
+    Handle& h = py::handle(self).cast<Handle&>();
+    return CallDefault(h, py::reinterpret_borrow<py::tuple>(args), kwargs).release().ptr();
+  } catch (...) {
+    SetPythonError();
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 py::object WrapObject(const ObjectRef& object) {
@@ -235,27 +330,17 @@ PYBIND11_MODULE(_native, m) {
   types.datetime = py::object(datetime.attr("datetime")).release();
   types.date = py::object(datetime.attr("date")).release();
 
+  // Failures raised in the functions pybind11 wraps (the presets, describe).
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
-    } catch (const NameFailure& f) {
-      py::object e = py::reinterpret_borrow<py::object>(ModuleTypes().memberNotFound)(
-          f.Number(), FromText(f.Source()), FromText(f.Description()));
-      PyErr_SetObject(ModuleTypes().memberNotFound.ptr(), e.ptr());
-    } catch (const Failure& f) {
-      py::object e = py::reinterpret_borrow<py::object>(ModuleTypes().failure)(
-          f.Number(), FromText(f.Source()), FromText(f.Description()));
-      PyErr_SetObject(ModuleTypes().failure.ptr(), e.ptr());
+    } catch (const Failure&) {
+      SetPythonError();
     }
   });
 
-  py::class_<BoundMember>(m, "Member", "A member bound to its object; call it.")
-      .def("__call__",
-           [](const BoundMember& self, py::args args, py::kwargs kwargs) {
-             return Call(self,
-                         self.kind == dispatch::Get ? dispatch::Method | dispatch::Get : self.kind,
-                         std::move(args), std::move(kwargs));
-           })
+  py::class_<BoundMember> member(m, "Member", "A member bound to its object; call it.");
+  member
       .def_property_readonly("__doc__",
                              [](const BoundMember& self) { return FromText(MemberDoc(self)); })
       .def_property_readonly("name", [](const BoundMember& self) { return FromText(self.name); })
@@ -263,64 +348,27 @@ PYBIND11_MODULE(_native, m) {
         return FromText(u"<sqldb member " +
                         (self.info ? dispatch::Signature(*self.info) : self.name) + u">");
       });
+  Slots(member).tp_call = &MemberCall;
 
   py::class_<Form> form(m, "clsSQLDB");
   form.def(py::init([] { return Form{std::make_shared<clsSQLDB>()}; }))
-      .def("__getattr__",
-           [](Form& self, py::str name) -> py::object {
-             const std::u16string n = TextOf(name);
-             if (Private(n)) throw py::attribute_error(name);
-             Target t;
-             t.form = self.form;
-             t.iface = &dispatch::ClassInterface();
-             return Resolve(t, n);
-           })
-      .def("__setattr__",
-           [](Form& self, py::str name, py::handle value) {
-             const std::u16string n = TextOf(name);
-             if (Private(n)) throw py::attribute_error(name);
-             Target t;
-             t.form = self.form;
-             t.iface = &dispatch::ClassInterface();
-             Assign(t, n, value);
-           })
       .def("__dir__", [](Form&) { return Names(&dispatch::ClassInterface()); })
       .def("__repr__", [](Form& self) {
         return FromText(u"<sqldb.clsSQLDB " + self.form->TableName() + u">");
       });
   form.attr("__doc__") = FromText(u"The form object. Its members, by dispatch id:\n\n" +
                                   dispatch::ClassInterface().Describe());
+  Slots(form).tp_getattro = &GetAttribute<Form>;
+  Slots(form).tp_setattro = &SetAttribute<Form>;
 
   py::class_<Handle> object(
       m, "Object", "A connection, record set, field, error or control, reached by member name.");
   types.objectType = object;
   object
-      .def("__getattr__",
-           [](Handle& self, py::str name) -> py::object {
-             const std::u16string n = TextOf(name);
-             if (Private(n)) throw py::attribute_error(name);
-             return Resolve(Target{nullptr, self.object, self.iface}, n);
-           })
-      .def("__setattr__",
-           [](Handle& self, py::str name, py::handle value) {
-             const std::u16string n = TextOf(name);
-             if (Private(n)) throw py::attribute_error(name);
-             Assign(Target{nullptr, self.object, self.iface}, n, value);
-           })
-      .def("__call__",
-           [](Handle& self, py::args args, py::kwargs kwargs) {
-             BoundMember member{Target{nullptr, self.object, self.iface}, dispatch::kDefaultMember,
-                                dispatch::Method | dispatch::Get, nullptr, u""};
-             if (self.iface) member.info = self.iface->Find(dispatch::kDefaultMember, member.kind);
-             return Call(member, member.kind, std::move(args), std::move(kwargs));
-           })
       .def("__getitem__",
            [](Handle& self, py::object key) {
-             BoundMember member{Target{nullptr, self.object, self.iface}, dispatch::kDefaultMember,
-                                dispatch::Method | dispatch::Get, nullptr, u""};
-             if (self.iface) member.info = self.iface->Find(dispatch::kDefaultMember, member.kind);
              py::tuple args = py::isinstance<py::tuple>(key) ? py::tuple(key) : py::make_tuple(key);
-             return Call(member, member.kind, args, py::kwargs());
+             return CallDefault(self, args, py::handle());
            })
       .def("__len__",
            [](Handle& self) {
@@ -352,6 +400,12 @@ PYBIND11_MODULE(_native, m) {
         }
         return FromText(u"<sqldb.Object " + kind + u">");
       });
+  Slots(object).tp_getattro = &GetAttribute<Handle>;
+  Slots(object).tp_setattro = &SetAttribute<Handle>;
+  Slots(object).tp_call = &ObjectCall;
+  PyType_Modified(&Slots(member));
+  PyType_Modified(&Slots(form));
+  PyType_Modified(&Slots(object));
 
   // The platform objects a script creates itself.
   m.def("_open_connection",
