@@ -4,8 +4,8 @@
 // write-back.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -111,10 +111,23 @@ std::set<std::u16string> HeaderMembers() {
   const size_t start = header.find(" public:");
   const size_t end = header.find(" private:");
   header = header.substr(start, end - start);
+  // A declaration starts a line indented by two spaces; the member's name is
+  // the identifier just before its first parenthesis.
   std::set<std::u16string> names;
-  const std::regex declaration(R"(\n  [A-Za-z_][\w:<>, ]*[\s&*]([A-Z]\w*)\()");
-  for (std::sregex_iterator it(header.begin(), header.end(), declaration), e; it != e; ++it) {
-    names.insert(FromUtf8((*it)[1].str()));
+  std::istringstream lines(header);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] == ' ' || line[2] == '/')
+      continue;
+    const size_t paren = line.find('(');
+    if (paren == std::string::npos) continue;
+    size_t begin = paren;
+    while (begin > 0 &&
+           (std::isalnum(static_cast<unsigned char>(line[begin - 1])) || line[begin - 1] == '_')) {
+      --begin;
+    }
+    const std::string name = line.substr(begin, paren - begin);
+    if (!name.empty() && std::isupper(static_cast<unsigned char>(name[0])))
+      names.insert(FromUtf8(name));
   }
   return names;
 }
