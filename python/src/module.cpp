@@ -260,7 +260,15 @@ PyObject* GetAttribute(PyObject* self, PyObject* name) {
     const std::u16string n = TextOf(name);
     if (Private(n)) return PyObject_GenericGetAttr(self, name);
     Self& native = py::handle(self).cast<Self&>();
-    return Resolve(TargetOfSelf(native), n).release().ptr();
+    try {
+      return Resolve(TargetOfSelf(native), n).release().ptr();
+    } catch (const NameFailure&) {
+      // Not a member: what a Python subclass defines, else the failure.
+      if (PyObject* found = PyObject_GenericGetAttr(self, name)) return found;
+      if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return nullptr;
+      PyErr_Clear();
+      throw;
+    }
   } catch (...) {
     SetPythonError();
     return nullptr;
@@ -274,7 +282,15 @@ int SetAttribute(PyObject* self, PyObject* name, PyObject* value) {
     const std::u16string n = TextOf(name);
     if (Private(n) || !value) return PyObject_GenericSetAttr(self, name, value);
     Self& native = py::handle(self).cast<Self&>();
-    Assign(TargetOfSelf(native), n, value);
+    try {
+      Assign(TargetOfSelf(native), n, value);
+    } catch (const NameFailure&) {
+      // Not a member: an attribute of a Python subclass, else the failure.
+      if (PyObject_GenericSetAttr(self, name, value) == 0) return 0;
+      if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+      PyErr_Clear();
+      throw;
+    }
     return 0;
   } catch (...) {
     SetPythonError();

@@ -247,6 +247,19 @@ class Members(unittest.TestCase):
             db.GetFieldName(position)  # no current row
         self.assertEqual(position.value, 3)
 
+    def test_a_python_subclass_keeps_its_own_attributes(self):
+        class CustomerForm(sqldb.clsSQLDB):
+            def configure(self):
+                self.TableName = "Customer"
+                self.note = "mine"
+                return self.TableName
+
+        form = CustomerForm()
+        self.assertEqual(form.configure(), "Customer")
+        self.assertEqual(form.note, "mine")
+        with self.assertRaises(sqldb.MemberNotFound):
+            sqldb.clsSQLDB().note = "x"
+
     def test_optional_and_named_arguments(self):
         db = sqldb.clsSQLDB()
         db.IDName = ["A", "B"]
