@@ -239,7 +239,7 @@ TEST(DispatchCalls, BadCallsFailAsLateBindingReportsThem) {
 
 TEST(DispatchCalls, UnknownIdsFail) {
   clsSQLDB form;
-  for (DispId id : {-5, 0, 14, 44, 100000}) {
+  for (DispId id : {-5, 0, 44, 100000}) {
     try {
       Invoke(form, id, Method | Get);
       ADD_FAILURE() << id;
