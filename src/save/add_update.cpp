@@ -95,9 +95,10 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
   if (upper < kMaxCheckedKeyFields) {
     std::vector<Variant> entered;
     for (int32_t i = 0; i <= upper; ++i) {
-      entered.emplace_back(GetTempString(vIDName.At(i).ToText(settings_)));
+      const std::u16string name = vIDName.At(i).ToText(settings_);
+      entered.push_back(EnteredKeyValue(name, GetTempString(name)));
     }
-    criteria = detail::BuildKeyCriteria(sBaseWhere, vIDName, entered, settings_);
+    criteria = KeyCriteria(entered);
   }
   std::u16string statement;
   const size_t where = text::FindIgnoreCase(sRecordSource, u" Where ");
@@ -134,6 +135,7 @@ bool clsSQLDB::Add() {
   RecoverState();
   // Whatever way Add ends without saving, nothing it started stays pending.
   UnlessSucceeded cleanup([this] { CancelPendingSave(); });
+  if (RefuseUnwritableKey(true)) return false;
   if (CheckDuplicateKey(true)) {
     SetError(119, u"");
     return false;
@@ -214,6 +216,7 @@ bool clsSQLDB::Update() {
   RecoverState();
   // Whatever way Update ends without saving, its edit does not stay pending.
   UnlessSucceeded cleanup([this] { CancelPendingSave(); });
+  if (RefuseUnwritableKey(false)) return false;
   if (CheckDuplicateKey(false)) {
     SetError(119, u"");
     return false;
