@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "sqldb/clsSQLDB.h"
+#include "sqldb/export.h"
 #include "sqldb/variant.h"
 
 namespace sqldb::dispatch {
@@ -70,8 +71,8 @@ enum class Type : uint8_t {
   Connection,
   Recordset,
 };
-std::u16string_view TypeName(Type type);
-std::u16string_view KindName(Kind kind);
+SQLDB_API std::u16string_view TypeName(Type type);
+SQLDB_API std::u16string_view KindName(Kind kind);
 
 struct Parameter {
   std::u16string name;
@@ -94,7 +95,7 @@ struct Member {
 // One entry as the listing shows it: "Move(lMoveTarget As Long) As Boolean",
 // "[Index As Integer = 0]" for an optional parameter, "ByRef " for a
 // by-reference one, " = value" for the value of a let or set.
-std::u16string Signature(const Member& member);
+SQLDB_API std::u16string Signature(const Member& member);
 
 // One argument of a call: a value, or absent (the parameter's default).
 class Arg {
@@ -114,7 +115,7 @@ class Arg {
 };
 
 // The members of one class.
-class Interface {
+class SQLDB_API Interface {
  public:
   struct Impl;
   explicit Interface(std::unique_ptr<Impl> impl);
@@ -143,18 +144,19 @@ class Interface {
 };
 
 // clsSQLDB (its interface is _clsSQLDB).
-const Interface& ClassInterface();
-Variant Invoke(clsSQLDB& object, DispId id, Kind kind, std::span<Arg> args = {});
-Variant Invoke(clsSQLDB& object, std::u16string_view name, Kind kind, std::span<Arg> args = {});
+SQLDB_API const Interface& ClassInterface();
+SQLDB_API Variant Invoke(clsSQLDB& object, DispId id, Kind kind, std::span<Arg> args = {});
+SQLDB_API Variant Invoke(clsSQLDB& object, std::u16string_view name, Kind kind,
+                         std::span<Arg> args = {});
 
 // The platform objects: Connection, Recordset, and the Fields, Field,
 // Properties, Property, Errors and Error objects their members hand out.
 // nullptr for an object without a table: a control, reached by member name
 // (Get, Put, PutRef or Call of the control; id 0 is its default member).
-const Interface* InterfaceOf(const Object& object);
-Variant Invoke(const ObjectRef& object, DispId id, Kind kind, std::span<Arg> args = {});
-Variant Invoke(const ObjectRef& object, std::u16string_view name, Kind kind,
-               std::span<Arg> args = {});
+SQLDB_API const Interface* InterfaceOf(const Object& object);
+SQLDB_API Variant Invoke(const ObjectRef& object, DispId id, Kind kind, std::span<Arg> args = {});
+SQLDB_API Variant Invoke(const ObjectRef& object, std::u16string_view name, Kind kind,
+                         std::span<Arg> args = {});
 
 // The failure numbers of a call that does not reach its member.
 namespace err {
