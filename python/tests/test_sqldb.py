@@ -116,6 +116,17 @@ class FormRoad(unittest.TestCase):
         self.assertEqual(db.GetRSCount(), 6)
         self.assertEqual(db.Value("CustNo"), "C09")
 
+        # Search, a statement of the host's, delete.
+        self.assertTrue(db.Find("CustNo", "C04"), db.GetErrMsg)
+        self.assertEqual(db.GetRSPosition(), 4)
+        self.assertTrue(db.Execute("Update Customer Set Qty = 40 Where CustNo = 'C04'"))
+        self.assertTrue(db.ReGetRecords())
+        self.assertEqual(db.Value("Qty"), 40)
+        self.assertTrue(db.Delete(), db.GetErrMsg)
+        self.assertEqual(db.GetRSCount(), 5)
+        self.assertTrue(db.SetDefaultValue(), db.GetErrMsg)
+        self.assertTrue(db.ReAddItem(), db.GetErrMsg)
+
         # A statement the database refuses: the failure, then the provider records.
         with self.assertRaises(sqldb.Failure) as refused:
             cn.Execute("Select * From NoSuchTable")

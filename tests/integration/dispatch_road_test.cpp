@@ -105,6 +105,21 @@ TEST_P(DispatchRoad, BrowseShowAddAndUpdateByName) {
   EXPECT_EQ(Call(u"GetRSCount"), Variant(int32_t{6}));
   EXPECT_EQ(Call(u"IsReadOnly"), Variant(false));
 
+  // Search, a statement of the host's, delete, defaults and list filling.
+  EXPECT_EQ(Call(u"Find", {u"CustNo", u"C04"}), Variant(true)) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(Call(u"GetRSPosition"), Variant(int32_t{4}));
+  EXPECT_EQ(Call(u"Execute", {u"Update Customer Set Qty = 40 Where CustNo = 'C04'"}),
+            Variant(true));
+  EXPECT_EQ(Call(u"ReGetRecords"), Variant(true));
+  EXPECT_EQ(Call(u"Value", {u"Qty"}), Variant(int32_t{40}));
+  EXPECT_EQ(Call(u"Execute", {u"Select * From NoSuchTable"}), Variant(false));
+  EXPECT_NE(Read(u"GetErrNo"), Variant(int32_t{0}));
+  EXPECT_EQ(Call(u"Delete"), Variant(true)) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(Stored("Name", "C04"), "<none>");
+  EXPECT_EQ(Call(u"GetRSCount"), Variant(int32_t{5}));
+  EXPECT_EQ(Call(u"SetDefaultValue"), Variant(true)) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(Call(u"ReAddItem"), Variant(true)) << ToUtf8(form_.GetErrMsg());
+
   EXPECT_EQ(Call(u"CloseDBObj"), Variant(true));
   EXPECT_EQ(Read(u"TableName"), Variant(u""));
   EXPECT_EQ(cn_->State(), adStateOpen);  // the connection stays the host's
