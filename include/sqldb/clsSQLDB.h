@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@
 #include "sqldb/variant.h"
 
 namespace sqldb {
+
+namespace detail {
+class ShownValues;
+}
 
 class clsSQLDB {
  public:
@@ -172,6 +177,20 @@ class clsSQLDB {
   // failure 6 (overflow) above 32767 bytes.
   int16_t LenC(const std::u16string& sSource) const;
 
+  // Unsaved changes, for a host that enables its Save button or asks before
+  // moving away. Not members of the dispatch interface.
+  //
+  // The bound fields whose control no longer holds what the object last put
+  // into it for the current row (Show, ClearRelative, the column defaults;
+  // a successful Add or Update makes what the controls hold the new
+  // baseline), in binding order, each name once as it was bound. A binding
+  // made since then, or a current row fetched since (a move without Show),
+  // counts as changed. Bindings without a control are left out. Only reads
+  // the controls: never fails and records nothing.
+  std::vector<std::u16string> ChangedFields() const;
+  // True when ChangedFields() is not empty.
+  bool HasUnsavedChanges() const;
+
  private:
   friend class clsSQLDBTestPeer;
 
@@ -199,10 +218,30 @@ class clsSQLDB {
   bool IsNumericField(const std::u16string& sFieldName) const;
   bool IsNotSqlProvider() const;
   Control& BoundControl(int32_t i) const;
+  // Records what every bound control holds now as what was put there for
+  // the current row. Every operation that puts the row, blanks or defaults
+  // into the controls ends with it.
+  void RememberShown();
+  // True when binding i's control still holds what RememberShown recorded
+  // for the current row.
+  bool IsUntouched(int32_t i) const;
 
   // Saving.
   bool CheckDuplicateKey(bool bIsNew);
   Variant ReadBoundValue(Control& control, int16_t kind, const Field& field);
+  // What binding i assigns to its field in WriteIn, the field holding *now
+  // so far (the field's own value when now is null): the value (before the
+  // record set converts it), or nothing. pastNullTest is set once the
+  // control's default member has been read and is not Null. Throws the
+  // binding's failures.
+  std::optional<Variant> BindingWrite(int32_t i, Control& control, const Field& field,
+                                      const Variant* now, bool adding, bool& pastNullTest);
+  // The write rule: whether a binding of `kind` that produced v assigns it
+  // to a field holding now.
+  bool ShouldAssign(int16_t kind, const Variant& v, const Variant& now, bool adding) const;
+  // The value field sFieldName of the row will hold once WriteIn has run,
+  // converted as assigning it converts it.
+  Variant ValueToBeWritten(const std::u16string& sFieldName, bool adding);
   // The provider's description of a failure when the connection holds one
   // for it, else the failure's own.
   std::u16string DescriptionOf(const Failure& failure) const;
@@ -219,6 +258,7 @@ class clsSQLDB {
   std::vector<ControlRef> oBoundControl;
   std::vector<int16_t> iBoundType;
   int16_t iBoundCount = 0;
+  std::unique_ptr<detail::ShownValues> shown_;
   bool bDataChanged = false;
   std::u16string sErrMsg;
   int32_t lErrNo = 0;

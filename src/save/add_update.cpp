@@ -36,9 +36,19 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
   if (upper < 0) return false;
   std::u16string criteria;
   if (upper < kMaxCheckedKeyFields) {
+    // The key the save will write: each key field as WriteIn will leave it,
+    // converted as the record set converts it.
     std::vector<Variant> entered;
-    for (int32_t i = 0; i <= upper; ++i) {
-      entered.emplace_back(GetTempString(vIDName.At(i).ToText(settings_)));
+    try {
+      for (int32_t i = 0; i <= upper; ++i) {
+        entered.push_back(ValueToBeWritten(vIDName.At(i).ToText(settings_), bIsNew));
+      }
+    } catch (const Failure&) {
+      return false;  // a key that cannot be written: WriteIn refuses it and says why
+    }
+    // A key with a Null part equals no other row's key.
+    for (const Variant& value : entered) {
+      if (value.IsNull()) return false;
     }
     criteria = detail::BuildKeyCriteria(sBaseWhere, vIDName, entered, settings_);
   }
@@ -107,6 +117,7 @@ bool clsSQLDB::Add() {
     if (upper < 0) {
       // Without key fields there is no key row to add; the row is fetched again.
       if (!SyncCurrent()) return false;
+      RememberShown();  // the controls hold the saved row
       RecoverState();
       bDataChanged = true;
       return true;
@@ -138,6 +149,7 @@ bool clsSQLDB::Add() {
     }
     return false;
   }
+  RememberShown();  // the controls hold the saved row
   RecoverState();
   bDataChanged = true;
   return true;
@@ -184,6 +196,7 @@ bool clsSQLDB::Update() {
     }
     return false;
   }
+  RememberShown();  // the controls hold the saved row
   RecoverState();
   bDataChanged = true;
   return true;
