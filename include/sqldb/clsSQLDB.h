@@ -161,16 +161,21 @@ class clsSQLDB {
   void SetRecords(RecordsetRef& rsObj);
   // Shows the current row in the bound controls.
   bool Show();
-  // Stores what the bound controls hold into the current row, after the
-  // same duplicate-key check as Add; a changed key follows into the key list.
+  // Stores what the user changed in the bound controls into the current row,
+  // after the same duplicate-key check as Add; a changed key follows into
+  // the key list. Controls left alone write nothing (see WriteIn).
   bool Update();
   // The value of a field of the current row: trimmed text (" " for an empty
   // one) for text fields, the value (0 for an empty one) for number fields.
   Variant Value(const std::u16string& sFieldName);
   // Writes the bound controls into the current row, converting each value
   // to its field's type and cutting text to the field's size in bytes. Does
-  // not save. False when a control could not be written (the first such
-  // failure stays in the error record): nothing is dropped silently.
+  // not save. On an existing row, a control that still holds what Show,
+  // ClearRelative or the column defaults put there for this row writes
+  // nothing (unless Settings::writeUntouchedControls); a new row (AddNew)
+  // takes every control. False when a control could not be written (the
+  // first such failure stays in the error record): nothing is dropped
+  // silently.
   bool WriteIn();
 
   // Bytes sSource takes in the code page of the settings. Unguarded:
