@@ -237,6 +237,7 @@ TEST_P(RealSchema, AnEditOfOneControlChangesThatColumnOnly) {
       {0, u"Name", u"七", "七"},                  // a row of Nulls: the other Nulls stay
       {0, u"LowAge", u"3", "3"},
       {2, u"Note", u"short now", "short now"},    // the 3000-character note
+      {1, u"Code", u"NW", "NW"},                  // a text key of the INTEGER_OR_TEXT column
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(c.column) + " of row " + std::to_string(c.row));
