@@ -45,13 +45,18 @@ class clsSQLDB {
 
   // Re-opens the key list with the standing filter and order, returns to the
   // row whose first key field has the value it had, and fetches that row;
-  // when that row is gone, the first row. Unguarded.
+  // when that row is gone, the first row (False, with an empty current row,
+  // when no row is left). Unguarded: a re-open the database refuses raises
+  // its own failure (a lost connection stays a lost connection).
   bool Refresh();
   // Re-opens the key list with an additional filter and order, fetches the
-  // current row and, with ShowToFront, shows it. Unguarded.
+  // current row and, with ShowToFront, shows it. Unguarded: a re-open the
+  // database refuses raises its own failure, after recording it (code 199).
   bool RecoverRS(const std::u16string& sWhereClause = u"", const std::u16string& sOrderClause = u"",
                  bool ShowToFront = true);
-  // Fetches the current row again; clears the error record. Unguarded.
+  // Fetches the current row again and clears the error record. A fetch that
+  // fails returns False with the failure in the record (code 199), and the
+  // form keeps the row it showed. Unguarded.
   bool ReGetRecords();
 
   // The table name, trimmed of spaces.
@@ -85,6 +90,14 @@ class clsSQLDB {
   // Stores what the bound controls hold as a new row: refuses a key that
   // another row has (code 119, -999), writes the controls into a new row
   // (WriteIn), saves it and adds its key to the key list as the current row.
+  //
+  // Add and Update store the row whole or not at all, and a False result
+  // leaves nothing pending to be written by a later save. The record says
+  // which: a message that begins "資料已存檔," means the row was stored and
+  // only the key list or the re-read of the row failed; the number of a
+  // lost connection (-2147467260) means the outcome is unknown (the reply to
+  // the commit was lost): read the row again before retrying. Any other
+  // False result stored nothing.
   bool Add();
 
   // Clears the error record.
@@ -137,10 +150,14 @@ class clsSQLDB {
   // Unguarded.
   bool IsReadOnly();
   // Moves the key list: 0 first, -1 next, -2 last, -3 previous, any other
-  // value that many rows from the current one; then fetches the row.
+  // value that many rows from the current one; then fetches the row. A fetch
+  // that fails (a lock, a lost connection) fails the move: False, the
+  // failure recorded (code 199), and the form stays on the row it showed.
+  // A row deleted by another user is fetched as an empty current row.
   bool Move(int32_t lMoveTarget);
   // Moves to the row at 0-based offset lTargetPos (modulo the row count)
-  // and fetches it. Unguarded: no rows is failure 11 (division by zero).
+  // and fetches it; a fetch that fails returns False as Move does.
+  // Unguarded: no rows is failure 11 (division by zero).
   bool MoveTo(int32_t lTargetPos);
   // Loads the complete key list after OpenRSObj opened only its first key.
   // Unguarded.
@@ -213,6 +230,14 @@ class clsSQLDB {
   bool FetchCurrent();
   bool SyncCurrent();
   bool ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause);
+  // Where the form stands: the key list's row (none off the rows) and the
+  // current row fetched for it. A move whose fetch fails returns there.
+  struct FormPosition {
+    std::optional<Variant> bookmark;
+    RecordsetRef current;
+  };
+  FormPosition SavePosition() const;
+  void RestorePosition(const FormPosition& position);
   // The Description of the connection's first provider error (a failure
   // when there is none).
   std::u16string ProviderDescription() const;
@@ -251,6 +276,17 @@ class clsSQLDB {
   // for it, else the failure's own.
   std::u16string DescriptionOf(const Failure& failure) const;
   bool IsDuplicateKey(const Failure& failure) const;
+  // Cancels the pending edit or new row of the current row and of the key
+  // list, so that nothing a failed save started is written by a later one.
+  // Every failure exit of a save runs it. Never fails.
+  void CancelPendingSave() noexcept;
+  // Records a refused save: 113 for a duplicate key, 199 otherwise (with
+  // the provider's description when the connection was lost).
+  void RecordSaveFailure(const Failure& failure);
+  // Records a save that stored the row but could not bring the key list
+  // into step (a failure) or fetch the row again (the record holds that).
+  void RecordSavedButNotInStep(const Failure& failure);
+  void RecordSavedButNotFetched();
 
   Settings settings_;
 

@@ -26,49 +26,50 @@ bool clsSQLDB::Show() {
       const int16_t kind = iBoundType[static_cast<size_t>(i)];
       const Field field = rsCurrent->GetField(Variant(sBoundField[static_cast<size_t>(i)]));
       const Variant v = field.Value();
-      Control& c = BoundControl(i);
+      // The control is reached only where the kind puts something into it.
+      auto c = [&]() -> Control& { return BoundControl(i); };
       if (v.IsNull() || v.IsEmpty()) {
         const DataTypeEnum type = field.Type();
         if (detail::IsZeroType(type)) {
-          c.PutDefault(Variant(int16_t{0}));
+          c().PutDefault(Variant(int16_t{0}));
         } else if (type == adDate) {
-          c.PutDefault(Variant(DateValue{settings_.Today()}));
+          c().PutDefault(Variant(DateValue{settings_.Today()}));
         } else if (kind == 0 || kind == 1) {
-          c.Put(u"Text", Variant(u""));
+          c().Put(u"Text", Variant(u""));
         } else if (kind == 2) {
-          c.Put(u"Caption", Variant(u""));
+          c().Put(u"Caption", Variant(u""));
         } else if (kind == 9) {
-          c.Put(u"zebValue", Variant(u""));
+          c().Put(u"zebValue", Variant(u""));
         }
         continue;
       }
       switch (kind) {
         case 0:
-          c.Put(u"Text", field.ActualSize() == -1 ? Variant(u"") : Variant(v.ToText(settings_)));
+          c().Put(u"Text", field.ActualSize() == -1 ? Variant(u"") : Variant(v.ToText(settings_)));
           break;
         case 1: {
           const std::u16string shown = v.ToText(settings_);
-          c.Put(u"Text", text::Trim(shown).empty() ? Variant(u"") : Variant(shown));
+          c().Put(u"Text", text::Trim(shown).empty() ? Variant(u"") : Variant(shown));
           break;
         }
         case 2: {
           const bool notSql = IsNotSqlProvider();
           const std::u16string shown = v.ToText(settings_);
-          c.Put(u"Caption", shown == u" " && !notSql ? Variant(u"") : Variant(shown));
+          c().Put(u"Caption", shown == u" " && !notSql ? Variant(u"") : Variant(shown));
           break;
         }
-        case 3: c.PutRef(u"Picture", v); break;
-        case 4: c.Put(u"Value", v); break;
+        case 3: c().PutRef(u"Picture", v); break;
+        case 4: c().Put(u"Value", v); break;
         case 5:
-          c.Put(u"PercentMode", Variant(int16_t{1}));
-          c.Put(u"uservalue", v);
+          c().Put(u"PercentMode", Variant(int16_t{1}));
+          c().Put(u"uservalue", v);
           break;
-        case 6: c.Put(u"Value", Variant(int32_t{v.ToBoolean() ? 1 : 0})); break;
+        case 6: c().Put(u"Value", Variant(int32_t{v.ToBoolean() ? 1 : 0})); break;
         case 7:
-          if (Compare(v, c.Get(u"Index")) == Comparison::Equal) c.Put(u"Value", Variant(true));
+          if (Compare(v, c().Get(u"Index")) == Comparison::Equal) c().Put(u"Value", Variant(true));
           break;
-        case 8: c.Put(u"ListIndex", Variant(v.ToLong())); break;
-        case 9: c.Put(u"zebValue", v); break;
+        case 8: c().Put(u"ListIndex", Variant(v.ToLong())); break;
+        case 9: c().Put(u"zebValue", v); break;
         default: break;
       }
     }
@@ -92,18 +93,19 @@ std::u16string clsSQLDB::GetTempString(const std::u16string& sFieldName) {
       throw Failure(err::SubscriptOutOfRange, u"sqldb.clsSQLDB",
                     u"No control is bound to field '" + sFieldName + u"'");
     }
-    Control& c = BoundControl(i);
+    // The control is read only for the kinds that read it (not kind 3).
+    auto c = [&]() -> Control& { return BoundControl(i); };
     switch (iBoundType[static_cast<size_t>(i)]) {
       case 0:
-      case 1: return c.Get(u"Text").ToText(settings_);
-      case 2: return c.Get(u"Caption").ToText(settings_);
+      case 1: return c().Get(u"Text").ToText(settings_);
+      case 2: return c().Get(u"Caption").ToText(settings_);
       case 4:
-      case 6: return c.Get(u"Value").ToText(settings_);
-      case 5: return c.Get(u"uservalue").ToText(settings_);
-      case 8: return c.Get(u"ListIndex").ToText(settings_);
-      case 9: return c.Get(u"zebValue").ToText(settings_);
+      case 6: return c().Get(u"Value").ToText(settings_);
+      case 5: return c().Get(u"uservalue").ToText(settings_);
+      case 8: return c().Get(u"ListIndex").ToText(settings_);
+      case 9: return c().Get(u"zebValue").ToText(settings_);
       case 7: {
-        const std::u16string group = c.Get(u"Name").ToText(settings_);
+        const std::u16string group = c().Get(u"Name").ToText(settings_);
         for (int32_t j = 0; j < iBoundCount; ++j) {
           Control& member = BoundControl(j);
           if (member.Get(u"Name").ToText(settings_) != group) continue;

@@ -1,16 +1,20 @@
 // Moving through the key list, positions and counts.
+#include <optional>
+
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
 
 bool clsSQLDB::Move(int32_t lMoveTarget) {
   RecoverState();
+  std::optional<FormPosition> before;
   try {
     Recordset& keys = Keys();
     if (keys.IsBOF() && keys.IsEOF()) {
       SetError(126, u"");
       return false;
     }
+    before = SavePosition();
     switch (lMoveTarget) {
       case 0:
         keys.MoveFirst();
@@ -37,18 +41,26 @@ bool clsSQLDB::Move(int32_t lMoveTarget) {
       default:
         if (keys.Supports(adBookmark)) {
           keys.Move(lMoveTarget, keys.Bookmark());
+          // Past an end: the last or the first row, as Move(-2) and Move(0).
           if (keys.IsEOF()) {
-            Move(-2);
+            keys.MoveLast();
           } else if (keys.IsBOF()) {
-            Move(0);
+            keys.MoveFirst();
           }
         }
         break;
     }
-    SyncCurrent();
+    // A row that cannot be fetched fails the move: the form stays where it
+    // was, with the failed open in the record.
+    if (!SyncCurrent()) {
+      RestorePosition(*before);
+      return false;
+    }
     return true;
   } catch (const Failure& failure) {
     SetError(127, u"", failure);
+    // A key whose row cannot be asked for (a Null key): back to the row shown.
+    if (before) RestorePosition(*before);
     return false;
   }
 }
@@ -57,13 +69,21 @@ bool clsSQLDB::MoveTo(int32_t lTargetPos) {
   Recordset& keys = Keys();
   const int32_t count = keys.RecordCount();
   if (count == 0) throw Failure(err::DivisionByZero, u"sqldb.clsSQLDB", u"Division by zero");
+  const FormPosition before = SavePosition();
   keys.Move(lTargetPos % count, Variant(int32_t{adBookmarkFirst}));
+  // Past an end: the last or the first row, as Move(-2) and Move(0) would
+  // go, clearing the error record as they do.
   if (keys.IsEOF()) {
-    Move(-2);
+    RecoverState();
+    keys.MoveLast();
   } else if (keys.IsBOF()) {
-    Move(0);
+    RecoverState();
+    keys.MoveFirst();
   }
-  SyncCurrent();
+  if (!SyncCurrent()) {
+    RestorePosition(before);
+    return false;  // the record holds the failed open
+  }
   return true;
 }
 

@@ -8,6 +8,41 @@
 namespace sqldb {
 namespace {
 constexpr int32_t kMaxCheckedKeyFields = 4;
+// The start of the message of a save that stored the row and then could not
+// bring the key list or the current row into step.
+constexpr char16_t kSavedBut[] = u"資料已存檔,但無法重新讀取記錄: ";
+
+// Runs its action when the scope ends without Succeeded() (a False result
+// or a failure passing through).
+template <class F>
+class UnlessSucceeded {
+ public:
+  explicit UnlessSucceeded(F action) : action_(std::move(action)) {}
+  ~UnlessSucceeded() {
+    if (!succeeded_) action_();
+  }
+  UnlessSucceeded(const UnlessSucceeded&) = delete;
+  UnlessSucceeded& operator=(const UnlessSucceeded&) = delete;
+  void Succeeded() { succeeded_ = true; }
+
+ private:
+  F action_;
+  bool succeeded_ = false;
+};
+
+// Cancels the pending edit or new row of a record set, if it has one.
+void CancelPending(Recordset* rs) noexcept {
+  try {
+    if (rs && rs->State() == adStateOpen && rs->EditMode() != adEditNone) rs->CancelUpdate();
+  } catch (const Failure&) {
+    // A record set that cannot cancel has nothing a later save could write.
+  }
+}
+}  // namespace
+
+void clsSQLDB::CancelPendingSave() noexcept {
+  CancelPending(rsCurrent.get());
+  CancelPending(rsKeys.get());
 }
 
 std::u16string clsSQLDB::DescriptionOf(const Failure& failure) const {
@@ -28,6 +63,28 @@ bool clsSQLDB::IsDuplicateKey(const Failure& failure) const {
            cnSource->GetErrors().Item(0).nativeError == err::DuplicateKey;
   } catch (const Failure&) {
     return false;
+  }
+}
+
+void clsSQLDB::RecordSavedButNotInStep(const Failure& failure) {
+  SetError(199, kSavedBut + failure.Description(), failure);
+}
+
+void clsSQLDB::RecordSavedButNotFetched() {
+  // The record holds the failed open of the fetch; its number stays.
+  const Failure fetch(lErrNo, u"sqldb.clsSQLDB", sErrMsg);
+  SetError(199, kSavedBut + sErrMsg, fetch);
+}
+
+void clsSQLDB::RecordSaveFailure(const Failure& failure) {
+  if (IsDuplicateKey(failure)) {
+    SetError(113, u"編號已重複,無法再存檔了!", failure);
+  } else if (failure.Number() == err::ConnectionLost) {
+    // The link broke while saving: the provider says whether the outcome is
+    // known (a commit whose reply was lost may have been stored).
+    SetError(199, DescriptionOf(failure), failure);
+  } else {
+    SetError(199, u"", failure);
   }
 }
 
@@ -85,6 +142,8 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
 
 bool clsSQLDB::Add() {
   RecoverState();
+  // Whatever way Add ends without saving, nothing it started stays pending.
+  UnlessSucceeded cleanup([this] { CancelPendingSave(); });
   if (CheckDuplicateKey(true)) {
     SetError(119, u"");
     return false;
@@ -101,14 +160,21 @@ bool clsSQLDB::Add() {
     }
   } catch (const Failure&) {
   }
-  Recordset& current = Current();
+  Recordset* started = nullptr;
   try {
+    Recordset& current = Current();
+    // An edit of the current row left pending (a direct WriteIn) holds what
+    // the controls show for the new row: it is dropped, not saved into the
+    // row the form stood on.
+    CancelPending(&current);
     current.AddNew();
-    if (!WriteIn()) return false;  // the new row stays pending, the record says why
+    started = &current;
+    if (!WriteIn()) return false;  // the record says why; the new row is cancelled
   } catch (const Failure& failure) {
     SetError(110, DescriptionOf(failure), failure);
     return false;
   }
+  Recordset& current = *started;
   const int32_t upper = vIDName.UBound();
   std::vector<Variant> values;
   try {
@@ -116,29 +182,29 @@ bool clsSQLDB::Add() {
     for (int32_t i = 0; i <= upper; ++i) values.push_back(current.GetField(vIDName.At(i)).Value());
     if (upper < 0) {
       // Without key fields there is no key row to add; the row is fetched again.
-      if (!SyncCurrent()) return false;
+      if (!SyncCurrent()) {
+        RecordSavedButNotFetched();
+        return false;
+      }
+      cleanup.Succeeded();
       RememberShown();  // the controls hold the saved row
       RecoverState();
       bDataChanged = true;
       return true;
     }
   } catch (const Failure& failure) {
-    if (IsDuplicateKey(failure)) {
-      SetError(113, u"編號已重複,無法再存檔了!", failure);
-    } else {
-      SetError(199, u"", failure);
-    }
-    try {
-      current.CancelUpdate();
-    } catch (const Failure&) {
-    }
-    return false;
+    RecordSaveFailure(failure);
+    return false;  // the new row is cancelled
   }
+  // The row is saved; what follows brings the key list into step.
   try {
     keys.AddNew(vIDName, Variant(std::move(values)));
-    if (!SyncCurrent()) return false;  // the row is saved; the record holds the failed fetch
+    if (!SyncCurrent()) {
+      RecordSavedButNotFetched();
+      return false;
+    }
   } catch (const Failure& failure) {
-    SetError(199, failure.Description(), failure);
+    RecordSavedButNotInStep(failure);
     try {
       if (savedBookmark) {
         keys.Bookmark(*savedBookmark);
@@ -149,6 +215,7 @@ bool clsSQLDB::Add() {
     }
     return false;
   }
+  cleanup.Succeeded();
   RememberShown();  // the controls hold the saved row
   RecoverState();
   bDataChanged = true;
@@ -157,6 +224,8 @@ bool clsSQLDB::Add() {
 
 bool clsSQLDB::Update() {
   RecoverState();
+  // Whatever way Update ends without saving, its edit does not stay pending.
+  UnlessSucceeded cleanup([this] { CancelPendingSave(); });
   if (CheckDuplicateKey(false)) {
     SetError(119, u"");
     return false;
@@ -164,16 +233,18 @@ bool clsSQLDB::Update() {
   Recordset& current = Current();
   if (!current.Supports(adUpdate)) return false;
   try {
-    if (!WriteIn()) {
-      current.CancelUpdate();  // nothing half-written stays behind
-      return false;
-    }
+    if (!WriteIn()) return false;  // the record says why; the edit is cancelled
   } catch (const Failure& failure) {
     SetError(112, u"", failure);
     return false;
   }
   try {
     current.Update();
+  } catch (const Failure& failure) {
+    RecordSaveFailure(failure);  // the edit is cancelled; the controls still hold it
+    return false;
+  }
+  try {
     Recordset& keys = Keys();
     bool keyChanged = false;
     const int32_t upper = vIDName.UBound();
@@ -188,14 +259,10 @@ bool clsSQLDB::Update() {
     }
     if (keyChanged) keys.Update();
   } catch (const Failure& failure) {
-    // The edit stays pending: the controls and the row still hold it.
-    if (IsDuplicateKey(failure)) {
-      SetError(113, u"編號已重複,無法再存檔了!", failure);
-    } else {
-      SetError(199, u"", failure);
-    }
+    RecordSavedButNotInStep(failure);
     return false;
   }
+  cleanup.Succeeded();
   RememberShown();  // the controls hold the saved row
   RecoverState();
   bDataChanged = true;

@@ -68,7 +68,7 @@ Variant clsSQLDB::ReadBoundValue(Control& control, int16_t kind, const Field& fi
       return IsNumeric(x) ? Variant(x.ToByte()) : Variant(uint8_t{0});
     case adBoolean: {
       if (kind == 9) return x;
-      const std::u16string t = text::Trim(x.ToText(settings_));
+      const std::u16string t = x.ToText(settings_);  // as it stands: " yes " is not "YES"
       return Variant(text::EqualsIgnoreCase(t, u"TRUE") || text::EqualsIgnoreCase(t, u"YES") ||
                      text::EqualsIgnoreCase(t, u"On"));
     }

@@ -63,12 +63,14 @@ bool clsSQLDB::FetchCurrent() {
     return false;
   }
   std::u16string criteria;
-  if (upper >= 0) {
+  if (upper >= 0 && (keys.IsBOF() || keys.IsEOF())) {
+    // No current key: a criterion every database accepts for a key of any
+    // type and that matches no row, so rsCurrent gets the table's columns
+    // and no row.
+    criteria = u"1=0";
+  } else if (upper >= 0) {
     std::vector<Variant> values;
-    const bool noRow = keys.IsBOF() || keys.IsEOF();
-    for (int32_t i = 0; i <= upper; ++i) {
-      values.push_back(noRow ? Variant(u"") : keys.GetField(vIDName.At(i)).Value());
-    }
+    for (int32_t i = 0; i <= upper; ++i) values.push_back(keys.GetField(vIDName.At(i)).Value());
     criteria = detail::BuildKeyCriteria(sBaseWhere, vIDName, values, settings_);
   }
   RecordsetRef current = OpenRecordset(detail::CurrentRowSql(sTableName, criteria), adLockOptimistic,
@@ -78,22 +80,39 @@ bool clsSQLDB::FetchCurrent() {
   return true;
 }
 
+// Fetches the row of the key list's current key (at EOF, of its last key).
+// A fetch that fails is not a missing row: the call fails at once, without
+// trying other keys, leaves the key list where it is and rsCurrent none; the
+// error record holds the failed open. Callers that moved the key list put
+// the form back with RestorePosition.
 bool clsSQLDB::SyncCurrent() {
   Recordset& keys = Keys();
-  while (!keys.IsEOF()) {
-    if (FetchCurrent()) return true;
-    keys.MoveNext();
-  }
-  if (keys.RecordCount() > 0) {
-    keys.MoveLast();
-    if (FetchCurrent()) return true;
-    keys.MoveFirst();
-    if (FetchCurrent()) return true;
-  } else if (FetchCurrent()) {
-    return true;
-  }
+  if (keys.IsEOF() && keys.RecordCount() > 0) keys.MoveLast();
+  if (FetchCurrent()) return true;
   rsCurrent.reset();
   return false;
+}
+
+clsSQLDB::FormPosition clsSQLDB::SavePosition() const {
+  FormPosition position;
+  position.current = rsCurrent;
+  try {
+    const Recordset& keys = Keys();
+    if (!keys.IsBOF() && !keys.IsEOF()) position.bookmark = keys.Bookmark();
+  } catch (const Failure&) {
+    // No row to return to: a failed fetch then leaves no current row.
+  }
+  return position;
+}
+
+void clsSQLDB::RestorePosition(const FormPosition& position) {
+  if (!position.bookmark || !rsKeys) return;
+  try {
+    rsKeys->Bookmark(*position.bookmark);
+    rsCurrent = position.current;
+  } catch (const Failure&) {
+    rsCurrent.reset();
+  }
 }
 
 }  // namespace sqldb

@@ -5,6 +5,20 @@
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
+namespace {
+
+// The failure of an open that ReopenKeys recorded, raised for its unguarded
+// callers: the provider's own number, source and description (a lost
+// connection stays a lost connection), else what the record holds.
+[[noreturn]] void RaiseFailedOpen(const ConnectionRef& cn, int32_t number, const std::u16string& message) {
+  if (cn && cn->GetErrors().Count() > 0) {
+    const ProviderError& first = cn->GetErrors().Item(0);
+    throw Failure(first.number != 0 ? first.number : number, first.source, first.description);
+  }
+  throw Failure(number, u"sqldb.clsSQLDB", message);
+}
+
+}  // namespace
 
 bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsrc*/,
                          int16_t iRecordType) {
@@ -57,7 +71,7 @@ bool clsSQLDB::ReopenKeys(const std::u16string& sWhereClause, const std::u16stri
 
 bool clsSQLDB::RecoverRS(const std::u16string& sWhereClause, const std::u16string& sOrderClause,
                          bool ShowToFront) {
-  ReopenKeys(sWhereClause, sOrderClause);
+  if (!ReopenKeys(sWhereClause, sOrderClause)) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
   const bool result = SyncCurrent();
   if (ShowToFront) Show();
   return result;
@@ -66,7 +80,7 @@ bool clsSQLDB::RecoverRS(const std::u16string& sWhereClause, const std::u16strin
 bool clsSQLDB::Refresh() {
   const std::u16string keyName = GetIDName(0);
   const std::u16string value = Keys().GetField(Variant(keyName)).Value().ToText(settings_);
-  ReopenKeys(u"", u"");
+  if (!ReopenKeys(u"", u"")) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
   Recordset& keys = Keys();
   // The value's own quotes are doubled, so that a key such as O'Neil is
   // still found.
@@ -75,16 +89,24 @@ bool clsSQLDB::Refresh() {
   if (!keys.IsEOF() && !keys.IsBOF()) return SyncCurrent();
   if (keys.RecordCount() > 0) {
     keys.MoveFirst();
-    SyncCurrent();
-    return true;
+    return SyncCurrent();  // True unless the first row's fetch failed
   }
+  // No row is left: the current row becomes the empty one, as for an empty
+  // source, rather than the row of the key list that was replaced.
+  SyncCurrent();
   return false;
 }
 
 bool clsSQLDB::ReGetRecords() {
-  const bool result = SyncCurrent();
+  const FormPosition before = SavePosition();
+  if (!SyncCurrent()) {
+    // The row could not be fetched: the form keeps the row it showed, and
+    // the record says why.
+    RestorePosition(before);
+    return false;
+  }
   RecoverState();
-  return result;
+  return true;
 }
 
 void clsSQLDB::SetRecords(RecordsetRef& rsObj) {

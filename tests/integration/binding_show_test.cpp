@@ -47,6 +47,25 @@ TEST_P(Binding, RelativeObjPutsTheLengthLimitOnTextBoxesOfTextFields) {
   EXPECT_EQ(form_.GetProperty(nullptr), -1);
 }
 
+TEST_P(Binding, ShowAndGetTempStringReachAControlOnlyWhereTheKindReadsOrWritesIt) {
+  db_->Exec("INSERT INTO Item(ID) VALUES('A')");  // Pic is Null
+  Open();
+  auto id = MakeTextBox(u"txtID");
+  form_.RelativeObj(u"ID", id, 1);
+  form_.RelativeObj(u"Pic", nullptr, 3);  // a picture binding without its control
+  form_.RelativeObj(u"Remark", nullptr, 12);  // a kind outside 0 to 9
+  EXPECT_TRUE(form_.Show());
+  EXPECT_EQ(form_.GetErrNo(), 0);
+  EXPECT_EQ(id->Get(u"Text").ToText(), u"A");
+  EXPECT_EQ(form_.GetTempString(u"Pic"), u"");
+  EXPECT_EQ(form_.GetTempString(u"Remark"), u"");
+  EXPECT_EQ(form_.GetErrNo(), 0);
+  // A kind that does put into its control still needs one.
+  form_.RelativeObj(u"Qty", nullptr, 1);
+  EXPECT_FALSE(form_.Show());
+  EXPECT_EQ(form_.GetErrNo(), err::ObjectNotSet);
+}
+
 TEST_P(Binding, BindingsMadeBeforeOpeningAreDroppedByIt) {
   auto box = MakeTextBox(u"txtRemark");
   EXPECT_TRUE(form_.RelativeObj(u"Remark", box, 1));

@@ -31,9 +31,10 @@ TEST_P(FetchCurrent, DeletedFirstKeyRowGivesAnEmptyCurrentRowWithoutMovingOn) {
   EXPECT_EQ(form_.GetRSObj()->GetFields().Count(), 7);
 }
 
-TEST_P(FetchCurrent, EmptyKeyListFetchesWithEmptyKeyValues) {
+TEST_P(FetchCurrent, EmptyKeyListFetchesWithACriterionThatMatchesNoRow) {
+  // Not the key compared with an empty text, which a numeric key refuses.
   OpenCustomers();
-  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer Where CustNo=''");
+  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer Where 1=0");
   EXPECT_TRUE(form_.IsZeroRecords());
   EXPECT_EQ(form_.GetRSCount(), 0);
 }
@@ -61,18 +62,22 @@ TEST_P(FetchCurrent, RejectedStatementRecordsTheProviderDescription) {
   EXPECT_EQ(form_.GetRSObj(), nullptr);
 }
 
-TEST_P(FetchCurrent, WhenEveryOpenFailsTheWalkEndsOnTheFirstRowWithNoCurrentRow) {
+TEST_P(FetchCurrent, AFailedFetchFailsTheCallAndTheFormStaysOnItsRow) {
   InsertCustomers(4);
   OpenCustomers();
   ASSERT_TRUE(form_.Move(-1));
+  const RecordsetRef shown = form_.GetRSObj();
   db_->Exec("DROP TABLE Customer");  // every fetch is now refused by the database
-  EXPECT_TRUE(form_.Move(-1));        // the move itself succeeds; its fetch does not
-  EXPECT_EQ(form_.GetRSObj(), nullptr);
-  EXPECT_EQ(form_.GetRSPosition(), 1);
+  EXPECT_FALSE(form_.Move(-1));       // no walk over the keys whose fetch fails
+  EXPECT_EQ(form_.GetRSObj(), shown);
+  EXPECT_EQ(form_.GetRSPosition(), 2);
   EXPECT_NE(form_.GetErrNo(), 0);
   EXPECT_FALSE(form_.GetErrMsg().empty());
+  form_.RecoverState();
   EXPECT_FALSE(form_.ReGetRecords());
-  EXPECT_EQ(form_.GetErrNo(), 0);  // ReGetRecords clears whatever happened
+  EXPECT_NE(form_.GetErrNo(), 0);  // the failed open stays in the record
+  EXPECT_EQ(form_.GetRSObj(), shown);
+  EXPECT_EQ(CurrentKey(), u"C02");
 }
 
 TEST_P(FetchCurrent, FiveKeyFieldsAreRefusedRatherThanFetchingOtherRows) {

@@ -2,6 +2,7 @@
 // saving the same rows.
 #include "sqldb/property_control.h"
 #include "support/form_fixture.h"
+#include "support/object_peer.h"
 
 namespace sqldb::testing {
 namespace {
@@ -223,6 +224,33 @@ TEST_P(Saving, ReadOnlyKeyListRefusesAddWithoutARecord) {
   EXPECT_EQ(readOnly.GetErrNo(), 0);
   EXPECT_EQ(readOnly.GetErrMsg(), u"");
   EXPECT_EQ(Stored("count(*)", "C90"), "0");
+}
+
+TEST_P(Saving, ABooleanFromATextBoxComparesTheTextAsItStands) {
+  auto flag = MakeTextBox(u"txtActive");
+  form_.RelativeObj(u"Active", flag, 1);
+  struct Case {
+    const char16_t* text;
+    bool stored;
+  } cases[] = {{u"yes", true},   {u" yes ", false}, {u"On", true}, {u"no", false},
+               {u"TRUE", true},  {u"true ", false}, {u"1", false}, {u"YES", true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(form_.Show());
+    flag->Put(u"Text", Variant(c.text));
+    ASSERT_TRUE(form_.Update()) << ToUtf8(form_.GetErrMsg());
+    ASSERT_TRUE(form_.ReGetRecords());
+    EXPECT_EQ(form_.GetRSObj()->GetField(Variant(u"Active")).Value().ToBoolean(), c.stored)
+        << "'" << ToUtf8(c.text) << "'";
+  }
+}
+
+TEST_P(Saving, AddWithoutACurrentRowRecordsItsTrap) {
+  clsSQLDBTestPeer(form_).DropCurrent();
+  Type(custNo_, u"C55");
+  EXPECT_FALSE(form_.Add());  // recorded, not raised
+  EXPECT_EQ(form_.GetErrNo(), err::ObjectNotSet);
+  EXPECT_FALSE(form_.GetErrMsg().empty());
+  EXPECT_EQ(Stored("count(*)", "C55"), "0");
 }
 
 SQLDB_ALL_BACKENDS(Saving);

@@ -37,14 +37,27 @@ TEST(ServerFault, DISABLED_FaultFormSessionFailsCleanlyAndNothingSavedIsLost) {
   Server(script, "pause");
   // Guarded calls fail with the server's error recorded; unguarded ones fail
   // as the call. None crashes or hangs.
-  EXPECT_TRUE(form.Move(0));  // the key list is local; the row fetch fails
-  EXPECT_EQ(form.GetRSObj(), nullptr);
-  EXPECT_NE(form.GetErrNo(), 0);
+  // The key list is local, the row fetch fails: the move fails and the form
+  // stays on the row it showed (C03), with the lost connection recorded.
+  const RecordsetRef shown = form.GetRSObj();
+  EXPECT_FALSE(form.Move(0));
+  EXPECT_EQ(form.GetRSObj(), shown);
+  EXPECT_EQ(form.GetRSPosition(), 3);
+  EXPECT_EQ(form.GetErrNo(), err::ConnectionLost);
   EXPECT_FALSE(form.GetErrMsg().empty());
+  form.RecoverState();
   EXPECT_FALSE(form.ReGetRecords());
+  EXPECT_EQ(form.GetErrNo(), err::ConnectionLost);
+  EXPECT_EQ(form.GetRSObj(), shown);
   key->Put(u"Text", Variant(u"C04"));
   EXPECT_THROW(form.Add(), Failure);  // the duplicate-key lookup cannot run
-  EXPECT_THROW(form.Refresh(), Failure);
+  EXPECT_EQ(form.GetRSObj()->EditMode(), adEditNone);
+  try {
+    form.Refresh();
+    ADD_FAILURE() << "Refresh succeeded without a server";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.Number(), err::ConnectionLost) << f.what();  // the connection's own failure, not 91
+  }
   EXPECT_GT(cn->GetErrors().Count(), 0);
   Server(script, "resume");
 

@@ -15,6 +15,8 @@ class clsSQLDBTestPeer {
     o_.sExtraOrder = order;
   }
   std::u16string LeftBytes(const std::u16string& text, int16_t max) { return o_.LeftBytes(text, max); }
+  // Drops the current-row record set, as a failed open leaves it.
+  void DropCurrent() { o_.rsCurrent.reset(); }
   clsSQLDB& Object() { return o_; }
 
  private:

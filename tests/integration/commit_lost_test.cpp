@@ -1,0 +1,63 @@
+// PostgreSQL: the link to the server breaks after COMMIT was sent, so the
+// row is stored but the reply never arrives. The save does not read as a
+// plain refusal: it reports the lost connection and that its outcome is
+// unknown, so that the host reads the row again before it retries.
+#include "sqldb/property_control.h"
+#include "support/dropping_relay.h"
+#include "support/form_fixture.h"
+
+namespace sqldb::testing {
+namespace {
+
+class CommitLost : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    if (GetParam() != "postgres") GTEST_SKIP() << "a server link to break";
+    InsertCustomers(2);
+    const std::u16string direct = db_->ConnectionString();
+    relay_ = std::make_unique<DroppingRelay>(PortOf(direct));
+    cn_ = Connection::Open(WithPort(direct, relay_->Port()));
+    form_.TableName(u"Customer");
+    form_.IDName(KeyNames({u"CustNo"}));
+    ASSERT_TRUE(form_.OpenRSObj(cn_)) << ToUtf8(form_.GetErrMsg());
+    ASSERT_TRUE(form_.GetAllID());
+    form_.RelativeObj(u"CustNo", custNo_, 1);
+    form_.RelativeObj(u"Name", name_, 1);
+    ASSERT_TRUE(form_.Show());
+  }
+  void ExpectOutcomeUnknown() {
+    EXPECT_TRUE(relay_->Dropped());
+    EXPECT_EQ(form_.GetErrNo(), err::ConnectionLost);
+    EXPECT_NE(form_.GetErrMsg().find(u"unknown"), std::u16string::npos)
+        << ToUtf8(form_.GetErrMsg());
+    ASSERT_GT(cn_->GetErrors().Count(), 0);
+    EXPECT_EQ(cn_->GetErrors().Item(0).sqlState, u"08007");
+    EXPECT_EQ(form_.GetRSObj()->EditMode(), adEditNone);
+  }
+
+  std::unique_ptr<DroppingRelay> relay_;
+  PropertyControlRef custNo_ = controls::MakeTextBox(u"k"), name_ = controls::MakeTextBox(u"n");
+};
+
+TEST_P(CommitLost, AnUpdateWhoseCommitReplyIsLostSaysTheOutcomeIsUnknown) {
+  name_->Put(u"Text", Variant(u"stored"));
+  relay_->DropAfter("COMMIT");
+  EXPECT_FALSE(form_.Update());
+  ExpectOutcomeUnknown();
+  EXPECT_EQ(db_->QueryOne("SELECT Name FROM Customer WHERE CustNo='C01'"), "stored");
+}
+
+TEST_P(CommitLost, AnAddWhoseCommitReplyIsLostSaysTheOutcomeIsUnknown) {
+  custNo_->Put(u"Text", Variant(u"C09"));
+  name_->Put(u"Text", Variant(u"added"));
+  relay_->DropAfter("COMMIT");
+  EXPECT_FALSE(form_.Add());
+  ExpectOutcomeUnknown();
+  EXPECT_EQ(db_->QueryOne("SELECT Name FROM Customer WHERE CustNo='C09'"), "added");
+}
+
+SQLDB_ALL_BACKENDS(CommitLost);
+
+}  // namespace
+}  // namespace sqldb::testing
