@@ -90,6 +90,11 @@ class clsSQLDB {
   // Stores what the bound controls hold as a new row: refuses a key that
   // another row has (code 119, -999), writes the controls into a new row
   // (WriteIn), saves it and adds its key to the key list as the current row.
+  // A typed key holding U+0000 or a lone surrogate, which no statement can
+  // carry to every database, is refused first (code 118, number 0). Key
+  // values go into the lookup as literals of the connection's database
+  // (Connection::SqlLiteral); a date key's text is read in the settings'
+  // date format.
   //
   // Add and Update store the row whole or not at all, and a False result
   // leaves nothing pending to be written by a later save. The record says
@@ -165,7 +170,10 @@ class clsSQLDB {
   // Takes the host's connection, opens the first key of the source and
   // fetches its row, empties the binding table. sRecordsrc is not used: the
   // statement is composed from TableName, IDName, WhereClause and
-  // OrderClause. iRecordType 0 opens read-only. Unguarded.
+  // OrderClause. iRecordType 0 opens read-only. Unguarded. The current row
+  // is fetched by its key values, written as literals of the connection's
+  // database; a Null key value is looked for with Is Null, so rows whose
+  // keys hold Null open and browse.
   bool OpenRSObj(ConnectionRef& cnSrc, const std::u16string& sRecordsrc = u"",
                  int16_t iRecordType = -1);
   // Binds a field to a control with a binding kind (0 numeric text, 1 text,
@@ -179,8 +187,9 @@ class clsSQLDB {
   // Shows the current row in the bound controls.
   bool Show();
   // Stores what the user changed in the bound controls into the current row,
-  // after the same duplicate-key check as Add; a changed key follows into
-  // the key list. Controls left alone write nothing (see WriteIn).
+  // after the same key checks as Add (a key the row already has is kept,
+  // whatever it holds); a changed key follows into the key list. Controls
+  // left alone write nothing (see WriteIn).
   bool Update();
   // The value of a field of the current row: trimmed text (" " for an empty
   // one) for text fields, the value (0 for an empty one) for number fields.
@@ -230,6 +239,9 @@ class clsSQLDB {
   bool FetchCurrent();
   bool SyncCurrent();
   bool ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause);
+  // The standing filter and one term per key field, each value written as
+  // a literal of the connection's database (failure 91 without one).
+  std::u16string KeyCriteria(const std::vector<Variant>& values) const;
   // Where the form stands: the key list's row (none off the rows) and the
   // current row fetched for it. A move whose fetch fails returns there.
   struct FormPosition {
@@ -258,6 +270,9 @@ class clsSQLDB {
 
   // Saving.
   bool CheckDuplicateKey(bool bIsNew);
+  // Records the refusal of an entered key that no statement can carry
+  // (U+0000, a lone surrogate) and returns true; false for any other key.
+  bool RefuseUnwritableKey(bool bIsNew);
   Variant ReadBoundValue(Control& control, int16_t kind, const Field& field);
   // What binding i assigns to its field in WriteIn, the field holding *now
   // so far (the field's own value when now is null): the value (before the

@@ -159,6 +159,19 @@ class Connection : public Object, public std::enable_shared_from_this<Connection
   // The database system's name ("SQLite", "PostgreSQL", "Microsoft SQL Server").
   std::u16string DbmsName() const;
 
+  // The value as a literal of this database's SQL, for statements composed
+  // as text: read back as that same value whatever the server's settings
+  // (PostgreSQL's standard_conforming_strings) and the host's date format,
+  // and never ending the literal early. Texts 'O''Neil' (E'a\\b' on
+  // PostgreSQL for a text with a backslash), numbers and Booleans as quoted
+  // decimal text with a '.' ('7', '1.5', '1'), dates as ISO text
+  // ('2024-02-01', '2024-02-01 10:20:30.5'; 'yyyymmdd' and
+  // 'yyyy-mm-ddThh:nn:ss' for SQL Server), Null as Null. Failure 3001 for a
+  // text the database cannot hold in a statement (U+0000 outside SQLite, a
+  // lone surrogate), 13 for an object or array, 6 for a date outside years
+  // 100 to 9999, 3704 when the connection is closed.
+  std::u16string SqlLiteral(const Variant& value) const;
+
   // Runs a statement. Returns an open static, read-only record set for a
   // statement that returns rows, a closed one otherwise. Forgets the table
   // schemas the connection has read (the statement may have altered them).

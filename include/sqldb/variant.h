@@ -152,7 +152,10 @@ enum class Comparison {
 // Empty compares as 0 with a number and as the empty text with a text.
 Comparison Compare(const Variant& a, const Variant& b);
 
-// Date serials from a calendar date and time, and back.
+// Date serials from a calendar date and time, and back. Dates run from
+// 0100-01-01 to 9999-12-31: DatePartsFromSerial of a serial outside them
+// (NaN and the infinities included) is failure 6, and so are ToDate and
+// ToText of a Date value outside them.
 double DateSerialFromParts(int year, int month, int day, int hour = 0, int minute = 0,
                            double second = 0);
 struct DateParts {

@@ -107,7 +107,7 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
     for (const Variant& value : entered) {
       if (value.IsNull()) return false;
     }
-    criteria = detail::BuildKeyCriteria(sBaseWhere, vIDName, entered, settings_);
+    criteria = KeyCriteria(entered);
   }
   std::u16string statement;
   const size_t where = text::FindIgnoreCase(sRecordSource, u" Where ");
@@ -144,6 +144,7 @@ bool clsSQLDB::Add() {
   RecoverState();
   // Whatever way Add ends without saving, nothing it started stays pending.
   UnlessSucceeded cleanup([this] { CancelPendingSave(); });
+  if (RefuseUnwritableKey(true)) return false;
   if (CheckDuplicateKey(true)) {
     SetError(119, u"");
     return false;
@@ -226,6 +227,7 @@ bool clsSQLDB::Update() {
   RecoverState();
   // Whatever way Update ends without saving, its edit does not stay pending.
   UnlessSucceeded cleanup([this] { CancelPendingSave(); });
+  if (RefuseUnwritableKey(false)) return false;
   if (CheckDuplicateKey(false)) {
     SetError(119, u"");
     return false;

@@ -139,9 +139,12 @@ bool clsSQLDB::WriteIn() {
     if (failed) return;  // the first failure is the one to show
     failed = true;
     if (failure.Number() == err::FieldTooSmall && field) {
+      // A wide-text column's size counts characters, not bytes.
+      const DataTypeEnum type = field->Type();
+      const bool characters = type == adWChar || type == adVarWChar || type == adBSTR;
       SetError(200,
                u"「" + sBoundField[static_cast<size_t>(i)] + u"」欄位內容太長,請減少至 " +
-                   text::Digits(field->DefinedSize()) + u"位元組!",
+                   text::Digits(field->DefinedSize()) + (characters ? u"字元!" : u"位元組!"),
                failure);
     } else {
       SetError(199, u"", failure);

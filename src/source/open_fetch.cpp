@@ -1,6 +1,7 @@
 // Opening statements on the host's connection, and fetching the full row
 // of the key list's current key.
 #include "core/text.h"
+#include "platform/drivers/sql_literal.h"
 #include "source/sql_composition.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -46,6 +47,17 @@ RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement, int32_t l
   return recordset;
 }
 
+std::u16string clsSQLDB::KeyCriteria(const std::vector<Variant>& values) const {
+  return detail::BuildKeyCriteria(sBaseWhere, vIDName, values, [this](const Variant& value) {
+    if (!cnSource) throw Failure(err::ObjectNotSet, kSource, u"Object variable not set (no connection)");
+    // A closed connection has no database to ask; the open that follows
+    // fails and records why, as any failed open does.
+    if (cnSource->State() != adStateOpen)
+      return drivers::SqlLiteral(value, drivers::LiteralDialect::Standard);
+    return cnSource->SqlLiteral(value);
+  });
+}
+
 void clsSQLDB::DetachKeys() {
   Recordset& keys = Keys();
   keys.ActiveConnection(nullptr);
@@ -71,7 +83,7 @@ bool clsSQLDB::FetchCurrent() {
   } else if (upper >= 0) {
     std::vector<Variant> values;
     for (int32_t i = 0; i <= upper; ++i) values.push_back(keys.GetField(vIDName.At(i)).Value());
-    criteria = detail::BuildKeyCriteria(sBaseWhere, vIDName, values, settings_);
+    criteria = KeyCriteria(values);
   }
   RecordsetRef current = OpenRecordset(detail::CurrentRowSql(sTableName, criteria), adLockOptimistic,
                                        adOpenStatic);

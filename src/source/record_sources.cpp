@@ -79,13 +79,12 @@ bool clsSQLDB::RecoverRS(const std::u16string& sWhereClause, const std::u16strin
 
 bool clsSQLDB::Refresh() {
   const std::u16string keyName = GetIDName(0);
-  const std::u16string value = Keys().GetField(Variant(keyName)).Value().ToText(settings_);
+  // The value as a criteria literal: quotes doubled (O'Neil is still
+  // found), a date in ISO form whatever the display format, Null as Null.
+  const std::u16string value = detail::CriteriaLiteral(Keys().GetField(Variant(keyName)).Value());
   if (!ReopenKeys(u"", u"")) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
   Recordset& keys = Keys();
-  // The value's own quotes are doubled, so that a key such as O'Neil is
-  // still found.
-  keys.Find(keyName + u"='" + detail::DoubleQuotes(value) + u"'", 0, adSearchForward,
-            Variant(int32_t{adBookmarkFirst}));
+  keys.Find(keyName + u"=" + value, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
   if (!keys.IsEOF() && !keys.IsBOF()) return SyncCurrent();
   if (keys.RecordCount() > 0) {
     keys.MoveFirst();

@@ -1,6 +1,9 @@
 #include "source/sql_composition.h"
 
+#include <cmath>
+
 #include "core/text.h"
+#include "platform/drivers/sql_literal.h"
 
 namespace sqldb::detail {
 
@@ -62,17 +65,40 @@ std::u16string Enclose(std::u16string_view value, std::u16string_view delimiter)
 }
 
 std::u16string BuildKeyCriteria(std::u16string_view baseWhere, const Variant& keys,
-                                const std::vector<Variant>& values, const Settings& settings) {
+                                const std::vector<Variant>& values, const LiteralWriter& literal) {
   std::u16string criteria(baseWhere);
   const int32_t upper = keys.UBound();
   if (static_cast<int32_t>(values.size()) - 1 < upper) return criteria;
   for (int32_t i = 0; i <= upper; ++i) {
-    const std::u16string quoted =
-        Enclose(DoubleQuotes(values[static_cast<size_t>(i)].ToText(settings)), u"'");
+    const Variant& value = values[static_cast<size_t>(i)];
     if (!criteria.empty()) criteria += u" And ";
-    criteria += keys.At(i).ToText() + u"=" + quoted;
+    criteria += keys.At(i).ToText();
+    criteria += value.IsNull() ? u" Is Null" : u"=" + literal(value);
   }
   return criteria;
+}
+
+std::u16string CriteriaLiteral(const Variant& value) {
+  switch (value.Type()) {
+    case VarType::Null:
+      return u"Null";
+    case VarType::Boolean:
+      return value.ToBoolean() ? u"-1" : u"0";
+    case VarType::Date:
+      // The whole date and time, the fraction of the second included.
+      return u"#" + drivers::IsoDateText(value.DateSerial()) + u"#";
+    case VarType::String:
+    case VarType::Empty:
+      return u"'" + DoubleQuotes(value.ToText()) + u"'";
+    case VarType::Single:
+    case VarType::Double: {
+      const double d = value.ToDouble();
+      if (!std::isfinite(d)) return u"'" + value.ToText() + u"'";
+      return value.ToText();
+    }
+    default:
+      return value.ToText();  // integers and currency: decimal text with a '.'
+  }
 }
 
 std::u16string ApplyTop1(std::u16string_view statement) {

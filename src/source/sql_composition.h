@@ -3,9 +3,12 @@
 // The dialect is SQL Server's ("Select Top n"); drivers rewrite it for
 // databases without Top. Table names, key field names, filters and orders
 // are the host's own SQL fragments and go in as given; key values go in as
-// quoted text literals with their single quotes doubled.
+// literals that the connection writes for its database (Connection::
+// SqlLiteral), so that no value can change what a statement does and dates
+// and numbers read the same whatever the display settings.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +36,21 @@ std::u16string FirstRowSql(std::u16string_view table, std::u16string_view where,
 // are blank).
 std::u16string CurrentRowSql(std::u16string_view table, std::u16string_view criteria);
 
-// The standing filter, then " And " + key(i) + "=" + quoted value per key
-// field. Values shorter than the keys give the filter alone. A Null value
-// is failure 94.
+// Writes a value as a literal of the database's SQL (Connection::SqlLiteral).
+using LiteralWriter = std::function<std::u16string(const Variant&)>;
+
+// The standing filter, then " And " + key(i) + "=" + literal per key field,
+// or key(i) + " Is Null" for a Null value, so that a row whose key holds
+// Null is found too. Values shorter than the keys give the filter alone.
 std::u16string BuildKeyCriteria(std::u16string_view baseWhere, const Variant& keys,
-                                const std::vector<Variant>& values, const Settings& settings);
+                                const std::vector<Variant>& values, const LiteralWriter& literal);
+
+// The value as a literal of the record set's Find and Filter criteria,
+// read back the same whatever the settings: a text '...' with its quotes
+// doubled, a number in its decimal form with a '.', a Boolean -1 or 0, a
+// date #yyyy-mm-dd hh:nn:ss[.ffffff]#, Null as Null (which "=" matches).
+// Failure 13 for an object or array, 6 for a date outside years 100 to 9999.
+std::u16string CriteriaLiteral(const Variant& value);
 
 // The trimmed delimiter, the value unchanged, the trimmed delimiter.
 std::u16string Enclose(std::u16string_view value, std::u16string_view delimiter);

@@ -193,10 +193,29 @@ TEST_P(Saving, WriteInTooLongWideTextReportsTheFieldAndItsSize) {
   w.RelativeObj(u"Note", note, 1);
   note->Put(u"Text", Variant(u"abcd"));
   EXPECT_FALSE(w.WriteIn());
-  EXPECT_EQ(w.GetErrMsg(), u"「Note」欄位內容太長,請減少至 3位元組!");
+  // The size counts characters here, and the message says so.
+  EXPECT_EQ(w.GetErrMsg(), u"「Note」欄位內容太長,請減少至 3字元!");
   EXPECT_EQ(w.GetErrNo(), err::FieldTooSmall);
   EXPECT_FALSE(w.Update());
   EXPECT_EQ(w.GetRSObj()->EditMode(), adEditNone);  // the partial edit was cancelled
+}
+
+TEST_P(Saving, WriteInTooLongTextNamesTheUnitOfTheColumnSize) {
+  // char counts bytes of the code page on SQLite; PostgreSQL's char counts
+  // characters.
+  db_->Exec("CREATE TABLE W(ID varchar(4) NOT NULL PRIMARY KEY, Note char(3))");
+  db_->Exec("INSERT INTO W VALUES('1','abc')");
+  clsSQLDB w;
+  w.TableName(u"W");
+  w.IDName(KeyNames({u"ID"}));
+  ConnectionRef cn = db_->Connect();
+  ASSERT_TRUE(w.OpenRSObj(cn));
+  auto note = MakeTextBox(u"note");
+  w.RelativeObj(u"Note", note, 1);
+  note->Put(u"Text", Variant(u"abcd"));
+  EXPECT_FALSE(w.WriteIn());
+  EXPECT_EQ(w.GetErrMsg(), GetParam() == "postgres" ? u"「Note」欄位內容太長,請減少至 3字元!"
+                                                    : u"「Note」欄位內容太長,請減少至 3位元組!");
 }
 
 TEST_P(Saving, NullControlsWriteTypeDefaults) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include "sqldb/failure.h"
 #include "sqldb/variant.h"
@@ -174,6 +176,34 @@ TEST(VariantDates, SerialsAndParsing) {
   DateParts before = DatePartsFromSerial(DateSerialFromParts(1899, 12, 29, 6));
   EXPECT_EQ(before.day, 29);
   EXPECT_EQ(before.hour, 6);
+}
+
+// Dates run from year 100 to 9999; a serial outside them is failure 6
+// wherever it enters, and a text outside them does not read as a date.
+TEST(VariantDates, OutOfRangeDatesAreRefusedEverywhere) {
+  const double outside[] = {1e300, -1e300, std::nan(""), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), DateSerialFromParts(99, 12, 31),
+                            DateSerialFromParts(10000, 1, 1), 9.3e18};
+  for (double serial : outside) {
+    const Variant date(DateValue{serial});
+    EXPECT_EQ(FailureNumber([&] { date.ToText(); }), err::Overflow) << serial;
+    EXPECT_EQ(FailureNumber([&] { date.ToDate(); }), err::Overflow) << serial;
+    EXPECT_EQ(FailureNumber([&] { DatePartsFromSerial(serial); }), err::Overflow) << serial;
+    EXPECT_EQ(FailureNumber([&] { Variant(serial).ToDate(); }), err::Overflow) << serial;
+  }
+  // Rounding up to midnight goes to the next calendar day before the epoch
+  // too, and never past the last second of 9999-12-31.
+  const DateParts late = DatePartsFromSerial(DateSerialFromParts(1899, 12, 28, 23, 59, 59.9999));
+  EXPECT_EQ(std::vector<int>({late.year, late.month, late.day, late.hour, late.second}),
+            std::vector<int>({1899, 12, 29, 0, 0}));
+  const DateParts last = DatePartsFromSerial(DateSerialFromParts(9999, 12, 31, 23, 59, 59.9999));
+  EXPECT_EQ(std::vector<int>({last.year, last.day, last.hour, last.second}), std::vector<int>({9999, 31, 23, 59}));
+  EXPECT_EQ(Variant(DateValue{DateSerialFromParts(100, 1, 1, 12)}).ToText(), u"0100-01-01 12:00:00");
+  // The two ends themselves are dates.
+  EXPECT_EQ(Variant(DateValue{DateSerialFromParts(100, 1, 1)}).ToText(), u"0100-01-01");
+  EXPECT_EQ(Variant(DateValue{DateSerialFromParts(9999, 12, 31, 23, 59, 59)}).ToText(), u"9999-12-31 23:59:59");
+  for (const char16_t* text : {u"0099-12-31", u"0000-01-01", u"10000-01-01", u"99999-12-31"})
+    EXPECT_EQ(FailureNumber([&] { ParseDateText(text); }), err::TypeMismatch) << ToUtf8(text);
 }
 
 TEST(VariantArrays, BoundsAndCopies) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/drivers/sql_literal.h"
 #include "source/sql_composition.h"
 #include "sqldb/failure.h"
 
@@ -41,7 +42,9 @@ TEST(SqlComposition, OtherStatementForms) {
 
 TEST(SqlComposition, KeyCriteria) {
   const Variant two = Keys({u"CustNo", u"Branch"});
-  const Settings settings;
+  const LiteralWriter sqlite = [](const Variant& v) {
+    return drivers::SqlLiteral(v, drivers::LiteralDialect::SQLite);
+  };
   struct Case {
     std::u16string base;
     Variant keys;
@@ -55,16 +58,33 @@ TEST(SqlComposition, KeyCriteria) {
       {u"", Keys({u"ID"}), {Variant(int32_t{7})}, u"ID='7'"},
       {u"Active=1", Keys({u"A", u"B", u"C"}), {Variant(u"1"), Variant(u"2")}, u"Active=1"},
       {u"Active=1", Keys({}), {}, u"Active=1"},
+      // A Null key value is found with Is Null, alone or beside others.
+      {u"", Keys({u"ID"}), {Variant::Null()}, u"ID Is Null"},
+      {u"Active=1", two, {Variant(u"C01"), Variant::Null()}, u"Active=1 And CustNo='C01' And Branch Is Null"},
+      // Dates in ISO form whatever the display format.
+      {u"", Keys({u"D"}), {Variant(DateValue{DateSerialFromParts(2024, 2, 1)})}, u"D='2024-02-01'"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(BuildKeyCriteria(c.base, c.keys, c.values, settings), c.expected);
+    EXPECT_EQ(BuildKeyCriteria(c.base, c.keys, c.values, sqlite), c.expected);
   }
-  try {
-    BuildKeyCriteria(u"", Keys({u"ID"}), {Variant::Null()}, settings);
-    FAIL() << "a Null key value has no text";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.Number(), err::InvalidUseOfNull);
-  }
+}
+
+TEST(SqlComposition, CriteriaLiteralReadsBackTheValue) {
+  struct Case {
+    Variant value;
+    std::u16string expected;
+  } cases[] = {
+      {Variant(u"O'Neil"), u"'O''Neil'"},
+      {Variant(int32_t{-7}), u"-7"},
+      {Variant(2.5), u"2.5"},
+      {Variant(CurrencyValue{12345}), u"1.2345"},
+      {Variant(true), u"-1"},
+      {Variant::Null(), u"Null"},
+      {Variant(DateValue{DateSerialFromParts(2024, 2, 1)}), u"#2024-02-01#"},
+      {Variant(DateValue{DateSerialFromParts(2024, 2, 1, 10, 20, 30.25)}), u"#2024-02-01 10:20:30.25#"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CriteriaLiteral(c.value), c.expected);
+  EXPECT_THROW(CriteriaLiteral(Variant(DateValue{1e300})), Failure);
 }
 
 TEST(SqlComposition, Enclose) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drivers/sql_literal.h"
 #include "sqldb/failure.h"
 #include "sqldb/recordset.h"
 #include "sqldb/variant.h"
@@ -117,6 +118,9 @@ class Driver {
   // The identifier as this database must see it in a statement (quoted only
   // where a plain name would be read differently).
   virtual std::u16string QuoteIdentifier(std::u16string_view name) const = 0;
+
+  // How this database reads literals in statement text (sql_literal.h).
+  virtual LiteralDialect Literals() const { return LiteralDialect::Standard; }
 
   virtual void Close() = 0;
 };

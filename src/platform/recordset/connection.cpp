@@ -85,6 +85,12 @@ std::u16string Connection::DbmsName() const {
   return core_->Driver().DbmsName();
 }
 
+std::u16string Connection::SqlLiteral(const Variant& value) const {
+  if (!core_->IsOpen())
+    detail::Fail(err::ObjectClosed, u"Operation is not allowed when the object is closed.");
+  return drivers::SqlLiteral(value, core_->Driver().Literals());
+}
+
 std::shared_ptr<Recordset> Connection::Execute(const std::u16string& statement, int32_t options) {
   if (!core_->IsOpen())
     detail::Fail(err::ObjectClosed, u"Operation is not allowed when the object is closed.");

@@ -16,8 +16,9 @@
 // the full-width forms. A keyword as a column name needs brackets: [Null].
 // A number is an optional sign, digits with an optional decimal point (or a
 // point and digits), and an optional exponent: 12, -3.5, .5, 1e6.
-// A date is yyyy-mm-dd, m/d/yyyy or hh:nn[:ss], or a date followed by a
-// blank and a time of day: #2024-01-15#, #1/15/2024 13:45#, #13:45:00#.
+// A date is yyyy-mm-dd, m/d/yyyy or hh:nn[:ss[.fraction]], or a date
+// followed by a blank and a time of day: #2024-01-15#, #1/15/2024 13:45#,
+// #13:45:00#, #2024-01-15 13:45:00.25#.
 // Null follows only = and <>: "= Null" matches Null values, "<> Null" every
 // value that is not Null.
 // Nesting of parentheses is limited to 100 levels.

@@ -76,8 +76,8 @@ int DaysInMonth(int year, int month) {
   return kDays[month - 1];
 }
 
-// Reads the text between # signs: yyyy-mm-dd, m/d/yyyy or hh:nn[:ss], or a
-// date, blanks and a time. False when it is none of those or not a real date.
+// Reads the text between # signs: yyyy-mm-dd, m/d/yyyy or hh:nn[:ss[.f...]],
+// or a date, blanks and a time. False when it is none of those or not a real date.
 bool ReadDate(std::u16string_view text, double& serial) {
   size_t i = 0;
   auto readInt = [&](size_t minDigits, size_t maxDigits, int& out) {
@@ -96,10 +96,20 @@ bool ReadDate(std::u16string_view text, double& serial) {
     }
     return false;
   };
+  double fraction = 0;
   auto readTime = [&](int& h, int& n, int& s) {
     if (!readInt(1, 2, h) || !expect(u':') || !readInt(2, 2, n)) return false;
     s = 0;
-    if (expect(u':') && !readInt(2, 2, s)) return false;
+    if (expect(u':')) {
+      if (!readInt(2, 2, s)) return false;
+      if (expect(u'.')) {
+        // The fraction of the second: at least one digit.
+        size_t digits = 0;
+        for (double scale = 0.1; i < text.size() && IsAsciiDigit(text[i]); ++i, ++digits, scale /= 10)
+          fraction += (text[i] - u'0') * scale;
+        if (digits == 0) return false;
+      }
+    }
     return h <= 23 && n <= 59 && s <= 59;
   };
   int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
@@ -126,7 +136,7 @@ bool ReadDate(std::u16string_view text, double& serial) {
     }
   }
   if (i != text.size()) return false;
-  serial = DateSerialFromParts(year, month, day, hour, minute, second);
+  serial = DateSerialFromParts(year, month, day, hour, minute, second + fraction);
   return true;
 }
 

@@ -64,7 +64,8 @@ bool IsIntegerType(DataTypeEnum t) {
 }
 bool IsDateType(DataTypeEnum t) { return t == adDate || t == adDBDate || t == adDBTimeStamp || t == adDBTime; }
 
-// yyyy-mm-dd[( |T)hh:mm[:ss[.fff]]], or hh:mm[:ss] alone; false otherwise.
+// yyyy-mm-dd[( |T)hh:mm[:ss[.fff]]], or hh:mm[:ss] alone; false otherwise,
+// and for years before 100 (the platform's dates start there).
 bool ParseIsoDate(std::string_view s, double& serial) {
   auto digits = [&](size_t at, size_t n, int& out) {
     if (at + n > s.size()) return false;
@@ -97,13 +98,13 @@ bool ParseIsoDate(std::string_view s, double& serial) {
         fraction += (s[at] - '0') * scale;
     }
     if (at != s.size() && s[at] != 'Z') return false;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59) return false;
+    if (y < 100 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59) return false;
     serial = DateSerialFromParts(y, mo, d, h, mi, se + fraction);
     return true;
   }
   if (at != s.size()) return false;
 done:
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return false;
+  if (y < 100 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return false;
   serial = DateSerialFromParts(y, mo, d, h, mi, se);
   return true;
 }
@@ -155,6 +156,27 @@ Variant FromNumber(DataTypeEnum type, const Variant& number, const Settings& set
   } catch (const Failure&) {
   }
   return number;
+}
+
+// Text is stored as UTF-8, on the client and in every database of ours,
+// and a surrogate without its partner has no UTF-8 form: it is refused
+// rather than replaced, so that nothing but the value typed is stored.
+void RefuseLoneSurrogate(const drivers::ColumnInfo& info, std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      std::u16string unit = u"U+";
+      for (int shift = 12; shift >= 0; shift -= 4) unit += static_cast<char16_t>(kHex[(c >> shift) & 0xF]);
+      Fail(err::DataConversion, u"The text for field '" + info.name + u"' holds a lone surrogate (" + unit +
+                                    u" at position " + FromUtf8(std::to_string(i + 1)) +
+                                    u"), which cannot be stored as text.");
+    }
+  }
 }
 
 }  // namespace
@@ -210,6 +232,7 @@ Variant ConvertForColumn(const drivers::ColumnInfo& info, const Variant& value,
   const DataTypeEnum type = info.type;
   if (IsTextType(type)) {
     std::u16string text = value.ToText(settings);
+    RefuseLoneSurrogate(info, text);
     const bool bounded = info.definedSize > 0 && info.definedSize < 2147483647;
     if (bounded && IsByteMeasured(type)) {
       const int64_t bytes = codepage::ByteMeasure::For(settings.codePage).Length(text);

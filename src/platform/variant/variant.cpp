@@ -140,6 +140,12 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 }
 constexpr int64_t kEpochOffset = 25569;  // 1970-01-01 is serial 25569
 
+// The platform's dates: 0100-01-01 (serial -657434; before the epoch the
+// time of day counts up from the day, so -657434.5 is its noon) to the end
+// of 9999-12-31 (serial 2958465).
+constexpr double kLastDay = 2958465.0;
+bool InDateRange(double serial) { return serial > -657435.0 && serial < kLastDay + 1.0; }
+
 int DaysInMonth(int year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
@@ -442,6 +448,7 @@ CurrencyValue Variant::ToCurrency() const {
 DateValue Variant::ToDate(const Settings& settings) const {
   switch (type_) {
     case VarType::Date:
+      if (!InDateRange(std::get<double>(value_))) Overflow();
       return DateValue{std::get<double>(value_)};
     case VarType::String:
       return DateValue{ParseDateText(std::get<std::u16string>(value_), settings)};
@@ -453,7 +460,7 @@ DateValue Variant::ToDate(const Settings& settings) const {
     default: {
       double serial = ToDouble();
       // Years 100 to 9999, as the platform's dates allow.
-      if (!(serial >= -657434.0 && serial < 2958466.0)) Overflow();
+      if (!InDateRange(serial)) Overflow();
       return DateValue{serial};
     }
   }
@@ -537,13 +544,20 @@ double DateSerialFromParts(int year, int month, int day, int hour, int minute, d
 }
 
 DateParts DatePartsFromSerial(double serial) {
+  if (!InDateRange(serial)) Overflow();
   double whole = std::trunc(serial);
   double fraction = std::fabs(serial - whole);
   int64_t seconds = std::llround(fraction * 86400.0);
   int64_t days = static_cast<int64_t>(whole);
   if (seconds >= 86400) {
-    seconds -= 86400;
-    days += serial < 0 ? -1 : 1;
+    // Rounded up to midnight: the next calendar day, on either side of the
+    // epoch, except after the last second of the last day.
+    if (days == static_cast<int64_t>(kLastDay)) {
+      seconds = 86399;
+    } else {
+      seconds -= 86400;
+      days += 1;
+    }
   }
   DateParts p{};
   CivilFromDays(days - kEpochOffset, p.year, p.month, p.day);

@@ -1,4 +1,5 @@
 // Field handles: lookup, metadata, value conversion, assignment, Default.
+#include <cmath>
 #include <vector>
 
 #include "recordset_test_util.h"
@@ -146,6 +147,12 @@ TEST_F(SqliteFieldTest, AssignmentConvertsToTheColumnType) {
       {u"c", Variant(u"abcde"), err::FieldTooSmall},
       {u"nv", Variant(u"六個字元呀啊"), err::FieldTooSmall},
       {u"bin", Variant(std::vector<Variant>(5, Variant(uint8_t{0}))), err::FieldTooSmall},
+      // Dates outside years 100 to 9999, into a date or a text column.
+      {u"day", Variant(DateValue{1e300}), err::Overflow},
+      {u"stamp", Variant(DateValue{std::nan("")}), err::Overflow},
+      {u"day", Variant(DateValue{-1e7}), err::Overflow},
+      {u"v", Variant(DateValue{1e300}), err::Overflow},
+      {u"day", Variant(u"0099-01-01"), err::TypeMismatch},
   };
   for (const auto& [name, given, number] : refused) {
     EXPECT_EQ(FailureOf([&] { (void)F(name).Converted(given); }), number) << Utf8(name);

@@ -173,6 +173,15 @@ Dialect DialectFromDbmsName(std::u16string_view dbmsName) {
   return Dialect::Other;
 }
 
+LiteralDialect LiteralDialectOf(Dialect dialect, std::u16string_view dbmsName) {
+  switch (dialect) {
+    case Dialect::SqlServer: return LiteralDialect::SqlServer;
+    case Dialect::PostgreSQL: return LiteralDialect::PostgreSQL;
+    case Dialect::Other: break;
+  }
+  return Contains(dbmsName, u"SQLite") ? LiteralDialect::SQLite : LiteralDialect::Standard;
+}
+
 DiagKind ClassifyDiagnostic(std::u16string_view sqlState, int32_t nativeError,
                             std::u16string_view message) {
   const std::u16string state = LowerAscii(sqlState);

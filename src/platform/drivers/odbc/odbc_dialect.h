@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/drivers/sql_literal.h"
 #include "sqldb/recordset.h"
 #include "sqldb/variant.h"
 
@@ -22,6 +23,10 @@ enum class Dialect {
 
 // The dialect from SQL_DBMS_NAME ("Microsoft SQL Server", "PostgreSQL", ...).
 Dialect DialectFromDbmsName(std::u16string_view dbmsName);
+
+// How the server reads literals: SQL Server's and PostgreSQL's own rules,
+// SQLite's for an SQLite ODBC driver, the standard ones for any other.
+LiteralDialect LiteralDialectOf(Dialect dialect, std::u16string_view dbmsName);
 
 // Whether statements for this dialect need "Select Top n" rewritten.
 inline bool RewritesTop(Dialect dialect) { return dialect != Dialect::SqlServer; }

@@ -113,11 +113,20 @@ std::u16string TimestampText(const SQL_TIMESTAMP_STRUCT& ts, bool dateOnly) {
 }
 
 SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
-  // Round to the millisecond so that 23:59:59.9996 does not print as :60.
-  const double ms = std::round(serial * 86400000.0);
-  const double day = std::floor(ms / 86400000.0);
-  int64_t rest = static_cast<int64_t>(ms - day * 86400000.0);
-  const DateParts parts = DatePartsFromSerial(day);
+  // Before 1899-12-30 the day counts down while the time of day counts up,
+  // so the time is the fraction's magnitude on either side. Rounded to the
+  // millisecond so that 23:59:59.9996 does not print as :60.
+  double day = std::trunc(serial);
+  int64_t rest = std::llround(std::fabs(serial - day) * 86400000.0);
+  if (rest >= 86400000) {
+    if (day >= 2958465.0) {
+      rest = 86399999;  // the last moment of 9999-12-31
+    } else {
+      rest -= 86400000;
+      day += 1;
+    }
+  }
+  const DateParts parts = DatePartsFromSerial(day);  // failure 6 outside years 100 to 9999
   SQL_TIMESTAMP_STRUCT ts{};
   ts.year = static_cast<SQLSMALLINT>(parts.year);
   ts.month = static_cast<SQLUSMALLINT>(parts.month);
@@ -252,8 +261,10 @@ class OdbcDriver final : public Driver {
       if (IsPlainIdentifier(name))
         for (auto& c : name)
           if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      query = u"SELECT COALESCE(currval(pg_get_serial_sequence(" + Literal(table) + u", " +
-              Literal(name) + u")), lastval())";
+      // Literals read alike whatever standard_conforming_strings says.
+      query = u"SELECT COALESCE(currval(pg_get_serial_sequence(" +
+              SqlLiteral(Variant(table), LiteralDialect::PostgreSQL) + u", " +
+              SqlLiteral(Variant(name), LiteralDialect::PostgreSQL) + u")), lastval())";
     } else {
       query = u"SELECT last_insert_rowid()";
     }
@@ -338,6 +349,8 @@ class OdbcDriver final : public Driver {
     }
     return out + close;
   }
+
+  LiteralDialect Literals() const override { return LiteralDialectOf(dialect_, dbmsName_); }
 
   void Close() override { Disconnect(); }
 
@@ -482,15 +495,6 @@ class OdbcDriver final : public Driver {
     return std::u16string(buffer, std::min<size_t>(static_cast<size_t>(length) / sizeof(char16_t), 255));
   }
 
-  std::u16string Literal(std::u16string_view text) const {
-    std::u16string out = u"'";
-    for (char16_t c : text) {
-      out += c;
-      if (c == u'\'') out += u'\'';
-    }
-    return out + u"'";
-  }
-
   // "schema.table" (quotes, brackets removed) and the table as the catalog
   // stores it: PostgreSQL folds unquoted names to lower case.
   std::pair<std::u16string, std::u16string> CatalogName(std::u16string_view table) {
@@ -524,7 +528,7 @@ class OdbcDriver final : public Driver {
       // same name in other schemas do not mix in.
       const Variant found = ScalarQuery(u"SELECT n.nspname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
                                         u"ON n.oid = c.relnamespace WHERE c.oid = to_regclass(" +
-                                        Literal(PostgresQuoted(name)) + u")");
+                                        SqlLiteral(Variant(PostgresQuoted(name)), LiteralDialect::PostgreSQL) + u")");
       if (found.IsText()) schema = found.Text();
     }
     return {schema, name};

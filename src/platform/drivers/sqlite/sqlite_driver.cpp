@@ -404,6 +404,8 @@ class SqliteDriver final : public Driver {
     return out + u"\"";
   }
 
+  LiteralDialect Literals() const override { return LiteralDialect::SQLite; }
+
   void Close() override {
     if (running_ > 0)
       Throw(err::IllegalOperation, u"The SQLite connection cannot be closed while it runs a statement.");
@@ -541,8 +543,10 @@ class SqliteDriver final : public Driver {
         break;
       }
       case VarType::String: {
-        const std::u16string& text = v.Text();
-        rc = sqlite3_bind_text16(stmt, index, text.data(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+        // As UTF-8: SQLite takes a leading U+FEFF or U+FFFE of UTF-16 text
+        // for a byte-order mark and drops or misreads it.
+        const std::string text = ToUtf8(v.Text());
+        rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         break;
       }
       case VarType::Object:

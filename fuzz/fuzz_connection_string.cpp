@@ -1,0 +1,97 @@
+// libFuzzer target for connection strings: the generic parser, its
+// redaction and value quoting, and the mapping of ADO-style SQL Server
+// strings to the SQL Server ODBC driver.
+//
+// The input is UTF-8. Properties checked: a value quoted with QuoteValue
+// reads back as itself; a string parsed again from its redacted form has
+// the same keys and values, passwords as ***; a password that occurs once
+// in the input never appears in the text of a failure, nor in a redacted
+// string or a message blanked with BlankSecret. A sqldb::Failure is a fine
+// outcome; anything else escaping is a bug.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/drivers/connection_string.h"
+#if SQLDB_WITH_ODBC
+#include "platform/drivers/odbc/sqlserver_mapping.h"
+#endif
+#include "sqldb/failure.h"
+
+namespace {
+
+using namespace sqldb;
+using namespace sqldb::drivers;
+
+size_t Occurrences(std::u16string_view haystack, std::u16string_view needle) {
+  size_t count = 0;
+  for (size_t at = haystack.find(needle); at != std::u16string_view::npos; at = haystack.find(needle, at + 1))
+    ++count;
+  return count;
+}
+
+// The password of the string when it is distinctive enough to look for: at
+// least four characters, present once in the whole input.
+std::u16string Secret(const ConnectionString& cs, std::u16string_view input) {
+  for (const char16_t* key : {u"Password", u"Pwd"}) {
+    const auto value = cs.Get(key);
+    if (value && value->size() >= 4 && Occurrences(input, *value) == 1) return *value;
+  }
+  return {};
+}
+
+void CheckNoSecret(std::u16string_view text, std::u16string_view secret) {
+  if (!secret.empty() && text.find(secret) != std::u16string_view::npos) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::u16string text = FromUtf8(input);
+
+  // A value of any content reads back as itself once quoted.
+  try {
+    const ConnectionString quoted = ConnectionString::Parse(u"Key=" + QuoteValue(text) + u";Next=1");
+    if (quoted.Get(u"Key") != text || quoted.Get(u"Next") != u"1") std::abort();
+  } catch (const Failure&) {
+    std::abort();  // a quoted value always parses
+  }
+
+  std::u16string secret;
+  try {
+    const ConnectionString cs = ConnectionString::Parse(text);
+    secret = Secret(cs, text);
+    const std::u16string redacted = cs.Redacted();
+    CheckNoSecret(redacted, secret);
+    CheckNoSecret(RedactConnectionString(text), secret);
+    const ConnectionString again = ConnectionString::Parse(redacted);
+    if (again.Parts().size() != cs.Parts().size()) std::abort();
+    for (size_t i = 0; i < cs.Parts().size(); ++i) {
+      const auto& a = cs.Parts()[i];
+      const auto& b = again.Parts()[i];
+      const bool hidden = SameKey(a.key, u"Pwd") || SameKey(a.key, u"Password");
+      if (!SameKey(a.key, b.key) || (hidden ? b.value != u"***" : a.value != b.value)) std::abort();
+    }
+  } catch (const Failure& failure) {
+    CheckNoSecret(failure.Description(), secret);
+  }
+  CheckNoSecret(RedactConnectionString(text), secret);
+
+#if SQLDB_WITH_ODBC
+  (void)odbc::SplitConnectionString(text);
+  if (odbc::IsSqlServerProviderString(text)) {
+    try {
+      const odbc::OdbcTarget target = odbc::MapConnectionString(text);
+      if (!target.password.empty()) {
+        const std::u16string blanked = odbc::BlankSecret(target.connectionString, target.password);
+        if (blanked.find(target.password) != std::u16string::npos) std::abort();
+      }
+    } catch (const Failure& failure) {
+      CheckNoSecret(failure.Description(), secret);
+    }
+  }
+#endif
+  return 0;
+}
