@@ -1,6 +1,8 @@
 // What the benchmark files share: the generated database of 1,000,000 rows
-// (table T) and its 10,000-row copy (table S), the heap counter, the key
-// formatting, and the plain SQLite C API pieces our figures are set beside.
+// (table T), its 10,000-row copy (table S, declared like T), a wide table of
+// 10,000 rows (table W: a dozen columns, long texts, Nulls and a key of two
+// text columns), the heap counter, the key formatting, and the plain SQLite
+// C API pieces our figures are set beside.
 //
 // The database is generated once into $TMPDIR (or /tmp) and reused by later
 // runs; delete the file to rebuild it. Heap figures count what operator new
@@ -10,14 +12,18 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sqldb::bench {
 
 constexpr int kRows = 1'000'000;
 constexpr int kSmallRows = 10'000;
+constexpr int kWideRows = 10'000;
 
 // Live bytes handed out by operator new in this process so far.
 int64_t LiveBytes();
@@ -47,6 +53,29 @@ std::vector<std::string> PlainKeyList(sqlite3* db,
 // Prepares the fresh text "Select * From <table> Where ID='<key>'", steps it
 // and reads every column of the row; what a form's current-row fetch does.
 int64_t PlainFetchRow(sqlite3* db, const std::string& key, const char* table = "T");
+
+// The same fetch as a program that knows its table writes it: the
+// statement "Select * From <table> Where ID=?" prepared once, the key bound,
+// stepped, every column read, reset.
+class PreparedRow {
+ public:
+  PreparedRow(sqlite3* db, const std::string& sql);
+  ~PreparedRow();
+  PreparedRow(const PreparedRow&) = delete;
+  PreparedRow& operator=(const PreparedRow&) = delete;
+  // Binds the key values in order, steps, and reads every column of the
+  // row; 0 when no row matched.
+  int64_t Read(std::initializer_list<std::string_view> key);
+  // The same, with each column also taken as the UTF-16 text a text box
+  // shows (sqlite3_column_text16), into shown[i]; Null gives "".
+  int64_t Show(std::initializer_list<std::string_view> key, std::vector<std::u16string>& shown);
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The two key columns of every row of W in key order.
+std::vector<std::pair<std::string, std::string>> WideKeys(sqlite3* db);
 
 // Random keys of the million rows, the same sequence in every benchmark.
 class Keys {

@@ -1,7 +1,11 @@
 // The form object beside the plain SQLite C API, on the generated million
 // rows (table T) and their 10,000-row copy (table S); see bench_data.h.
 //
-// Each plain benchmark runs just before the form benchmark it is set
+// The limit a move is held to is the prepared statement of the same fetch
+// (BM_Paired_*: the key bound, stepped and read, or read as the text each
+// control shows), run alternately with ours in one loop; the fresh
+// statement text of each fetch (BM_Plain_NextRow, BM_Plain_RandomRow) stays
+// beside it. Each plain benchmark runs just before the form benchmark it is set
 // beside and leaves its figure here; the form benchmark prints, as counters,
 // the plain figure and its own time as a percentage of it (pct_of_plain), or
 // of its own 10,000-row figure for what must not grow with the row count
@@ -21,6 +25,7 @@
 
 #include "bench_data.h"
 #include "sqldb/clsSQLDB.h"
+#include "sqldb/property_control.h"
 
 namespace {
 
@@ -176,8 +181,12 @@ void Configure(sqldb::clsSQLDB& form, int64_t rows) {
   form.OrderClause(u"ID");
 }
 
-// A form with every key of T or S loaded, opened once and shared by the
-// navigation benchmarks.
+// The columns of T and S, each shown in a text box of the loaded forms.
+constexpr const char16_t* kColumns[] = {u"ID",  u"N",   u"Big",   u"R",    u"Amount", u"Price",
+                                        u"Flag", u"Day", u"Stamp", u"Name", u"Code"};
+
+// A form with every key of T or S loaded and a text box bound to each
+// column, opened once and shared by the navigation benchmarks.
 sqldb::clsSQLDB& Loaded(int64_t rows) {
   static std::unique_ptr<sqldb::clsSQLDB> small, large;
   std::unique_ptr<sqldb::clsSQLDB>& form = rows == kRows ? large : small;
@@ -188,8 +197,53 @@ sqldb::clsSQLDB& Loaded(int64_t rows) {
       std::fprintf(stderr, "opening the form on %s failed: %s\n", Rows(rows).c_str(),
                    sqldb::ToUtf8(form->GetErrMsg()).c_str());
     }
+    for (const char16_t* column : kColumns)
+      form->RelativeObj(column, sqldb::controls::MakeTextBox(column), 1);
   }
   return *form;
+}
+
+// The prepared full-row fetch of T or S, for the whole program.
+sqldb::bench::PreparedRow& Prepared(int64_t rows) {
+  static sqldb::bench::PreparedRow large(Plain(), "Select * From T Where ID=?");
+  static sqldb::bench::PreparedRow small(Plain(), "Select * From S Where ID=?");
+  return rows == kRows ? large : small;
+}
+
+// Runs ours and the plain counterpart alternately in one loop, each timed
+// on its own, so that the load of a shared machine falls on both alike.
+// ours(i) and plain(i) do the i-th step of the same walk. Returns the
+// seconds per step of ours and of the plain one.
+template <class Ours, class Theirs>
+std::pair<double, double> Paired(benchmark::State& state, Ours&& ours, Theirs&& plain) {
+  Clock::duration mine{}, theirs{};
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    ours(i);
+    const auto b = Clock::now();
+    plain(i);
+    const auto c = Clock::now();
+    mine += b - a;
+    theirs += c - b;
+    ++i;
+  }
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double oursSeconds = std::chrono::duration<double>(mine).count() / n;
+  const double plainSeconds = std::chrono::duration<double>(theirs).count() / n;
+  state.counters["ours_us"] = oursSeconds * 1e6;
+  state.counters["plain_us"] = plainSeconds * 1e6;
+  if (plainSeconds > 0) state.counters["x_plain"] = oursSeconds / plainSeconds;
+  return {oursSeconds, plainSeconds};
+}
+
+// "0.43x fresh text" when the fresh-text figure of that name ran.
+std::string AgainstFresh(double seconds, const std::string& fresh) {
+  const double theirs = Figures::Get().Of(fresh);
+  if (theirs <= 0) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2fx of fresh text (%s)", seconds / theirs, FormatTime(theirs).c_str());
+  return text;
 }
 
 std::u16string CurrentKey(const sqldb::clsSQLDB& form) {
@@ -244,6 +298,32 @@ void BM_Form_OpenRSObj(benchmark::State& state) {
   }
   figures.Line("OpenRSObj, " + Rows(rows) + " (vs plain)", seconds, "plain first key + row", plain,
                "", "< 1 ms", Judge(true, seconds < 1e-3));
+}
+
+// Connection::Open of the benchmark file beside a plain sqlite3_open_v2 with
+// the same settings (read-write, created when missing, no mutex, the busy
+// timeout), each closed again.
+void BM_Paired_Open(benchmark::State& state) {
+  const std::u16string connectionString = sqldb::bench::ConnectionString();
+  const std::string& path = sqldb::bench::DatabasePath();
+  const auto [ours, theirs] = Paired(
+      state,
+      [&](size_t) {
+        sqldb::ConnectionRef cn = sqldb::Connection::Open(connectionString);
+        cn->Close();
+      },
+      [&](size_t) {
+        sqlite3* db = nullptr;
+        sqldb::bench::Check(sqlite3_open_v2(path.c_str(), &db,
+                                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                            nullptr),
+                            db, "open");
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_close(db);
+      });
+  Figures::Get().Line("Connection::Open (SQLite file)", ours, "plain sqlite3_open_v2", theirs, "", "<= 1.2x",
+                      Judge(theirs > 0, ours <= 1.2 * theirs));
 }
 
 // --- The whole key list ---------------------------------------------------------
@@ -332,9 +412,104 @@ void BM_Form_MoveNext(benchmark::State& state) {
   }
   const double seconds = Since(start) / static_cast<double>(state.iterations());
   const double ratio = Against(state, "plain_next/" + Rows(rows), seconds, "plain_us", 1e-6);
-  Figures::Get().Line("Move(-1) + fetch, " + Rows(rows), seconds, "plain prepare+step+read",
+  Figures::Get().Line("Move(-1) + fetch, " + Rows(rows) + " (vs fresh text)", seconds,
+                      "plain fresh text+step+read",
                       Figures::Get().Of("plain_next/" + Rows(rows)), "", "<= 1.3x",
                       Judge(ratio > 0, ratio <= 1.3));
+}
+
+// The limit: Move(-1) with its fetch beside the prepared statement of the
+// same fetch (key bound, stepped, every column read), and Move(-1) + fetch
+// + Show beside the same statement with every column taken as the text its
+// text box shows.
+void BM_Paired_MoveNext(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  const bool show = state.range(1) != 0;
+  sqldb::clsSQLDB& form = Loaded(rows);
+  const std::vector<std::string>& keys = PlainKeys(rows);
+  sqldb::bench::PreparedRow& plain = Prepared(rows);
+  std::vector<std::u16string> shown;
+  form.Move(0);
+  size_t at = 0;  // the form's position, which the plain walk follows
+  int64_t sum = 0;
+  const auto [ours, theirs] = Paired(
+      state,
+      [&](size_t) {
+        if (!form.Move(-1)) form.Move(0);
+        if (show) form.Show();
+      },
+      [&](size_t) {
+        at = at + 1 == keys.size() ? 0 : at + 1;
+        sum += show ? plain.Show({keys[at]}, shown) : plain.Read({keys[at]});
+      });
+  benchmark::DoNotOptimize(sum);
+  if (CurrentKey(form) != sqldb::FromUtf8(keys[at])) state.SkipWithError("the walks parted");
+  const std::string what = std::string(show ? "Move(-1) + fetch + Show, " : "Move(-1) + fetch, ") + Rows(rows);
+  Figures::Get().Line(what + " (limit)", ours,
+                      show ? "prepared, bound, text of each" : "prepared, bound, read", theirs,
+                      AgainstFresh(ours, "plain_next/" + Rows(rows)), "<= 1.15x",
+                      Judge(theirs > 0, ours <= 1.15 * theirs));
+}
+
+// A position known in advance (MoveTo), fetched and shown, beside the
+// prepared fetch of the same row taken as text.
+void BM_Paired_MoveToShow(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  sqldb::clsSQLDB& form = Loaded(rows);
+  const std::vector<std::string>& keys = PlainKeys(rows);
+  sqldb::bench::PreparedRow& plain = Prepared(rows);
+  std::vector<std::u16string> shown;
+  std::mt19937 random(5);
+  int32_t target = 0;
+  int64_t sum = 0;
+  const auto [ours, theirs] = Paired(
+      state,
+      [&](size_t) {
+        target = static_cast<int32_t>(random() % static_cast<uint32_t>(rows));
+        form.MoveTo(target);
+        form.Show();
+      },
+      [&](size_t) { sum += plain.Show({keys[static_cast<size_t>(target)]}, shown); });
+  benchmark::DoNotOptimize(sum);
+  if (form.GetRSPosition() != target + 1) state.SkipWithError("MoveTo did not reach its position");
+  Figures::Get().Line("MoveTo random + fetch + Show, " + Rows(rows) + " (limit)", ours,
+                      "prepared, bound, text of each", theirs,
+                      AgainstFresh(ours, "plain_random/" + Rows(rows)), "<= 1.15x",
+                      Judge(theirs > 0, ours <= 1.15 * theirs));
+}
+
+// The wide table W: Move(-1) + fetch + Show of a dozen columns, beside the
+// plain prepared reader of the same rows (both key columns bound).
+void BM_Paired_WideWalk(benchmark::State& state) {
+  static const std::vector<std::pair<std::string, std::string>> keys = sqldb::bench::WideKeys(Plain());
+  static sqldb::bench::PreparedRow plain(Plain(), "Select * From W Where K1=? And K2=?");
+  static constexpr const char16_t* kWide[] = {u"K1",   u"K2",    u"Title", u"Body", u"Notes", u"Qty",
+                                              u"Price", u"Made", u"Stamp", u"Flag", u"Code",  u"Memo"};
+  sqldb::clsSQLDB form;
+  form.TableName(u"W");
+  form.IDName(sqldb::Variant(std::vector<sqldb::Variant>{sqldb::Variant(u"K1"), sqldb::Variant(u"K2")}));
+  form.OrderClause(u"K1,K2");
+  if (!form.OpenRSObj(Connection()) || !form.GetAllID()) return Fail(state, form, "opening W");
+  for (const char16_t* column : kWide) form.RelativeObj(column, sqldb::controls::MakeTextBox(column), 1);
+  std::vector<std::u16string> shown;
+  size_t at = 0;
+  int64_t sum = 0;
+  const auto [ours, theirs] = Paired(
+      state,
+      [&](size_t) {
+        if (!form.Move(-1)) form.Move(0);
+        form.Show();
+      },
+      [&](size_t) {
+        at = at + 1 == keys.size() ? 0 : at + 1;
+        sum += plain.Show({keys[at].first, keys[at].second}, shown);
+      });
+  benchmark::DoNotOptimize(sum);
+  const sqldb::RecordsetRef rs = form.GetRSObj();
+  if (!rs || rs->GetField(sqldb::Variant(u"K2")).Value().ToText() != sqldb::FromUtf8(keys[at].second))
+    state.SkipWithError("the walks parted");
+  Figures::Get().Line("wide rows: Move(-1) + fetch + Show, 10k", ours, "plain prepared reader", theirs, "",
+                      "<= 1.2x", Judge(theirs > 0, ours <= 1.2 * theirs));
 }
 
 // --- Random positions, positions and counts ------------------------------------------
@@ -481,6 +656,7 @@ BENCHMARK(BM_Form_OpenRSObj)
     ->Arg(kSmallRows)
     ->Arg(kRows)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paired_Open)->MinTime(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Plain_KeyList)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Form_GetAllID)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Plain_NextRow)
@@ -493,6 +669,14 @@ BENCHMARK(BM_Form_MoveNext)
     ->Arg(kSmallRows)
     ->Arg(kRows)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paired_MoveNext)
+    ->ArgNames({"rows", "show"})
+    ->Args({kSmallRows, 0})
+    ->Args({kRows, 0})
+    ->Args({kSmallRows, 1})
+    ->Args({kRows, 1})
+    ->MinTime(1)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Plain_RandomRow)
     ->ArgName("rows")
     ->Arg(kSmallRows)
@@ -503,6 +687,13 @@ BENCHMARK(BM_Form_MoveTo)
     ->Arg(kSmallRows)
     ->Arg(kRows)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paired_MoveToShow)
+    ->ArgName("rows")
+    ->Arg(kSmallRows)
+    ->Arg(kRows)
+    ->MinTime(1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paired_WideWalk)->MinTime(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Form_GetRSPosition)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows);
 BENCHMARK(BM_Form_GetRSCount)->ArgName("rows")->Arg(kSmallRows)->Arg(kRows);
 BENCHMARK(BM_Plain_ReachLast)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);

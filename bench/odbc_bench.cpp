@@ -5,19 +5,30 @@
 //     and through two plain loops (SQLGetData per row; bound row arrays);
 //   - fetching one full row by a random key through Recordset::Open and
 //     through a plain SQLExecDirectW + SQLGetData of every column, one after
-//     the other and paired in one loop.
+//     the other and paired in one loop;
+//   - the limit of a form's move: the prepared statement of the same fetch
+//     (key bound, executed, fetched, every column read as text) run
+//     alternately with Recordset::Open, and with clsSQLDB Move(-1) + fetch
+//     + Show, on bench_t and on the wide table bench_w (10,000 rows of a
+//     dozen columns, long texts, Nulls, a key of two text columns).
 // The server's ODBC connection string comes from SQLDB_BENCH_PG_ODBC; without
 // it every benchmark here is skipped with a note. The table bench_t is made
 // on the first run and reused while it holds its million rows. Each of our
 // benchmarks shows its time over the plain loop's (label and counter
 // "x_plain") when the plain one ran before it in the same run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -29,6 +40,8 @@
 
 #include "platform/drivers/driver.h"
 #include "platform/drivers/odbc/odbc_driver.h"
+#include "sqldb/clsSQLDB.h"
+#include "sqldb/property_control.h"
 #include "sqldb/recordset.h"
 
 namespace {
@@ -138,6 +151,36 @@ void EnsureTable(const std::u16string& connectionString) {
   db.Close();
 }
 
+// Makes bench_w unless the server already has its 10,000 rows: a dozen
+// columns as real schemas have them.
+void EnsureWide(const std::u16string& connectionString) {
+  PlainOdbc db(connectionString);
+  if (db.Scalar(u"select count(*) from bench_w") == 10000) return;
+  std::fprintf(stderr, "odbc_bench: making bench_w with 10000 rows...\n");
+  db.Run(u"drop table if exists bench_w", "drop bench_w");
+  db.Close();
+  db.Run(u"create table bench_w (k1 varchar(12) not null, k2 varchar(20) not null, title varchar(100), "
+         u"body text, notes text, qty int, price numeric(10,2), made date, stamp timestamp, flag boolean, "
+         u"code varchar(20), memo varchar(500), primary key (k1, k2))",
+         "create bench_w");
+  db.Close();
+  db.Run(u"insert into bench_w select 'G' || lpad((n / 10)::text, 5, '0'), '項目-' || lpad((n % 10)::text, 3, '0'), "
+         u"left(repeat('客戶訂單 check ', 1 + n % 7), 10 + n % 40), "
+         u"left(repeat('出貨付款備註 Notes 2024 台北市，', 1 + (n * 7919) % 150), 100 + (n * 7919) % 2900), "
+         u"case when n % 10 < 6 then null else left(repeat('地址電話 ', 1 + n % 40), 50 + n % 200) end, "
+         u"case when n % 5 = 0 then null else n % 500 end, "
+         u"case when n % 10 < 3 then null else ((n * 37) % 1000000) / 100.0 end, "
+         u"case when n % 4 = 0 then null else date '2000-01-01' + n % 9000 end, "
+         u"timestamp '2024-01-01 08:00:00' + n * interval '97 seconds', n % 2 = 0, "
+         u"case when n % 2 = 0 then null else 'CODE-' || (n % 977) end, "
+         u"case when n % 10 < 4 then null else left(repeat('備註說明 memo ', 1 + n % 30), 20 + n % 300) end "
+         u"from generate_series(0, 9999) as n",
+         "fill bench_w");
+  db.Close();
+  db.Run(u"analyze bench_w", "analyze bench_w");
+  db.Close();
+}
+
 // The connection string, with bench_t ready, or nullopt after skipping the
 // benchmark with the reason.
 std::optional<std::u16string> Prepare(benchmark::State& state) {
@@ -150,6 +193,7 @@ std::optional<std::u16string> Prepare(benchmark::State& state) {
   static const std::string made = [&]() -> std::string {
     try {
       EnsureTable(*cs);
+      EnsureWide(*cs);
       return {};
     } catch (const std::exception& e) {
       return e.what();
@@ -323,6 +367,88 @@ void BM_OdbcKeys_Recordset(benchmark::State& state) {
   }
 }
 
+// Peak memory while a million keys load into a record set, measured in a
+// child process of its own (so that no earlier benchmark's peak hides it):
+// how far the resident size rose above where it started, beside what the
+// loaded key list holds. psqlODBC reads a whole result before the first
+// fetch unless the connection string says UseDeclareFetch=1 (with Fetch=n
+// rows per round trip); arg 1 adds "UseDeclareFetch=1;Fetch=10000".
+void BM_OdbcKeys_PeakMemory(benchmark::State& state) {
+  auto cs = Prepare(state);
+  if (!cs) return;
+  const bool declareFetch = state.range(0) != 0;
+  const std::u16string connectionString = *cs + (declareFetch ? u";UseDeclareFetch=1;Fetch=10000" : u"");
+  double peakMiB = 0, heldMiB = 0, seconds = 0;
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      state.SkipWithError("pipe failed");
+      return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      double result[3] = {0, 0, 0};
+      try {
+        auto connection = sqldb::Connection::Open(connectionString);
+        auto residentBytes = [] {
+          long pages = 0, resident = 0;
+          if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+            std::fclose(f);
+          }
+          return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+        };
+        const double before = residentBytes();
+        const auto heap = [] {
+          const struct mallinfo2 info = mallinfo2();
+          return info.uordblks + info.hblkhd;  // in use, small and mapped
+        };
+        const size_t heapBefore = heap();
+        const auto start = std::chrono::steady_clock::now();
+        sqldb::Recordset rs;
+        rs.CursorLocation(sqldb::adUseClient);
+        rs.Open(std::u16string(kKeysQuery), connection);
+        result[2] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        result[0] = static_cast<double>(usage.ru_maxrss) * 1024.0 - before;
+        result[1] = static_cast<double>(heap() - heapBefore);
+        if (rs.RecordCount() != kRows) result[0] = -1;
+      } catch (...) {
+        result[0] = -1;
+      }
+      const ssize_t wrote = write(fds[1], result, sizeof result);
+      _exit(wrote == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+    }
+    close(fds[1]);
+    double result[3] = {0, 0, 0};
+    const ssize_t got = read(fds[0], result, sizeof result);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof result) || result[0] < 0) {
+      state.SkipWithError("loading the keys in the child failed");
+      return;
+    }
+    peakMiB = result[0] / (1 << 20);
+    heldMiB = result[1] / (1 << 20);
+    seconds = result[2];
+  }
+  state.counters["peak_MiB"] = peakMiB;
+  state.counters["held_MiB"] = heldMiB;
+  state.counters["load_s"] = seconds;
+  const double payloadMiB = static_cast<double>(kRows) * 10 / (1 << 20);
+  state.counters["payload_MiB"] = payloadMiB;
+  char label[200];
+  std::snprintf(label, sizeof label,
+                "%s: peak %.1f MiB = %.2fx the key list held, %.2fx the keys' text (target <= 1.5x held: %s)",
+                declareFetch ? "UseDeclareFetch=1;Fetch=10000" : "driver defaults", peakMiB,
+                heldMiB > 0 ? peakMiB / heldMiB : 0, peakMiB / payloadMiB,
+                heldMiB > 0 && peakMiB <= 1.5 * heldMiB ? "met" : "MISSED");
+  state.SetLabel(label);
+}
+
 // ---- one full row by key ----
 
 // Row statements with random keys, the same sequence for every benchmark.
@@ -452,13 +578,223 @@ void BM_OdbcRow_Paired(benchmark::State& state) {
   }
 }
 
+// ---- the limit: a prepared statement with the key bound ----
+
+// "Select * From <table> Where <key columns>=?" prepared once; each Fetch
+// binds the key texts, executes, fetches the row and reads every column as
+// the text a text box shows.
+class PreparedFetch {
+ public:
+  PreparedFetch(PlainOdbc& db, std::u16string sql, size_t keys) : db_(db), keys_(keys) {
+    Check(SQLPrepareW(db_.stmt(), W(sql), static_cast<SQLINTEGER>(sql.size())), SQL_HANDLE_STMT, db_.stmt(),
+          "prepare the row query");
+    for (size_t i = 0; i < keys_; ++i)
+      Check(SQLBindParameter(db_.stmt(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                             SQL_WVARCHAR, 20, 0, key_[i], sizeof key_[i], &keyLength_[i]),
+            SQL_HANDLE_STMT, db_.stmt(), "bind the key");
+  }
+  ~PreparedFetch() { SQLFreeStmt(db_.stmt(), SQL_RESET_PARAMS); }
+  // False when no row matched.
+  bool Fetch(std::initializer_list<std::u16string_view> key) {
+    size_t i = 0;
+    for (std::u16string_view k : key) {
+      std::copy(k.begin(), k.end(), key_[i]);
+      keyLength_[i] = static_cast<SQLLEN>(k.size() * sizeof(char16_t));
+      ++i;
+    }
+    Check(SQLExecute(db_.stmt()), SQL_HANDLE_STMT, db_.stmt(), "run the row query");
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(db_.stmt(), &columns);
+    values_.resize(static_cast<size_t>(columns));
+    const bool found = SQLFetch(db_.stmt()) == SQL_SUCCESS;
+    for (SQLSMALLINT c = 1; found && c <= columns; ++c) {
+      SQLLEN indicator = 0;
+      SQLGetData(db_.stmt(), static_cast<SQLUSMALLINT>(c), SQL_C_WCHAR, buffer_, sizeof buffer_, &indicator);
+      std::u16string& value = values_[static_cast<size_t>(c - 1)];
+      if (indicator > 0)
+        value.assign(buffer_, std::min<size_t>(static_cast<size_t>(indicator) / 2, std::size(buffer_) - 1));
+      else
+        value.clear();
+    }
+    SQLFreeStmt(db_.stmt(), SQL_CLOSE);
+    return found;
+  }
+
+ private:
+  PlainOdbc& db_;
+  size_t keys_;
+  char16_t key_[2][32] = {};
+  SQLLEN keyLength_[2] = {};
+  char16_t buffer_[8192];
+  std::vector<std::u16string> values_;
+};
+
+std::u16string KeyOf(int64_t i) {
+  char key[16];
+  std::snprintf(key, sizeof key, "K%09lld", static_cast<long long>(i));
+  return sqldb::FromUtf8(key);
+}
+
+// Runs ours and the plain one alternately, each timed on its own; shows
+// ours over the plain one against target.
+template <class Ours, class Plain>
+void Paired(benchmark::State& state, double target, Ours&& ours, Plain&& plain) {
+  std::chrono::steady_clock::duration mine{}, theirs{};
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto a = std::chrono::steady_clock::now();
+    ours(i);
+    const auto b = std::chrono::steady_clock::now();
+    plain(i);
+    const auto c = std::chrono::steady_clock::now();
+    mine += b - a;
+    theirs += c - b;
+    ++i;
+  }
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double oursUs = std::chrono::duration<double, std::micro>(mine).count() / n;
+  const double plainUs = std::chrono::duration<double, std::micro>(theirs).count() / n;
+  state.counters["ours_us"] = oursUs;
+  state.counters["plain_us"] = plainUs;
+  if (plainUs <= 0) return;
+  const double ratio = oursUs / plainUs;
+  state.counters["x_plain"] = ratio;
+  char label[96];
+  std::snprintf(label, sizeof label, "%.2fx the prepared fetch (target <= %.2f: %s)", ratio, target,
+                ratio <= target ? "met" : "MISSED");
+  state.SetLabel(label);
+}
+
+// Recordset::Open of the fresh statement text beside the prepared fetch.
+void BM_OdbcRow_PairedPrepared(benchmark::State& state) {
+  auto cs = Prepare(state);
+  if (!cs) return;
+  try {
+    PlainOdbc db(*cs);
+    PreparedFetch plain(db, u"Select * From bench_t Where ID=?", 1);
+    auto connection = sqldb::Connection::Open(*cs);
+    std::mt19937 random(20261222);
+    int64_t key = 0;
+    bool found = true;
+    Paired(
+        state, 1.1,
+        [&](size_t) {
+          key = static_cast<int64_t>(random() % kRows);
+          sqldb::Recordset rs;
+          rs.CursorLocation(sqldb::adUseClient);
+          rs.Open(u"Select * From bench_t Where ID='" + KeyOf(key) + u"'", connection);
+          if (rs.RecordCount() != 1) found = false;
+        },
+        [&](size_t) { found = plain.Fetch({KeyOf(key)}) && found; });
+    if (!found) state.SkipWithError("a key was not found");
+  } catch (const sqldb::Failure& e) {
+    state.SkipWithError(sqldb::ToUtf8(e.Description()).c_str());
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+// A form on a PostgreSQL table walked with Move(-1) + fetch + Show, every
+// column in a text box, beside the prepared fetch of the same rows.
+void FormWalk(benchmark::State& state, const std::u16string& cs, const std::u16string& table,
+              const std::vector<std::u16string>& keyFields, const std::vector<std::u16string>& columns,
+              const std::vector<std::vector<std::u16string>>& keys, double target) {
+  PlainOdbc db(cs);
+  std::u16string sql = u"Select * From " + table + u" Where ";
+  for (size_t i = 0; i < keyFields.size(); ++i) sql += (i ? u" And " : u"") + keyFields[i] + u"=?";
+  PreparedFetch plain(db, sql, keyFields.size());
+  auto connection = sqldb::Connection::Open(cs);
+  sqldb::clsSQLDB form;
+  form.TableName(table);
+  std::vector<sqldb::Variant> names;
+  std::u16string order;
+  for (const auto& k : keyFields) {
+    names.emplace_back(k);
+    order += (order.empty() ? u"" : u",") + k;
+  }
+  form.IDName(sqldb::Variant(names));
+  form.OrderClause(order);
+  if (!form.OpenRSObj(connection) || !form.GetAllID()) {
+    state.SkipWithError(("opening the form failed: " + sqldb::ToUtf8(form.GetErrMsg())).c_str());
+    return;
+  }
+  for (const auto& column : columns) form.RelativeObj(column, sqldb::controls::MakeTextBox(column), 1);
+  size_t at = 0;
+  bool found = true;
+  Paired(
+      state, target,
+      [&](size_t) {
+        if (!form.Move(-1)) form.Move(0);
+        form.Show();
+      },
+      [&](size_t) {
+        at = at + 1 == keys.size() ? 0 : at + 1;
+        const auto& key = keys[at];
+        found = (key.size() == 1 ? plain.Fetch({key[0]}) : plain.Fetch({key[0], key[1]})) && found;
+      });
+  if (!found) state.SkipWithError("a key was not found");
+  if (form.GetRSPosition() != static_cast<int32_t>(at + 1)) state.SkipWithError("the walks parted");
+}
+
+void BM_OdbcForm_PairedMoveShow(benchmark::State& state) {
+  auto cs = Prepare(state);
+  if (!cs) return;
+  try {
+    static const std::vector<std::vector<std::u16string>> keys = [] {
+      std::vector<std::vector<std::u16string>> k;
+      for (int64_t i = 0; i < kRows; ++i) k.push_back({KeyOf(i)});
+      return k;
+    }();
+    FormWalk(state, *cs, u"bench_t", {u"id"},
+             {u"id", u"c_int", u"c_bigint", u"c_real", u"c_money", u"c_amount", u"c_flag", u"c_date", u"c_stamp",
+              u"c_name", u"c_code"},
+             keys, 1.1);
+  } catch (const sqldb::Failure& e) {
+    state.SkipWithError(sqldb::ToUtf8(e.Description()).c_str());
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+void BM_OdbcForm_PairedWideWalk(benchmark::State& state) {
+  auto cs = Prepare(state);
+  if (!cs) return;
+  try {
+    std::vector<std::vector<std::u16string>> keys;
+    {
+      PlainOdbc db(*cs);
+      db.Run(u"select k1, k2 from bench_w order by k1, k2", "read the wide keys");
+      char16_t a[64], b[64];
+      SQLLEN la = 0, lb = 0;
+      while (SQLFetch(db.stmt()) == SQL_SUCCESS) {
+        SQLGetData(db.stmt(), 1, SQL_C_WCHAR, a, sizeof a, &la);
+        SQLGetData(db.stmt(), 2, SQL_C_WCHAR, b, sizeof b, &lb);
+        keys.push_back({std::u16string(a, static_cast<size_t>(la) / 2), std::u16string(b, static_cast<size_t>(lb) / 2)});
+      }
+      db.Close();
+    }
+    FormWalk(state, *cs, u"bench_w", {u"k1", u"k2"},
+             {u"k1", u"k2", u"title", u"body", u"notes", u"qty", u"price", u"made", u"stamp", u"flag", u"code",
+              u"memo"},
+             keys, 1.2);
+  } catch (const sqldb::Failure& e) {
+    state.SkipWithError(sqldb::ToUtf8(e.Description()).c_str());
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
 // The plain baselines first: the ratios need them.
 BENCHMARK(BM_OdbcKeys_PlainGetData)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OdbcKeys_PlainBound)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OdbcKeys_Driver)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OdbcKeys_Recordset)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OdbcKeys_PeakMemory)->ArgName("declare_fetch")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OdbcRow_Plain)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OdbcRow_Recordset)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OdbcRow_Paired)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+BENCHMARK(BM_OdbcRow_PairedPrepared)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_OdbcForm_PairedMoveShow)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_OdbcForm_PairedWideWalk)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace

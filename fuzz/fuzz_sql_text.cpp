@@ -92,6 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (marks != shaped.literals.size()) std::abort();
   }
 
+  // The remembered cut of the last input shaped: an input that matches it
+  // is shaped exactly as ShapeQuery shapes it.
+  static dialect::ShapeMemo memo;
+  dialect::ShapedQuery matched;
+  if (memo.Match(input, matched)) {
+    dialect::ShapedQuery full;
+    if (!dialect::ShapeQuery(input, full) || full.text != matched.text || full.literals.size() != matched.literals.size())
+      std::abort();
+    for (size_t i = 0; i < full.literals.size(); ++i)
+      if (full.literals[i].isText != matched.literals[i].isText || full.literals[i].text != matched.literals[i].text ||
+          full.literals[i].integer != matched.literals[i].integer)
+        std::abort();
+  }
+  if (dialect::ShapeQuery(input, shaped)) memo.Remember(input, shaped);
+
   // Only queries: shaping applies to nothing else, and statements that change
   // the databases would only make them diverge for reasons of their own.
   size_t pos = 0;

@@ -185,7 +185,7 @@ class PropertyControl final : public Control {
   const Member* FindProperty(std::u16string_view name) const noexcept;
   Member& RequireProperty(std::u16string_view name);
   Variant Convert(const Member& member, const Variant& value) const;
-  void Assign(Member& member, Variant value);
+  void Assign(Member& member, const Variant& value);
 
   std::u16string typeName_;
   std::vector<Member> properties_;

@@ -261,6 +261,7 @@ class Field {
 
  private:
   friend class Fields;
+  friend class Recordset;
   Field(std::shared_ptr<detail::RecordsetCore> core, int32_t column);
   std::shared_ptr<detail::RecordsetCore> core_;
   int32_t column_;

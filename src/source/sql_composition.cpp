@@ -44,8 +44,13 @@ std::u16string FirstRowSql(std::u16string_view table, std::u16string_view where,
 }
 
 std::u16string CurrentRowSql(std::u16string_view table, std::u16string_view criteria) {
-  std::u16string statement = u"Select * From " + std::u16string(table);
-  if (!text::Trim(criteria).empty()) statement += u" Where " + std::u16string(criteria);
+  // Built in one piece: this runs on every move. Blank criteria are spaces
+  // only (trimming removes U+0020 and nothing else).
+  const bool where = criteria.find_first_not_of(u' ') != std::u16string_view::npos;
+  std::u16string statement;
+  statement.reserve(14 + table.size() + (where ? 7 + criteria.size() : 0));
+  statement.append(u"Select * From ").append(table);
+  if (where) statement.append(u" Where ").append(criteria);
   return statement;
 }
 

@@ -42,6 +42,14 @@ TEST(VariantText, StandardForms) {
       {Variant(CurrencyValue{-30000}), u"-3"},
       {Variant(DateValue{DateSerialFromParts(2024, 1, 15)}), u"2024-01-15"},
       {Variant(DateValue{DateSerialFromParts(2024, 1, 15, 13, 5, 9)}), u"2024-01-15 13:05:09"},
+      {Variant(DateValue{DateSerialFromParts(100, 1, 2, 23, 59, 59)}), u"0100-01-02 23:59:59"},
+      {Variant(DateValue{DateSerialFromParts(9999, 12, 31)}), u"9999-12-31"},
+      {Variant(CurrencyValue{12345}), u"1.2345"},
+      {Variant(CurrencyValue{10001}), u"1.0001"},
+      {Variant(CurrencyValue{-1}), u"-0.0001"},
+      {Variant(CurrencyValue{INT64_MIN}), u"-922337203685477.5808"},
+      {Variant(int64_t{INT64_MIN}), u"-9223372036854775808"},
+      {Variant(int16_t{-7}), u"-7"},
       {Variant(u"  abc "), u"  abc "},
   };
   for (const auto& c : cases) EXPECT_EQ(c.value.ToText(), c.text) << ToUtf8(c.text);

@@ -47,6 +47,7 @@ Variant ValueOf(const Variant& value) {
 }
 
 std::u16string TextOf(const Variant& value, const Settings& settings) {
+  if (!value.IsObject()) return Converting([&] { return value.ToText(settings); });
   const Variant v = ValueOf(value);
   return Converting([&] { return v.ToText(settings); });
 }
@@ -137,6 +138,7 @@ Variant PropertyControl::Convert(const Member& member, const Variant& value) con
   };
   switch (definition.kind) {
     case PropertyKind::Text:
+      if (value.IsText()) return value;  // already its text form
       return TextOf(value, settings_);
     case PropertyKind::Integer: {
       const int16_t n = IntegerOf(value);
@@ -161,7 +163,7 @@ Variant PropertyControl::Convert(const Member& member, const Variant& value) con
   return value;
 }
 
-void PropertyControl::Assign(Member& member, Variant value) {
+void PropertyControl::Assign(Member& member, const Variant& value) {
   if (member.definition.access == PropertyAccess::ReadOnly) {
     throw ControlFailure(err::PropertyReadOnly,
                          u"Property is read-only: " + member.definition.name);

@@ -108,13 +108,14 @@ std::u16string RewriteTopToLimit(std::u16string_view statement) {
 
 namespace sqldb::drivers::dialect {
 
-bool ShapeQuery(std::string_view sql, ShapedQuery& out) {
+bool ShapeQuery(std::string_view sql, ShapedQuery& out, bool textOnly) {
   const auto IsSkippable = [](const Token& t) {
     return t.kind == TokenKind::Blank || t.kind == TokenKind::Comment;
   };
   out.text.clear();
   out.literals.clear();
-  std::vector<Token> tokens;
+  std::vector<Token>& tokens = out.tokens;
+  tokens.clear();
   for (size_t pos = 0; pos < sql.size();) {
     const Token t = NextToken(sql, pos);
     if (!t.closed) return false;  // SQLite refuses it as written
@@ -169,7 +170,7 @@ bool ShapeQuery(std::string_view sql, ShapedQuery& out) {
         if (sql[k] == '\'') ++k;
       }
     } else if (t.kind == TokenKind::Number) {
-      if (tokens[i - 1].kind == TokenKind::Word) continue;
+      if (textOnly || tokens[i - 1].kind == TokenKind::Word) continue;
       const std::string_view digits = sql.substr(t.begin, t.end - t.begin);
       bool plain = true;
       for (char d : digits) plain = plain && d >= '0' && d <= '9';
@@ -182,10 +183,64 @@ bool ShapeQuery(std::string_view sql, ShapedQuery& out) {
     out.text.append(sql.substr(copied, t.begin - copied));
     out.text += '?';
     copied = t.end;
+    literal.begin = t.begin;
+    literal.end = t.end;
     out.literals.push_back(std::move(literal));
   }
   if (out.literals.empty()) return false;
   out.text.append(sql.substr(copied));
+  return true;
+}
+
+void ShapeMemo::Remember(std::string_view sql, const ShapedQuery& shaped) {
+  pieces_.clear();
+  isText_.clear();
+  size_t at = 0;
+  for (const ShapedQuery::Literal& literal : shaped.literals) {
+    pieces_.emplace_back(sql.substr(at, literal.begin - at));
+    isText_.push_back(literal.isText);
+    at = literal.end;
+  }
+  pieces_.emplace_back(sql.substr(at));
+  text_ = shaped.text;
+}
+
+bool ShapeMemo::Match(std::string_view sql, ShapedQuery& out) const {
+  if (pieces_.empty()) return false;
+  size_t at = 0;
+  const auto piece = [&](size_t i) {
+    const std::string& p = pieces_[i];
+    if (sql.size() - at < p.size() || sql.compare(at, p.size(), p) != 0) return false;
+    at += p.size();
+    return true;
+  };
+  out.literals.resize(isText_.size());
+  for (size_t i = 0; i < isText_.size(); ++i) {
+    if (!piece(i) || at >= sql.size()) return false;
+    const Token t = NextToken(sql, at);
+    ShapedQuery::Literal& literal = out.literals[i];
+    literal.isText = isText_[i];
+    literal.begin = t.begin;
+    literal.end = t.end;
+    if (isText_[i]) {
+      if (t.kind != TokenKind::Text || !t.closed) return false;
+      literal.text.clear();
+      for (size_t k = t.begin + 1; k + 1 < t.end; ++k) {
+        literal.text += sql[k];
+        if (sql[k] == '\'') ++k;
+      }
+    } else {
+      if (t.kind != TokenKind::Number) return false;
+      const std::string_view digits = sql.substr(t.begin, t.end - t.begin);
+      for (char d : digits)
+        if (d < '0' || d > '9') return false;
+      auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), literal.integer);
+      if (ec != std::errc() || p != digits.data() + digits.size()) return false;
+    }
+    at = t.end;
+  }
+  if (!piece(isText_.size()) || at != sql.size()) return false;
+  out.text = text_;
   return true;
 }
 

@@ -127,9 +127,12 @@ struct ShapedQuery {
     bool isText = false;
     std::string text;     // unescaped, UTF-8
     int64_t integer = 0;
+    size_t begin = 0;     // where it stood in the statement
+    size_t end = 0;
   };
   std::string text;               // the statement with '?' for each literal
   std::vector<Literal> literals;  // in order
+  std::vector<Token> tokens;      // the statement's tokens (kept to reuse their memory)
 };
 
 // Shapes sql (UTF-8, one statement) when that is certain to mean the same
@@ -140,7 +143,29 @@ struct ShapedQuery {
 // ordinal. A condition with a sub-select or VALUES, a text that already has
 // parameters, several statements or a literal SQLite reads differently
 // (x'..' blobs, integers beyond 64 bits, reals) is not shaped. Returns false
-// when nothing was taken out.
-bool ShapeQuery(std::string_view sql, ShapedQuery& out);
+// when nothing was taken out. With textOnly, integers stay in the text
+// (for a database whose parameters are typed differently from its integer
+// literals); texts become parameters of unknown type.
+bool ShapeQuery(std::string_view sql, ShapedQuery& out, bool textOnly = false);
+
+// The cut of the last statement shaped, so that the next one that differs
+// from it only in the values of those literals (the current row of another
+// key) is shaped by comparing it with the remembered text instead of
+// reading it whole: the text around the literals must be the same, and
+// each literal one token of the same kind (a quoted text, or plain digits
+// that fit 64 bits), so the statement reads exactly as the remembered one.
+class ShapeMemo {
+ public:
+  void Remember(std::string_view sql, const ShapedQuery& shaped);
+  void Forget() { pieces_.clear(); }
+  // True, with out as ShapeQuery(sql, out) would fill it, when sql has the
+  // remembered shape.
+  bool Match(std::string_view sql, ShapedQuery& out) const;
+
+ private:
+  std::vector<std::string> pieces_;  // the text before, between and after the literals
+  std::vector<bool> isText_;
+  std::string text_;                 // the shaped statement
+};
 
 }  // namespace sqldb::drivers::dialect

@@ -67,6 +67,14 @@ class RowSink {
  public:
   virtual ~RowSink() = default;
   virtual void Columns(std::vector<ColumnInfo> columns) = 0;
+  // The columns of a statement the driver keeps prepared: the same list
+  // object, with the same contents, every time that statement runs (a new
+  // one after the database describes it anew). A sink that keeps the list
+  // it received last may compare pointers and skip copying the names and
+  // types; by default the list goes on to Columns as a copy.
+  virtual void SharedColumns(const std::shared_ptr<const std::vector<ColumnInfo>>& columns) {
+    Columns(*columns);
+  }
   virtual void Null(size_t column) = 0;
   virtual void Integer(size_t column, int64_t value) = 0;
   virtual void Real(size_t column, double value) = 0;

@@ -210,7 +210,7 @@ EditModeEnum Recordset::EditMode() const {
 }
 
 Fields Recordset::GetFields() const { return Fields(core_); }
-Field Recordset::GetField(const Variant& index) const { return GetFields().Item(index); }
+Field Recordset::GetField(const Variant& index) const { return Field(core_, core_->ResolveField(index)); }
 
 // ---- fields ---------------------------------------------------------------
 

@@ -26,9 +26,32 @@ drivers::Driver& ConnectionCore::Driver() {
   return *driver_;
 }
 
+namespace {
+// A store that is kept for reuse holds a few rows (a current row) and at
+// most this much memory; a key list is given back to the system.
+constexpr size_t kSpareRows = 64;
+constexpr size_t kSpareBytes = 1 << 20;
+constexpr size_t kSpares = 2;
+}  // namespace
+
+RowStore ConnectionCore::TakeSpare() {
+  if (spares_.empty()) return RowStore{};
+  RowStore rows = std::move(spares_.back());
+  spares_.pop_back();
+  return rows;
+}
+
+void ConnectionCore::GiveSpare(RowStore&& rows) {
+  if (!IsOpen() || spares_.size() >= kSpares || rows.columns.empty() || rows.Slots() > kSpareRows ||
+      rows.Capacity() > kSpareBytes)
+    return;
+  spares_.push_back(std::move(rows));
+}
+
 void ConnectionCore::Close() {
   errors_.Clear();
   schemas_.clear();
+  spares_.clear();
   if (!driver_) return;
   std::unique_ptr<drivers::Driver> driver = std::move(driver_);
   try {
@@ -103,7 +126,7 @@ std::shared_ptr<Recordset> Connection::Execute(const std::u16string& statement, 
   rs.lockType = adLockReadOnly;
   rs.source = statement;
   rs.statement = statement;
-  rs.settings = core_->GetSettings();
+  rs.settings = core_->SharedSettings();
   rs.connection = shared_from_this();
   if (!rs.Load(*core_)) {
     rs.connection = nullptr;

@@ -14,13 +14,31 @@
 
 namespace sqldb::detail {
 
+// A record set's settings: those of its connection, shared rather than
+// copied for every record set; the defaults until it is opened.
+class SharedSettings {
+ public:
+  SharedSettings() : settings_(std::shared_ptr<const Settings>(), &DefaultSettings()) {}
+  SharedSettings& operator=(std::shared_ptr<const Settings> settings) {
+    settings_ = std::move(settings);
+    return *this;
+  }
+  operator const Settings&() const { return *settings_; }
+  const Settings& Get() const { return *settings_; }
+
+ private:
+  std::shared_ptr<const Settings> settings_;
+};
+
 class ConnectionCore {
  public:
   ConnectionCore(std::u16string connectionString, Settings settings)
-      : connectionString_(std::move(connectionString)), settings_(std::move(settings)) {}
+      : connectionString_(std::move(connectionString)),
+        settings_(std::make_shared<const Settings>(std::move(settings))) {}
 
   const std::u16string& ConnectionString() const { return connectionString_; }
-  const Settings& GetSettings() const { return settings_; }
+  const Settings& GetSettings() const { return *settings_; }
+  const std::shared_ptr<const Settings>& SharedSettings() const { return settings_; }
   bool IsOpen() const { return driver_ != nullptr; }
   Errors& GetErrors() { return errors_; }
   // The driver of an open connection; failure 3709 when closed.
@@ -54,16 +72,30 @@ class ConnectionCore {
   std::shared_ptr<const drivers::TableSchema> Schema(const std::u16string& table);
   void ForgetSchemas() { schemas_.clear(); }
 
+  // The row store of a small record set that was dropped, kept so that the
+  // next record set opened here (the next current row) reuses its memory
+  // instead of allocating its columns anew. TakeSpare gives an empty store
+  // when none is kept; GiveSpare keeps small stores only.
+  RowStore TakeSpare();
+  void GiveSpare(RowStore&& rows);
+
  private:
   std::u16string connectionString_;
-  Settings settings_;
+  std::shared_ptr<const Settings> settings_;
   std::unique_ptr<drivers::Driver> driver_;
   Errors errors_;
   std::map<std::u16string, std::shared_ptr<const drivers::TableSchema>> schemas_;
+  std::vector<RowStore> spares_;
 };
 
 class RecordsetCore {
  public:
+  RecordsetCore() = default;
+  RecordsetCore(const RecordsetCore&) = delete;
+  RecordsetCore& operator=(const RecordsetCore&) = delete;
+  // Hands the rows of a connected record set back to its connection's spares.
+  ~RecordsetCore();
+
   // Settings of a closed record set.
   CursorLocationEnum location = adUseServer;
   CursorTypeEnum cursorType = adOpenForwardOnly;
@@ -76,7 +108,7 @@ class RecordsetCore {
   std::u16string statement;  // what was sent to the driver
   std::u16string filter;
   RowStore rows;
-  Settings settings;
+  detail::SharedSettings settings;
 
   // The cursor: BOF, EOF, or a slot (possibly of a row deleted while on it).
   enum class At { Bof, Eof, Row } at = At::Bof;

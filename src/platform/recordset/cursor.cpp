@@ -46,7 +46,7 @@ void RecordsetCore::Open(const std::u16string& text, const ConnectionRef& conn, 
   }
   source = text;
   connection = use;
-  settings = use->GetSettings();
+  settings = use->Core().SharedSettings();
   // Every cursor is served by the one client engine; a client cursor is
   // static, a server cursor reports the type that was asked for.
   cursorType = (location == adUseClient || type == adOpenUnspecified) ? adOpenStatic : type;
@@ -62,16 +62,34 @@ void RecordsetCore::Open(const std::u16string& text, const ConnectionRef& conn, 
   GoFirst();
 }
 
+RecordsetCore::~RecordsetCore() {
+  if (connection) connection->Core().GiveSpare(std::move(rows));
+}
+
 bool RecordsetCore::Load(ConnectionCore& conn) {
-  RowStore fresh;
+  // The rows go into a store of their own and replace the old ones only
+  // when the whole result was read: a failed load changes nothing.
+  RowStore fresh = conn.TakeSpare();
   StoreSink sink(fresh);
-  const bool hasRows = conn.Run([&](drivers::Driver& d) { return d.Query(statement, sink); });
-  if (!hasRows) return false;
-  // The arenas grew by doubling; give back what they will not use.
-  for (Column& column : fresh.columns) column.arena.shrink_to_fit();
+  bool hasRows = false;
+  try {
+    hasRows = conn.Run([&](drivers::Driver& d) { return d.Query(statement, sink); });
+  } catch (...) {
+    conn.GiveSpare(std::move(fresh));
+    throw;
+  }
+  if (!hasRows) {
+    conn.GiveSpare(std::move(fresh));
+    return false;
+  }
+  // The arenas grew by doubling; give back what they will not use, where
+  // that is worth a copy.
+  for (Column& column : fresh.columns)
+    if (column.arena.capacity() - column.arena.size() > 4096) column.arena.shrink_to_fit();
   fresh.visible = fresh.alive;
   fresh.order.Build(fresh.visible);
-  rows = std::move(fresh);
+  std::swap(rows, fresh);
+  conn.GiveSpare(std::move(fresh));
   return true;
 }
 

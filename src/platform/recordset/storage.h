@@ -11,8 +11,10 @@
 // slot -> position and position -> slot into O(log n) steps.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +120,17 @@ struct Column {
     Push(tag, w);
   }
   void PushBytes(std::string_view bytes, Tag tag) { Push(tag, Append(bytes)); }
+  // Text given in UTF-16, kept as UTF-8.
+  void PushUtf16(std::u16string_view text) {
+    bool ascii = true;
+    for (char16_t c : text) ascii = ascii && c < 0x80;
+    if (!ascii) return PushBytes(ToUtf8(text), Tag::Text);
+    const uint64_t at = AppendLength(text.size());
+    const size_t begin = arena.size();
+    arena.resize(begin + text.size());
+    for (size_t i = 0; i < text.size(); ++i) arena[begin + i] = static_cast<char>(text[i]);
+    Push(Tag::Text, at);
+  }
 
   void SetNull(size_t slot) { Set(slot, Tag::Null, 0); }
   void SetInt(size_t slot, int64_t v, Tag tag = Tag::Int) { Set(slot, tag, static_cast<uint64_t>(v)); }
@@ -139,8 +152,13 @@ struct Column {
   }
   // Appends length-prefixed bytes to the arena; returns their offset.
   uint64_t Append(std::string_view bytes) {
+    const uint64_t at = AppendLength(bytes.size());
+    arena.append(bytes.data(), bytes.size());
+    return at;
+  }
+  // Appends the length prefix of a cell; returns its offset.
+  uint64_t AppendLength(uint64_t length) {
     const uint64_t at = arena.size();
-    uint64_t length = bytes.size();
     char prefix[10];
     int n = 0;
     do {
@@ -150,7 +168,6 @@ struct Column {
       prefix[n++] = static_cast<char>(b);
     } while (length);
     arena.append(prefix, static_cast<size_t>(n));
-    arena.append(bytes.data(), bytes.size());
     return at;
   }
 };
@@ -161,15 +178,49 @@ struct RowStore {
   std::vector<uint8_t> alive;    // 0 once the row was deleted
   std::vector<uint8_t> visible;  // alive and inside the filter
   Fenwick order;
+  // The driver's shared column list the infos of columns were copied from
+  // (SharedColumns), null when they came otherwise.
+  std::shared_ptr<const std::vector<drivers::ColumnInfo>> description;
+
+  // Empties the rows and the cells, keeping the columns and the memory of
+  // their vectors for the next result.
+  void ResetRows() {
+    for (Column& column : columns) {
+      column.tags.clear();
+      column.words.clear();
+      column.arena.clear();
+    }
+    alive.clear();
+    visible.clear();
+    order.Build(visible);
+  }
+  // Bytes the vectors hold, used or not.
+  size_t Capacity() const {
+    size_t bytes = alive.capacity() + visible.capacity();
+    for (const Column& column : columns)
+      bytes += column.tags.capacity() + column.words.capacity() * sizeof(uint64_t) + column.arena.capacity();
+    return bytes;
+  }
 
   size_t Slots() const { return alive.size(); }
   int64_t VisibleCount() const { return order.Total(); }
   bool IsVisible(size_t slot) const { return slot < visible.size() && visible[slot]; }
   // 1-based position of a visible slot; for an invisible slot, the number of
   // visible rows before it.
-  int64_t RowsBefore(size_t slot) const { return order.Prefix(slot); }
+  // Without deleted or filtered rows a slot is its position less one, which
+  // spares the tree walk of every step of a plain browse.
+  int64_t RowsBefore(size_t slot) const {
+    if (AllVisible()) return static_cast<int64_t>(std::min(slot, Slots()));
+    return order.Prefix(slot);
+  }
   // The slot at 1-based position; Slots() when out of range.
-  size_t SlotAt(int64_t position) const { return order.FindKth(position); }
+  size_t SlotAt(int64_t position) const {
+    if (AllVisible()) {
+      return position >= 1 && position <= VisibleCount() ? static_cast<size_t>(position - 1) : Slots();
+    }
+    return order.FindKth(position);
+  }
+  bool AllVisible() const { return VisibleCount() == static_cast<int64_t>(Slots()); }
   void SetVisible(size_t slot, bool v) {
     if (visible[slot] == static_cast<uint8_t>(v)) return;
     visible[slot] = v;
@@ -177,6 +228,7 @@ struct RowStore {
   }
   void Clear() {
     columns.clear();
+    description.reset();
     alive.clear();
     visible.clear();
     order.Build(visible);
@@ -186,18 +238,27 @@ struct RowStore {
 // Streams a driver's result straight into a RowStore.
 class StoreSink : public drivers::RowSink {
  public:
+  // store may hold the rows of an earlier result: they are dropped, and the
+  // memory of its columns is used again.
   explicit StoreSink(RowStore& store) : store_(store) {}
   void Columns(std::vector<drivers::ColumnInfo> columns) override {
-    store_.columns.clear();
-    store_.columns.resize(columns.size());
+    store_.description.reset();
+    Reset(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) store_.columns[i].info = std::move(columns[i]);
+  }
+  void SharedColumns(const std::shared_ptr<const std::vector<drivers::ColumnInfo>>& columns) override {
+    const bool same = store_.description == columns && store_.columns.size() == columns->size();
+    Reset(columns->size());
+    if (same) return;
+    for (size_t i = 0; i < columns->size(); ++i) store_.columns[i].info = (*columns)[i];
+    store_.description = columns;
   }
   void Null(size_t c) override { store_.columns[c].PushNull(); }
   void Integer(size_t c, int64_t v) override { store_.columns[c].PushInt(v); }
   void Real(size_t c, double v) override { store_.columns[c].PushReal(v); }
   void Text(size_t c, std::string_view utf8) override { store_.columns[c].PushBytes(utf8, Tag::Text); }
   void Text16(size_t c, std::u16string_view utf16) override {
-    store_.columns[c].PushBytes(ToUtf8(utf16), Tag::Text);
+    store_.columns[c].PushUtf16(utf16);
   }
   void Blob(size_t c, const void* data, size_t size) override {
     store_.columns[c].PushBytes(std::string_view(static_cast<const char*>(data), size), Tag::Blob);
@@ -211,6 +272,10 @@ class StoreSink : public drivers::RowSink {
   }
 
  private:
+  void Reset(size_t count) {
+    store_.ResetRows();
+    store_.columns.resize(count);
+  }
   RowStore& store_;
 };
 

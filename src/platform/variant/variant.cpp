@@ -86,8 +86,6 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
   return text;
 }
 
-std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
-
 std::u16string DoubleText(double value, bool single) {
   if (value == 0) return u"0";  // also -0
   if (std::isnan(value)) return u"NaN";
@@ -95,26 +93,50 @@ std::u16string DoubleText(double value, bool single) {
   char buffer[64];
   auto result = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
                        : std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
-  for (char& c : text) {
-    if (c == 'e') c = 'E';
+  std::u16string text(buffer, result.ptr);
+  for (char16_t& c : text) {
+    if (c == u'e') c = u'E';
   }
-  return Ascii(text);
+  return text;
+}
+
+std::u16string IntegerText(int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::u16string(buffer, result.ptr);
 }
 
 std::u16string CurrencyText(int64_t scaled) {
   bool negative = scaled < 0;
   uint64_t magnitude = negative ? uint64_t(0) - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  std::string text = std::to_string(magnitude / 10000);
+  char buffer[32];
+  char* end = buffer;
+  if (negative) *end++ = '-';
+  end = std::to_chars(end, buffer + sizeof buffer, magnitude / 10000).ptr;
   uint64_t fraction = magnitude % 10000;
   if (fraction) {
-    char digits[5];
-    std::snprintf(digits, sizeof digits, "%04llu", static_cast<unsigned long long>(fraction));
-    std::string f(digits);
-    while (!f.empty() && f.back() == '0') f.pop_back();
-    text += "." + f;
+    // Four places without their trailing zeros.
+    *end++ = '.';
+    char digits[4];
+    for (int i = 3; i >= 0; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
+    int places = 4;
+    while (digits[places - 1] == '0') --places;
+    for (int i = 0; i < places; ++i) *end++ = digits[i];
   }
-  return Ascii((negative ? "-" : "") + text);
+  return std::u16string(buffer, end);
+}
+
+// v in at least width characters, zeros after the sign, as "%0<width>d".
+void AppendPadded(std::u16string& out, int v, int width) {
+  char buffer[16];
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, v < 0 ? -static_cast<int64_t>(v) : v).ptr;
+  const int digits = static_cast<int>(end - buffer);
+  if (v < 0) {
+    out += u'-';
+    --width;
+  }
+  for (int i = digits; i < width; ++i) out += u'0';
+  out.append(buffer, end);
 }
 
 // Days from 1970-01-01 for a proleptic Gregorian date, and back.
@@ -156,36 +178,55 @@ std::u16string FormatDate(double serial, const Settings& settings) {
   DateParts p = DatePartsFromSerial(serial);
   const bool hasTime = p.hour || p.minute || p.second;
   const std::u16string& format = hasTime ? settings.dateTimeFormat : settings.dateFormat;
-  auto two = [](int v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d", v);
-    return Ascii(b);
-  };
+  // The default ISO forms, written straight (every date a form shows).
+  if (p.year >= 0 && p.year <= 9999 &&
+      (format == u"yyyy-mm-dd" || format == u"yyyy-mm-dd hh:nn:ss")) {
+    char16_t text[19];
+    const auto put = [&text](size_t at, int v, int width) {
+      for (int k = width - 1; k >= 0; --k, v /= 10) text[at + static_cast<size_t>(k)] = static_cast<char16_t>(u'0' + v % 10);
+    };
+    put(0, p.year, 4);
+    text[4] = u'-';
+    put(5, p.month, 2);
+    text[7] = u'-';
+    put(8, p.day, 2);
+    if (format.size() == 10) return std::u16string(text, 10);
+    text[10] = u' ';
+    put(11, p.hour, 2);
+    text[13] = u':';
+    put(14, p.minute, 2);
+    text[16] = u':';
+    put(17, p.second, 2);
+    return std::u16string(text, 19);
+  }
   std::u16string out;
+  out.reserve(format.size() + 4);
+  auto two = [&out](int v) -> std::u16string& {
+    AppendPadded(out, v, 2);
+    return out;
+  };
   for (size_t i = 0; i < format.size();) {
     std::u16string_view rest(format.data() + i, format.size() - i);
     auto starts = [&](std::u16string_view token) {
       return rest.size() >= token.size() && EqualsIgnoreCase(rest.substr(0, token.size()), token);
     };
     if (starts(u"yyyy")) {
-      char b[16];
-      std::snprintf(b, sizeof b, "%04d", p.year);
-      out += Ascii(b);
+      AppendPadded(out, p.year, 4);
       i += 4;
     } else if (starts(u"mm")) {
-      out += two(p.month);
+      two(p.month);
       i += 2;
     } else if (starts(u"dd")) {
-      out += two(p.day);
+      two(p.day);
       i += 2;
     } else if (starts(u"hh")) {
-      out += two(p.hour);
+      two(p.hour);
       i += 2;
     } else if (starts(u"nn")) {
-      out += two(p.minute);
+      two(p.minute);
       i += 2;
     } else if (starts(u"ss")) {
-      out += two(p.second);
+      two(p.second);
       i += 2;
     } else {
       out += format[i++];
@@ -348,7 +389,7 @@ std::u16string Variant::ToText(const Settings& settings) const {
     case VarType::Long:
     case VarType::LongLong:
     case VarType::Byte:
-      return Ascii(std::to_string(std::get<int64_t>(value_)));
+      return IntegerText(std::get<int64_t>(value_));
     case VarType::Boolean:
       return std::get<int64_t>(value_) ? u"True" : u"False";
     case VarType::Single:

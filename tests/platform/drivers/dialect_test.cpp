@@ -95,5 +95,54 @@ TEST(ShapeQueryTest, TakesOutLiteralsOfTheWhereCondition) {
   }
 }
 
+// A statement of the remembered shape is shaped by comparison alone, and
+// exactly as ShapeQuery would shape it; any other is left to ShapeQuery.
+TEST(ShapeMemoTest, MatchesOnlyStatementsOfTheSameShape) {
+  struct Case {
+    std::string remembered;
+    std::string next;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"Select * From T Where ID='7'", "Select * From T Where ID='8'", true},
+      {"Select * From T Where ID='7'", "Select * From T Where ID='it''s'", true},
+      {"Select * From T Where ID='7'", "Select * From T Where ID=''", true},
+      {"Select * From T Where K1='G001' And K2='項目-001'", "Select * From T Where K1='G002' And K2='項目-010'", true},
+      {"Select * From T Where ID = 'a' And N = 42 Order By 1", "Select * From T Where ID = 'bb' And N = 7 Order By 1", true},
+      {"Select * From T Where ID='7'", "Select * From T Where ID='7' Or 1=1", false},
+      {"Select * From T Where ID='7'", "Select * From T Where ID='7'' Or ''1'='1'", false},
+      {"Select * From T Where ID='7'", "Select * From T Where ID=7", false},
+      {"Select * From T Where ID='7'", "Select * From T Where ID='8", false},
+      {"Select * From T Where ID='7'", "Select * From T Where ID='7';", false},
+      {"Select * From T Where ID='7'", "Select * From U Where ID='7'", false},
+      {"Select * From T Where N = 42", "Select * From T Where N = 7x", false},
+      {"Select * From T Where N = 42", "Select * From T Where N = 99999999999999999999", false},
+      {"Select * From T Where N = 42", "Select * From T Where N = 4.2", false},
+      {"Select * From T Where N = 42", "Select * From T Where N = 'x'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remembered + " / " + c.next);
+    ShapedQuery first;
+    ASSERT_TRUE(ShapeQuery(c.remembered, first));
+    ShapeMemo memo;
+    memo.Remember(c.remembered, first);
+    ShapedQuery matched;
+    EXPECT_EQ(memo.Match(c.next, matched), c.matches);
+    if (!c.matches) continue;
+    ShapedQuery shaped;
+    ASSERT_TRUE(ShapeQuery(c.next, shaped));
+    EXPECT_EQ(matched.text, shaped.text);
+    ASSERT_EQ(matched.literals.size(), shaped.literals.size());
+    for (size_t i = 0; i < shaped.literals.size(); ++i) {
+      EXPECT_EQ(matched.literals[i].isText, shaped.literals[i].isText);
+      EXPECT_EQ(matched.literals[i].text, shaped.literals[i].text);
+      EXPECT_EQ(matched.literals[i].integer, shaped.literals[i].integer);
+    }
+  }
+  ShapeMemo empty;
+  ShapedQuery out;
+  EXPECT_FALSE(empty.Match("Select * From T Where ID='7'", out));
+}
+
 }  // namespace
 }  // namespace sqldb::drivers::dialect

@@ -337,6 +337,87 @@ TEST_F(OdbcPostgres, RewritesTopAndGivesIdentities) {
   EXPECT_EQ(driver_->QuoteIdentifier(u"a\"b c"), u"\"a\"\"b c\"");
 }
 
+// Queries that differ only in their quoted Where texts share one prepared
+// statement with the texts bound: the answers are those of each text run as
+// written, for columns of every type, across a change of the table and a
+// transaction, and a value the column refuses fails as it would as written.
+TEST_F(OdbcPostgres, PreparedShapesGiveTheSameAnswers) {
+  db_->Exec(
+      "CREATE TABLE T (ID varchar(10) primary key, N int, Name text, Day date, Flag boolean, Amount numeric(12,2));"
+      "INSERT INTO T VALUES ('7', 7, '中文', '2024-01-15', true, 12.50), ('8', 8, 'it''s', NULL, false, NULL),"
+      " ('9', 10, '07', '2023-12-31', NULL, 0.01)");
+  OdbcOptions plainOptions;
+  plainOptions.shapeCache = false;
+  auto plain = OpenOdbcDriver(db_->ConnectionString(), plainOptions);
+  const std::u16string queries[] = {
+      u"Select * From T Where ID='7'",
+      u"Select * From T Where ID='8'",
+      u"Select * From T Where ID='nothing'",
+      u"Select * From T Where N='7'",  // an integer column, a quoted text
+      u"Select * From T Where Day = '2024-01-15'",
+      u"Select * From T Where Flag = 'true' Order By ID",
+      u"Select * From T Where Amount = '12.5'",
+      u"Select * From T Where Name = 'it''s'",
+      u"Select * From T Where Name Like '0%'",
+      u"Select * From T Where Name = '中文' And ID = '7'",
+      u"Select * From T Where 1=0",
+      u"Select Top 1 ID From T Where ID > '7' Order By ID",
+  };
+  auto same = [&](const std::u16string& q) {
+    SCOPED_TRACE(ToUtf8(q));
+    Collect a, b;
+    ASSERT_EQ(driver_->Query(q, a), plain->Query(q, b));
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (size_t r = 0; r < a.rows.size(); ++r)
+      for (size_t c = 0; c < a.rows[r].size(); ++c)
+        EXPECT_TRUE((a.rows[r][c].IsNull() && b.rows[r][c].IsNull()) ||
+                    Compare(a.rows[r][c], b.rows[r][c]) == Comparison::Equal)
+            << "row " << r << " column " << c;
+    ASSERT_EQ(a.columns.size(), b.columns.size());
+    for (size_t i = 0; i < a.columns.size(); ++i) {
+      EXPECT_EQ(a.columns[i].name, b.columns[i].name);
+      EXPECT_EQ(a.columns[i].type, b.columns[i].type);
+    }
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const std::u16string& q : queries) same(q);
+
+  // The table changes under a kept statement: its new column is read.
+  Collect ignored;
+  driver_->Query(u"ALTER TABLE T ADD COLUMN Extra int DEFAULT 5", ignored);
+  same(u"Select * From T Where ID='9'");
+  EXPECT_EQ(Query(u"Select * From T Where ID='7'").columns.size(), 7u);
+
+  // Across a transaction.
+  driver_->BeginTransaction();
+  same(u"Select * From T Where ID='8'");
+  driver_->Commit();
+  same(u"Select * From T Where ID='7'");
+
+  // Another session changes the table under the kept statement.
+  plain->Query(u"ALTER TABLE T ADD COLUMN Later text DEFAULT 'x'", ignored);
+  EXPECT_EQ(Query(u"Select * From T Where ID='8'").columns.size(), 8u);
+  same(u"Select * From T Where ID='9'");
+
+  // A text the column cannot read fails, and the next query works.
+  const ProviderFailure refused = Failing([&] { Query(u"Select * From T Where N='abc'"); });
+  EXPECT_NE(refused.Description().find(u"abc"), std::u16string::npos) << ToUtf8(refused.Description());
+  same(u"Select * From T Where N='10'");
+}
+
+// A session where a backslash escapes a quote reads quoted texts unlike the
+// tokenizer: there every text runs as written, and a statement gives what it
+// gives as written.
+TEST_F(OdbcPostgres, RunsTextsAsWrittenWhereBackslashesEscape) {
+  db_->Exec("CREATE TABLE T (ID varchar(10) primary key, Name text); INSERT INTO T VALUES ('7', 'x')");
+  auto escaping = OpenOdbcDriver(db_->ConnectionString() + u";ConnSettings=SET standard_conforming_strings TO off");
+  Collect rows;
+  // As written here: one text "x' Or ID = " and then 7' , which is an error;
+  // read as the tokenizer reads it, it would find row 7.
+  EXPECT_THROW(escaping->Query(u"Select * From T Where Name = 'x\\' Or ID = '7'", rows), ProviderFailure);
+  EXPECT_EQ(Query(u"Select * From T Where Name = 'x\\' Or ID = '7'").rows.size(), 1u);
+}
+
 TEST_F(OdbcPostgres, FailsClearlyAfterClose) {
   driver_->Close();
   EXPECT_EQ(Failing([&] { Query(u"SELECT 1"); }).Number(), err::ObjectClosed);

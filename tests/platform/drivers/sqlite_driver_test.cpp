@@ -456,6 +456,47 @@ class Locker {
   sqlite3* db_ = nullptr;
 };
 
+// Opening reads the file's header without reading its schema: a file that
+// is not a database still fails at Open, an empty file is a new database.
+TEST(SqliteDriverOpen, TellsADatabaseFromAnyOtherFile) {
+  const std::string dir = ::testing::TempDir();
+  struct Case {
+    const char* name;
+    std::string content;
+    bool opens;
+  } cases[] = {
+      {"sqldb-open-text.db", std::string(200, 'x'), false},
+      {"sqldb-open-short.db", "SQLite", false},
+      {"sqldb-open-empty.db", "", true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + c.name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(c.content.data(), 1, c.content.size(), f);
+      std::fclose(f);
+    }
+    SCOPED_TRACE(c.name);
+    if (c.opens) {
+      auto driver = OpenDriver(u"Data Source=" + FromUtf8(path), Settings{});
+      RecordingSink sink;
+      driver->Execute(u"CREATE TABLE t (a int)", {});
+      EXPECT_TRUE(driver->Query(u"SELECT count(*) FROM t", sink));
+      driver->Close();
+      // Now a database with a header: it opens again.
+      EXPECT_NO_THROW(OpenDriver(u"Data Source=" + FromUtf8(path), Settings{})->Close());
+    } else {
+      try {
+        OpenDriver(u"Data Source=" + FromUtf8(path), Settings{});
+        ADD_FAILURE() << "a file that is not a database opened";
+      } catch (const ProviderFailure& f) {
+        EXPECT_EQ(f.Number(), err::ProviderFailed);
+        EXPECT_NE(f.Description().find(u"not a database"), std::u16string::npos);
+      }
+    }
+    std::remove(path.c_str());
+  }
+}
+
 TEST_F(SqliteDriverTest, WriterWaitsForAnotherConnectionsLock) {
   db_->Exec("Create Table T (ID int)");
   Locker locker(db_->ConnectionString());

@@ -187,6 +187,38 @@ TEST_P(CursorTest, AbsolutePositionAndRecordCount) {
   EXPECT_EQ(Id(rs), 4);
 }
 
+// Positions and rows agree, whether every row is visible (positions are
+// then read without the position tree) or some are deleted or filtered out.
+TEST_P(CursorTest, PositionsAgreeWithTheRowOrderWhetherOrNotRowsAreHidden) {
+  auto rs = OpenPeople();
+  auto check = [&](const char* stage) {
+    SCOPED_TRACE(stage);
+    std::vector<int32_t> ids;
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) ids.push_back(Id(rs));
+    ASSERT_EQ(rs->RecordCount(), static_cast<int32_t>(ids.size()));
+    for (int32_t p = 1; p <= static_cast<int32_t>(ids.size()); ++p) {
+      rs->AbsolutePosition(p);
+      EXPECT_EQ(Id(rs), ids[static_cast<size_t>(p - 1)]);
+      EXPECT_EQ(rs->AbsolutePosition(), p);
+      rs->Move(p - 1, Variant(int32_t{adBookmarkFirst}));
+      EXPECT_EQ(Id(rs), ids[static_cast<size_t>(p - 1)]);
+    }
+    rs->MoveLast();
+    rs->MoveNext();
+    EXPECT_TRUE(rs->IsEOF());
+  };
+  check("every row");
+  rs->Filter(u"id >= 2");
+  check("filtered");
+  rs->Filter(u"");
+  check("filter cleared");
+  rs->AddNew(Variant(std::vector<Variant>{u"id", u"name"}), Variant(std::vector<Variant>{int32_t{9}, u"New"}));
+  check("a row added");
+  rs->AbsolutePosition(3);
+  rs->Delete();
+  check("a row deleted");
+}
+
 TEST_P(CursorTest, SupportsFollowsTheLockType) {
   const int32_t always[] = {adBookmark, adApproxPosition, adFind, adMovePrevious, adHoldRecords,
                             adBookmark | adFind};

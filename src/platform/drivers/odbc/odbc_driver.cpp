@@ -8,8 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 
+#include "platform/drivers/dialect.h"
 #include "platform/drivers/odbc/odbc_dialect.h"
 
 namespace sqldb::drivers::odbc {
@@ -210,6 +214,17 @@ class OdbcDriver final : public Driver {
     SQLUINTEGER getData = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
       getDataExtensions_ = getData;
+    // Texts become parameters only where the server reads a quoted text as
+    // the tokenizer does: with standard_conforming_strings on (a backslash
+    // is an ordinary character), PostgreSQL's default.
+    if (options_.shapeCache && dialect_ == Dialect::PostgreSQL) {
+      try {
+        const Variant conforming = ScalarQuery(u"SHOW standard_conforming_strings");
+        shapeTexts_ = conforming.IsText() && conforming.Text() == u"on";
+      } catch (const Failure&) {
+        // Each text then runs as written.
+      }
+    }
   }
 
   ~OdbcDriver() override { Disconnect(); }
@@ -217,12 +232,18 @@ class OdbcDriver final : public Driver {
   std::u16string DbmsName() const override { return dbmsName_; }
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
-    Handle stmt = NewStatement();
     std::u16string text = RewritesTop(dialect_) ? RewriteTopToLimit(statement) : std::u16string(statement);
+    if (shapeTexts_) {
+      if (const std::optional<bool> shaped = QueryShaped(text, sink)) return *shaped;
+    }
+    Handle stmt = NewStatement();
     SQLRETURN r = SQLExecDirectW(stmt.get(), W(text.data()), static_cast<SQLINTEGER>(text.size()));
     if (r != SQL_NO_DATA) Check(r, stmt, u"run the query");
     SQLSMALLINT count = 0;
     Check(SQLNumResultCols(stmt.get(), &count), stmt, u"read the result columns");
+    // A statement without rows may have altered a table that a kept
+    // statement reads: they are prepared again when next used.
+    if (count <= 0) prepared_.clear();
     // A batch ("SET NOCOUNT ON; SELECT ...") may give its rows after counts.
     while (count <= 0) {
       r = SQLMoreResults(stmt.get());
@@ -281,6 +302,7 @@ class OdbcDriver final : public Driver {
 
   void BeginTransaction() override {
     EnsureUsable();
+    prepared_.clear();  // kept statements do not outlive a transaction's end
     if (inTransaction_)
       throw ProviderFailure(err::IllegalOperation, std::u16string(kSource),
                             u"A transaction is already open on this connection.", {});
@@ -364,6 +386,7 @@ class OdbcDriver final : public Driver {
   };
 
   void Disconnect() {
+    prepared_.clear();  // statement handles go before their connection
     if (connected_) {
       if (inTransaction_ && !broken_) SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
       SQLDisconnect(dbc_.get());
@@ -444,6 +467,7 @@ class OdbcDriver final : public Driver {
     if (!inTransaction_)
       throw ProviderFailure(err::IllegalOperation, std::u16string(kSource),
                             u"No transaction is open on this connection.", {});
+    prepared_.clear();
     const SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), completion);
     inTransaction_ = false;
     if (!SQL_SUCCEEDED(r) && completion == SQL_COMMIT) {
@@ -586,23 +610,44 @@ class OdbcDriver final : public Driver {
     return true;
   }
 
-  // A column read whole as wide text; nullopt for Null.
+  // A column read whole as wide text; nullopt for Null. A value longer
+  // than the first piece whose length the driver tells is read in one more
+  // piece straight into the result; otherwise piece after piece.
   std::optional<std::u16string> StringData(const Handle& stmt, SQLUSMALLINT column) {
     std::u16string value;
     char16_t chunk[2048];
+    const size_t capacity = sizeof chunk / sizeof(char16_t) - 1;
     for (;;) {
       SQLLEN indicator = 0;
       const SQLRETURN r = SQLGetData(stmt.get(), column, SQL_C_WCHAR, chunk, sizeof chunk, &indicator);
       if (r == SQL_NO_DATA) break;
       Check(r, stmt, u"read a value");
       if (indicator == SQL_NULL_DATA) return std::nullopt;
-      const size_t capacity = sizeof chunk / sizeof(char16_t) - 1;
       const size_t got = indicator == SQL_NO_TOTAL || indicator / static_cast<SQLLEN>(sizeof(char16_t)) >
                                                            static_cast<SQLLEN>(capacity)
                              ? capacity
                              : static_cast<size_t>(indicator) / sizeof(char16_t);
+      const size_t total = indicator == SQL_NO_TOTAL ? 0 : static_cast<size_t>(indicator) / sizeof(char16_t);
       value.append(chunk, got);
       if (r == SQL_SUCCESS) break;
+      if (total > got) {
+        // The rest, with room for its terminator.
+        const size_t at = value.size();
+        value.resize(at + (total - got) + 1);
+        SQLLEN rest = 0;
+        const SQLRETURN more = SQLGetData(stmt.get(), column, SQL_C_WCHAR, value.data() + at,
+                                          static_cast<SQLLEN>((value.size() - at) * sizeof(char16_t)), &rest);
+        if (more == SQL_NO_DATA) {
+          value.resize(at);
+          break;
+        }
+        Check(more, stmt, u"read a value");
+        const size_t room = value.size() - at - 1;
+        const size_t read = rest == SQL_NO_TOTAL || rest < 0 ? room
+                                                             : std::min(room, static_cast<size_t>(rest) / sizeof(char16_t));
+        value.resize(at + read);
+        if (more == SQL_SUCCESS) break;
+      }
     }
     return value;
   }
@@ -645,10 +690,21 @@ class OdbcDriver final : public Driver {
     return std::u16string(buffer, std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / 2, 510));
   }
 
-  void StreamRows(const Handle& stmt, size_t count, RowSink& sink) {
-    std::vector<ColumnInfo> infos(count);
-    std::vector<BoundColumn> columns(count);
-    size_t firstLong = count;  // columns from here on are read with SQLGetData
+  // How the columns of a result are read: their description and bindings.
+  struct ResultPlan {
+    std::shared_ptr<const std::vector<ColumnInfo>> infos;
+    std::vector<BoundColumn> columns;
+    size_t firstLong = 0;  // columns from here on are read with SQLGetData
+    SQLULEN rows = 0;      // rows per block fetch; 0 until bound
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status;
+  };
+
+  ResultPlan Describe(const Handle& stmt, size_t count) {
+    ResultPlan plan;
+    auto infos = std::make_shared<std::vector<ColumnInfo>>(count);
+    plan.columns.resize(count);
+    plan.firstLong = count;
     for (size_t i = 0; i < count; ++i) {
       const auto n = static_cast<SQLUSMALLINT>(i + 1);
       char16_t name[512];  // not cleared, as in ColumnAttributeText
@@ -657,7 +713,7 @@ class OdbcDriver final : public Driver {
       SQLULEN size = 0;
       Check(SQLDescribeColW(stmt.get(), n, W(name), 511, &nameLength, &sqlType, &size, &digits, &nullable), stmt,
             u"describe a result column");
-      ColumnInfo& info = infos[i];
+      ColumnInfo& info = (*infos)[i];
       info.name.assign(name, std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLength, 0)), 510));
       info.declaredType = ColumnAttributeText(stmt, n, SQL_DESC_TYPE_NAME);
       info.baseTable = ColumnAttributeText(stmt, n, SQL_DESC_BASE_TABLE_NAME);
@@ -670,7 +726,7 @@ class OdbcDriver final : public Driver {
       info.precision = mapped.precision;
       info.scale = mapped.scale;
       info.nullable = nullable != SQL_NO_NULLS;
-      BoundColumn& column = columns[i];
+      BoundColumn& column = plan.columns[i];
       column.mapped = mapped;
       column.sqlType = sqlType;
       switch (mapped.type) {
@@ -693,17 +749,22 @@ class OdbcDriver final : public Driver {
           column.binding = mapped.longData ? Binding::Long : Binding::Text;
           break;
       }
-      if ((column.binding == Binding::Long || column.binding == Binding::LongBinary) && firstLong == count)
-        firstLong = i;
+      if ((column.binding == Binding::Long || column.binding == Binding::LongBinary) && plan.firstLong == count)
+        plan.firstLong = i;
     }
-    sink.Columns(std::move(infos));
+    plan.infos = std::move(infos);
+    return plan;
+  }
 
+  // Binds the plan's columns to stmt for block fetches of the size the
+  // result asks for.
+  void BindPlan(const Handle& stmt, ResultPlan& plan) {
     // Block fetches need every column bound; with long columns, rows come one
     // at a time and the columns from the first long one on are read in pieces.
     SQLULEN rows = 1;
-    if (firstLong == count) {
+    if (plan.firstLong == plan.columns.size()) {
       SQLLEN rowBytes = 0;
-      for (auto& column : columns) rowBytes += ElementBytes(column) + static_cast<SQLLEN>(sizeof(SQLLEN));
+      for (auto& column : plan.columns) rowBytes += ElementBytes(column) + static_cast<SQLLEN>(sizeof(SQLLEN));
       rows = static_cast<SQLULEN>(std::clamp<SQLLEN>((1 << 20) / std::max<SQLLEN>(rowBytes, 1), 1,
                                                      std::max(options_.maxRowsPerFetch, 1)));
       // A driver that already holds the whole result (psqlODBC) says how many
@@ -719,13 +780,13 @@ class OdbcDriver final : public Driver {
       if (SQL_SUCCEEDED(SQLGetStmtAttrW(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, &actual, 0, nullptr)) && actual >= 1)
         rows = actual;
     }
-    SQLULEN fetched = 0;
-    std::vector<SQLUSMALLINT> status(rows, SQL_ROW_SUCCESS);
+    plan.rows = rows;
+    plan.status.assign(rows, SQL_ROW_SUCCESS);
     SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-    SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-    SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
-    for (size_t i = 0; i < firstLong; ++i) {
-      BoundColumn& column = columns[i];
+    SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROWS_FETCHED_PTR, &plan.fetched, 0);
+    SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROW_STATUS_PTR, plan.status.data(), 0);
+    for (size_t i = 0; i < plan.firstLong; ++i) {
+      BoundColumn& column = plan.columns[i];
       column.elementBytes = ElementBytes(column);
       column.buffer.assign(static_cast<size_t>(column.elementBytes) * rows, 0);
       column.indicators.assign(rows, 0);
@@ -733,23 +794,123 @@ class OdbcDriver final : public Driver {
                        column.elementBytes, column.indicators.data()),
             stmt, u"bind a result column");
     }
+  }
 
+  // A query prepared once and run again with other texts (QueryShaped).
+  struct Prepared {
+    Handle stmt;
+    ResultPlan plan;  // described at the first run
+    std::vector<std::u16string> params;
+    std::vector<SQLLEN> lengths;
+    uint64_t lastUse = 0;
+  };
+
+  // Runs a query whose Where texts can be parameters through the statement
+  // kept for its shape. nullopt when it has no such shape or cannot be
+  // prepared: the caller then runs it as written (so that an error names
+  // the text as the host wrote it).
+  std::optional<bool> QueryShaped(const std::u16string& text, RowSink& sink) {
+    if (!dialect::ShapeQuery(ToUtf8(text), shaped_, /*textOnly=*/true)) return std::nullopt;
+    EnsureUsable();
+    std::u16string key = FromUtf8(shaped_.text);
+    auto it = prepared_.find(key);
+    if (it == prepared_.end()) {
+      // A shape is prepared the second time it comes: a statement whose
+      // other literals change with each key (integer keys stay in the text)
+      // runs as written every time rather than being prepared once per key.
+      if (seen_.insert(key).second) {
+        if (seen_.size() > 64) seen_ = {key};
+        return std::nullopt;
+      }
+      seen_.erase(key);
+      auto entry = std::make_unique<Prepared>();
+      entry->stmt = NewStatement();
+      if (!SQL_SUCCEEDED(SQLPrepareW(entry->stmt.get(), W(key.data()), static_cast<SQLINTEGER>(key.size()))))
+        return std::nullopt;
+      if (prepared_.size() >= static_cast<size_t>(std::max(options_.preparedStatements, 1))) {
+        auto oldest = prepared_.begin();
+        for (auto i = prepared_.begin(); i != prepared_.end(); ++i)
+          if (i->second->lastUse < oldest->second->lastUse) oldest = i;
+        prepared_.erase(oldest);
+      }
+      it = prepared_.emplace(std::move(key), std::move(entry)).first;
+    }
+    Prepared& p = *it->second;
+    p.lastUse = ++clock_;
+    const size_t n = shaped_.literals.size();
+    p.params.resize(n);
+    p.lengths.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      p.params[i] = FromUtf8(shaped_.literals[i].text);
+      p.lengths[i] = static_cast<SQLLEN>(p.params[i].size() * sizeof(char16_t));
+      const auto column = std::max<SQLULEN>(p.params[i].size(), 1);
+      if (!SQL_SUCCEEDED(SQLBindParameter(p.stmt.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                          column > kMaxBoundText ? SQL_WLONGVARCHAR : SQL_WVARCHAR, column, 0,
+                                          p.params[i].data(), p.lengths[i], &p.lengths[i]))) {
+        prepared_.erase(it);
+        return std::nullopt;
+      }
+    }
+    const SQLRETURN r = SQLExecute(p.stmt.get());
+    if (!SQL_SUCCEEDED(r)) {
+      // The statement is prepared afresh next time, in case it no longer
+      // fits the table. A table that another session changed under the kept
+      // statement (0A000, "cached plan must not change result type") is no
+      // refusal of these values: the query runs as written. Any other
+      // failure is the database's own refusal.
+      Handle failed = std::move(p.stmt);
+      prepared_.erase(it);
+      const auto records = Diagnostics(SQL_HANDLE_STMT, failed.get(), secret_);
+      if (!records.empty() && records.front().sqlState == u"0A000" && !inTransaction_) return std::nullopt;
+      FailOn(failed, u"run the query");
+    }
+    try {
+      SQLSMALLINT count = 0;
+      Check(SQLNumResultCols(p.stmt.get(), &count), p.stmt, u"read the result columns");
+      if (count <= 0) {
+        SQLFreeStmt(p.stmt.get(), SQL_CLOSE);
+        return false;
+      }
+      if (!p.plan.infos || p.plan.columns.size() != static_cast<size_t>(count)) {
+        p.plan = Describe(p.stmt, static_cast<size_t>(count));
+        BindPlan(p.stmt, p.plan);
+      }
+      sink.SharedColumns(p.plan.infos);
+      FetchRows(p.stmt, p.plan, sink);
+    } catch (...) {
+      prepared_.erase(it);
+      throw;
+    }
+    SQLFreeStmt(p.stmt.get(), SQL_CLOSE);
+    return true;
+  }
+
+  // Fetches every row of stmt's result into sink through a bound plan.
+  void FetchRows(const Handle& stmt, ResultPlan& plan, RowSink& sink) {
+    const size_t count = plan.columns.size();
     for (;;) {
-      fetched = 0;
+      plan.fetched = 0;
       const SQLRETURN r = SQLFetch(stmt.get());
       if (r == SQL_NO_DATA) break;
       Check(r, stmt, u"fetch rows");
-      for (SQLULEN row = 0; row < fetched; ++row) {
-        if (status[row] == SQL_ROW_NOROW || status[row] == SQL_ROW_ERROR) continue;
+      for (SQLULEN row = 0; row < plan.fetched; ++row) {
+        if (plan.status[row] == SQL_ROW_NOROW || plan.status[row] == SQL_ROW_ERROR) continue;
         for (size_t i = 0; i < count; ++i) {
-          if (i < firstLong)
-            EmitBound(stmt, columns[i], i, row, rows, sink);
+          if (i < plan.firstLong)
+            EmitBound(stmt, plan.columns[i], i, row, plan.rows, sink);
           else
-            EmitLong(stmt, columns[i], i, sink);
+            EmitLong(stmt, plan.columns[i], i, sink);
         }
         sink.EndRow();
       }
     }
+  }
+
+  void StreamRows(const Handle& stmt, size_t count, RowSink& sink) {
+    ResultPlan plan = Describe(stmt, count);
+    sink.Columns(*plan.infos);
+    BindPlan(stmt, plan);
+    FetchRows(stmt, plan, sink);
     SQLFreeStmt(stmt.get(), SQL_UNBIND);
   }
 
@@ -959,6 +1120,11 @@ class OdbcDriver final : public Driver {
   Dialect dialect_ = Dialect::Other;
   SQLUSMALLINT identifierCase_ = 0;
   SQLUINTEGER getDataExtensions_ = 0;
+  bool shapeTexts_ = false;      // QueryShaped is used
+  dialect::ShapedQuery shaped_;  // reused to keep its buffers
+  std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;
+  std::set<std::u16string> seen_;  // shapes run once, as written
+  uint64_t clock_ = 0;
 };
 
 }  // namespace

@@ -30,6 +30,14 @@ struct OdbcOptions {
   // Rows per block fetch (SQL_ATTR_ROW_ARRAY_SIZE), at most; wide rows get
   // fewer so that a block's buffers stay near a megabyte.
   int maxRowsPerFetch = 512;
+  // On PostgreSQL, queries that differ only in the quoted texts of their
+  // Where clause (the current row of each key) share one statement that is
+  // prepared the second time its shape comes, with the texts bound as
+  // parameters of unknown type, as PostgreSQL reads a quoted literal.
+  // Other servers run each text as given.
+  bool shapeCache = true;
+  // Statements kept prepared, at most.
+  int preparedStatements = 16;
 };
 
 // Connects; a ProviderFailure with the driver's records (and no password)

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -161,10 +163,45 @@ std::u16string Unquote(std::u16string_view name) {
 
 // The UTF-8 text SQLite reads: like SQLite, a NUL character ends it.
 std::string SqlText(std::u16string_view statement) {
-  std::string sql = ToUtf8(statement);
+  size_t ascii = 0;
+  while (ascii < statement.size() && statement[ascii] < 0x80 && statement[ascii] != 0) ++ascii;
+  std::string sql;
+  if (ascii == statement.size()) {
+    sql.resize(ascii);
+    for (size_t i = 0; i < ascii; ++i) sql[i] = static_cast<char>(statement[i]);
+    return sql;
+  }
+  sql = ToUtf8(statement);
   const size_t nul = sql.find('\0');
   if (nul != std::string::npos) sql.resize(nul);
   return sql;
+}
+
+// False when the text holds no "top" in any letter case, so that it has no
+// "Select Top n" to rewrite.
+bool MayHaveTop(std::u16string_view statement) {
+  for (size_t i = 0; i + 2 < statement.size(); ++i)
+    if ((statement[i] | 0x20) == u't' && (statement[i + 1] | 0x20) == u'o' && (statement[i + 2] | 0x20) == u'p')
+      return true;
+  return false;
+}
+
+// True when the main database file of db starts with SQLite's header or is
+// empty (a new database), read through the file SQLite opened: one read,
+// no lock. False leaves the question to SQLite itself (a file it must
+// first recover from its journal, an in-memory database, a file that is
+// not a database).
+bool HasDatabaseHeader(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods)
+    return false;
+  static constexpr char kHeader[16] = "SQLite format 3";  // with its terminating zero
+  char header[16] = {};
+  const int rc = file->pMethods->xRead(file, header, sizeof header, 0);
+  if (rc == SQLITE_OK) return std::memcmp(header, kHeader, sizeof header) == 0;
+  sqlite3_int64 size = -1;
+  return rc == SQLITE_IOERR_SHORT_READ && file->pMethods->xFileSize(file, &size) == SQLITE_OK && size == 0;
 }
 
 // A statement of the cache, with the description of its result columns
@@ -173,8 +210,9 @@ struct CacheEntry {
   sqlite3_stmt* stmt = nullptr;
   uint64_t lastUse = 0;
   bool inUse = false;
-  std::vector<ColumnInfo> columns;
-  bool described = false;
+  // Shared with the record sets that read it (RowSink::SharedColumns).
+  std::shared_ptr<const std::vector<ColumnInfo>> columns;
+  bool expressions = false;      // some column has no declared type
   int describedAtReprepare = 0;  // SQLite prepares again after a schema change
 };
 
@@ -236,9 +274,11 @@ class SqliteDriver final : public Driver {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
-    // Reading the schema now reports a file that is not a database here,
-    // rather than at the first statement.
-    const int check = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    // A file that is not a database is reported here rather than at the
+    // first statement. The schema itself is read by the first statement
+    // that needs it, as it would be anyway.
+    const int check = HasDatabaseHeader(db_) ? SQLITE_OK
+                                             : sqlite3_exec(db_, "PRAGMA schema_version", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK) {
       const std::u16string message = FromUtf8(sqlite3_errmsg(db_));
       sqlite3_close(db_);
@@ -254,8 +294,8 @@ class SqliteDriver final : public Driver {
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
     const Running running(running_);
-    const std::string sql = SqlText(RewriteTopToLimit(statement));
-    if (shapeCache_ && dialect::ShapeQuery(sql, shaped_)) {
+    const std::string sql = MayHaveTop(statement) ? SqlText(RewriteTopToLimit(statement)) : SqlText(statement);
+    if (shapeCache_ && (memo_.Match(sql, shaped_) || Shape(sql))) {
       // A statement that fails to prepare in its shaped form runs as
       // written, so that its error names the text as the host wrote it.
       Statement stmt;
@@ -425,6 +465,13 @@ class SqliteDriver final : public Driver {
     Running& operator=(const Running&) = delete;
     int& count_;
   };
+
+  // Shapes sql and remembers its cut for the next statement.
+  bool Shape(const std::string& sql) {
+    if (!dialect::ShapeQuery(sql, shaped_)) return false;
+    memo_.Remember(sql, shaped_);
+    return true;
+  }
 
   sqlite3* Db() const {
     if (!db_) Throw(err::ObjectClosed, u"The SQLite connection is closed.");
@@ -606,20 +653,28 @@ class SqliteDriver final : public Driver {
     int rc = Step(stmt);
     // The description of a cached statement is kept until SQLite prepares
     // it again (after a change of schema).
-    std::vector<ColumnInfo> columns;
     if (CacheEntry* entry = statement.entry()) {
       const int reprepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
-      if (!entry->described || entry->describedAtReprepare != reprepared) {
-        entry->columns = Describe(stmt);
-        entry->described = true;
+      if (!entry->columns || entry->describedAtReprepare != reprepared) {
+        auto described = std::make_shared<std::vector<ColumnInfo>>(Describe(stmt));
+        entry->expressions = false;
+        for (const ColumnInfo& c : *described) entry->expressions = entry->expressions || c.declaredType.empty();
+        entry->columns = std::move(described);
         entry->describedAtReprepare = reprepared;
       }
-      columns = entry->columns;
+      if (entry->expressions) {
+        // Typed by this run's first row: a list of its own.
+        std::vector<ColumnInfo> columns = *entry->columns;
+        TypeExpressionColumns(stmt, rc == SQLITE_ROW, columns);
+        sink.Columns(std::move(columns));
+      } else {
+        sink.SharedColumns(entry->columns);
+      }
     } else {
-      columns = Describe(stmt);
+      std::vector<ColumnInfo> columns = Describe(stmt);
+      TypeExpressionColumns(stmt, rc == SQLITE_ROW, columns);
+      sink.Columns(std::move(columns));
     }
-    TypeExpressionColumns(stmt, rc == SQLITE_ROW, columns);
-    sink.Columns(std::move(columns));
     const int n = sqlite3_column_count(stmt);
     while (rc == SQLITE_ROW) {
       for (int i = 0; i < n; ++i) {
@@ -646,6 +701,7 @@ class SqliteDriver final : public Driver {
   int running_ = 0;
   bool shapeCache_;
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
+  dialect::ShapeMemo memo_;
   std::unordered_map<std::string, CacheEntry> cache_;
   uint64_t clock_ = 0;
 };
