@@ -2,24 +2,23 @@
 
 namespace sqldb::detail {
 
-std::optional<std::vector<Variant>> ReadForWrite(Control& control, int16_t kind) {
-  std::vector<Variant> reading;
+std::optional<ControlReading> ReadForWrite(Control& control, int16_t kind) {
+  ControlReading reading;
   try {
-    reading.push_back(control.GetDefault());
     switch (kind) {
       case 0:
-      case 1: reading.push_back(control.Get(u"Text")); break;
-      case 2: reading.push_back(control.Get(u"Caption")); break;
-      case 3: reading.push_back(control.Get(u"Picture")); break;
+      case 1: reading.first = control.Get(u"Text"); break;
+      case 2: reading.first = control.Get(u"Caption"); break;
+      case 3: reading.first = control.Get(u"Picture"); break;
       case 4:
-      case 6: reading.push_back(control.Get(u"Value")); break;
-      case 5: reading.push_back(control.Get(u"uservalue")); break;
+      case 6: reading.first = control.Get(u"Value"); break;
+      case 5: reading.first = control.Get(u"uservalue"); break;
       case 7:
-        reading.push_back(control.Get(u"Value"));
-        reading.push_back(control.Get(u"Index"));
+        reading.first = control.Get(u"Value");
+        reading.second = control.Get(u"Index");
         break;
-      case 8: reading.push_back(control.Get(u"ListIndex")); break;
-      case 9: reading.push_back(control.Get(u"zebValue")); break;
+      case 8: reading.first = control.Get(u"ListIndex"); break;
+      case 9: reading.first = control.Get(u"zebValue"); break;
       default: break;
     }
   } catch (const Failure&) {
@@ -30,7 +29,9 @@ std::optional<std::vector<Variant>> ReadForWrite(Control& control, int16_t kind)
 
 void ShownValues::Begin(const RecordsetRef& row) {
   row_ = row;
-  entries_.clear();
+  // The entries are overwritten by Record; those past the bindings are
+  // dropped so that nothing is kept of a binding that is gone.
+  for (Entry& entry : entries_) entry.reading.reset();
 }
 
 void ShownValues::Record(size_t i, const ControlRef& control, int16_t kind) {
@@ -46,7 +47,7 @@ bool ShownValues::Untouched(size_t i, const RecordsetRef& row, const ControlRef&
   if (!row || !control || row_.lock() != row || i >= entries_.size()) return false;
   const Entry& entry = entries_[i];
   if (!entry.reading || entry.kind != kind || entry.control.lock() != control) return false;
-  const std::optional<std::vector<Variant>> now = ReadForWrite(*control, kind);
+  const std::optional<ControlReading> now = ReadForWrite(*control, kind);
   return now && *now == *entry.reading;
 }
 

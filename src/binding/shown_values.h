@@ -25,12 +25,18 @@
 
 namespace sqldb::detail {
 
-// What WriteIn reads from a control bound with binding kind `kind`, in the
-// order it reads them: the default member, then the kind's members (Text,
-// Caption, Picture, Value, uservalue, Value and Index, ListIndex or
-// zebValue; none for a kind outside 0 to 9). Nothing when one of them cannot
-// be read.
-std::optional<std::vector<Variant>> ReadForWrite(Control& control, int16_t kind);
+// What WriteIn reads from a control bound with binding kind `kind` as the
+// binding's value: the kind's member (Text, Caption, Picture, Value,
+// uservalue, ListIndex or zebValue), Value and Index for an option member,
+// nothing for a kind outside 0 to 9. Nothing when a member cannot be read.
+// (The default member, which WriteIn reads only to test for Null, is left
+// out: reading it too would double the price of every Show.)
+struct ControlReading {
+  Variant first;
+  Variant second;  // the Index of an option member
+  friend bool operator==(const ControlReading&, const ControlReading&) = default;
+};
+std::optional<ControlReading> ReadForWrite(Control& control, int16_t kind);
 
 class ShownValues {
  public:
@@ -47,7 +53,7 @@ class ShownValues {
   struct Entry {
     std::weak_ptr<Control> control;
     int16_t kind = 0;
-    std::optional<std::vector<Variant>> reading;
+    std::optional<ControlReading> reading;
   };
   // Weak: a row fetched anew is another record set, and a freed one never
   // matches, even when a new one takes its address.
