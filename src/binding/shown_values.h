@@ -8,10 +8,11 @@
 // WriteIn leaves its field alone when it changes an existing row; the host
 // asks the same question through clsSQLDB::ChangedFields.
 //
-// What is recorded is what WriteIn reads, read back from the control after
-// the puts, not what was put: a control may hold a value in its own form (a
-// number put into a text box reads back as text, a date edit keeps no time
-// of day), and the comparison is exact (same type, same value).
+// What is recorded is what WriteIn reads as the binding's value, read back
+// from the control after the puts, not what was put: a control may hold a
+// value in its own form (a number put into a text box reads back as text, a
+// date edit keeps no time of day), and the comparison is exact (same type,
+// same value).
 #pragma once
 
 #include <cstdint>
