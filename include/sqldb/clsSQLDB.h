@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "sqldb/control.h"
+#include "sqldb/export.h"
 #include "sqldb/failure.h"
 #include "sqldb/recordset.h"
 #include "sqldb/settings.h"
@@ -33,7 +34,7 @@ namespace detail {
 class ShownValues;
 }
 
-class clsSQLDB {
+class SQLDB_API clsSQLDB {
  public:
   // settings: the code page, date format and clock the object uses for
   // byte lengths, text forms of dates and today's date.

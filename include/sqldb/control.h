@@ -20,12 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "sqldb/export.h"
 #include "sqldb/failure.h"
 #include "sqldb/variant.h"
 
 namespace sqldb {
 
-class Control : public Object {
+class SQLDB_API Control : public Object {
  public:
   // Reads a property.
   virtual Variant Get(std::u16string_view member) = 0;

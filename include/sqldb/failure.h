@@ -10,6 +10,8 @@
 #include <exception>
 #include <string>
 
+#include "sqldb/export.h"
+
 namespace sqldb {
 
 // Failure numbers. The small ones are the platform's run-time errors, the
@@ -44,7 +46,7 @@ inline constexpr int32_t DatabaseLocked = -2147217871;     // 0x80040E31, timed 
 inline constexpr int32_t ConnectionLost = -2147467260;     // 0x80004004, link to the server broken
 }  // namespace err
 
-class Failure : public std::exception {
+class SQLDB_API Failure : public std::exception {
  public:
   Failure(int32_t number, std::u16string source, std::u16string description);
 
@@ -64,7 +66,7 @@ class Failure : public std::exception {
 
 // UTF-16 <-> UTF-8 conversions used across the library (lone surrogates
 // become U+FFFD; invalid UTF-8 bytes become U+FFFD).
-std::string ToUtf8(std::u16string_view text);
-std::u16string FromUtf8(std::string_view text);
+SQLDB_API std::string ToUtf8(std::u16string_view text);
+SQLDB_API std::u16string FromUtf8(std::string_view text);
 
 }  // namespace sqldb

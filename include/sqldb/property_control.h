@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "sqldb/control.h"
+#include "sqldb/export.h"
 #include "sqldb/settings.h"
 #include "sqldb/variant.h"
 
@@ -142,7 +143,7 @@ struct ControlOptions {
   const Settings* settings = nullptr;  // date format for text forms; defaults when none
 };
 
-class PropertyControl final : public Control {
+class SQLDB_API PropertyControl final : public Control {
  public:
   class Builder;
 
@@ -195,7 +196,7 @@ class PropertyControl final : public Control {
 };
 using PropertyControlRef = std::shared_ptr<PropertyControl>;
 
-class PropertyControl::Builder {
+class SQLDB_API PropertyControl::Builder {
  public:
   explicit Builder(std::u16string typeName);
 
@@ -225,7 +226,7 @@ class PropertyControl::Builder {
 };
 
 // Failure 438 for a member the control does not have.
-[[noreturn]] void ThrowMemberNotFound(std::u16string_view member);
+[[noreturn]] SQLDB_API void ThrowMemberNotFound(std::u16string_view member);
 
 namespace controls {
 
@@ -236,27 +237,27 @@ namespace controls {
 // assigns: a longer Text put by a program is stored whole, as a desktop text
 // box does. (A QLineEdit cuts such a text to its maxLength, so callers must not
 // rely on a long text surviving either way.)
-PropertyControlRef MakeTextBox(std::u16string name, const ControlOptions& options = {});
+SQLDB_API PropertyControlRef MakeTextBox(std::u16string name, const ControlOptions& options = {});
 
 // Label: Caption (default member, text; Null refused with 94), Name. A label
 // has no window: reading or writing hWnd fails with 438.
-PropertyControlRef MakeLabel(std::u16string name, const ControlOptions& options = {});
+SQLDB_API PropertyControlRef MakeLabel(std::u16string name, const ControlOptions& options = {});
 
 // Picture box: Picture (default member) holds an object reference or Null
 // (no picture). Put and PutRef both take an object or Null; any other value is
 // refused with 13. Name, hWnd.
-PropertyControlRef MakePictureBox(std::u16string name, const ControlOptions& options = {});
+SQLDB_API PropertyControlRef MakePictureBox(std::u16string name, const ControlOptions& options = {});
 
 // Check box: Value (default member, 16-bit) is 0 unchecked, 1 checked or
 // 2 grayed; any other number is refused with 380. A Boolean converts to its
 // number, so False gives 0 and True (-1) is refused, as a desktop check box
 // refuses it. Caption, Name, hWnd.
-PropertyControlRef MakeCheckBox(std::u16string name, const ControlOptions& options = {});
+SQLDB_API PropertyControlRef MakeCheckBox(std::u16string name, const ControlOptions& options = {});
 
 // The option buttons of one group share its name (their Name) and differ by
 // Index. Setting one button's Value to True sets the others of the group to
 // False, as buttons in one container behave.
-class OptionGroup {
+class SQLDB_API OptionGroup {
  public:
   static std::shared_ptr<OptionGroup> Make(std::u16string name);
   const std::u16string& Name() const noexcept { return name_; }
@@ -266,7 +267,7 @@ class OptionGroup {
   explicit OptionGroup(std::u16string name) : name_(std::move(name)) {}
 
  private:
-  friend PropertyControlRef MakeOptionButton(const std::shared_ptr<OptionGroup>& group,
+  friend SQLDB_API PropertyControlRef MakeOptionButton(const std::shared_ptr<OptionGroup>& group,
                                              int16_t index, const ControlOptions& options);
   std::u16string name_;
   std::vector<std::weak_ptr<PropertyControl>> buttons_;
@@ -276,7 +277,7 @@ class OptionGroup {
 // non-zero = True), Index (16-bit, read-only), Name (the group's, read-only),
 // Caption, hWnd. Failure 5 when the group already has a live button with that
 // index, or the index is negative.
-PropertyControlRef MakeOptionButton(const std::shared_ptr<OptionGroup>& group, int16_t index,
+SQLDB_API PropertyControlRef MakeOptionButton(const std::shared_ptr<OptionGroup>& group, int16_t index,
                                     const ControlOptions& options = {});
 
 // List box. Methods: Clear (no items, no selection), AddItem(value [, index])
@@ -289,25 +290,25 @@ PropertyControlRef MakeOptionButton(const std::shared_ptr<OptionGroup>& group, i
 // Writing Text selects the first item equal to it (exactly, else without
 // regard to ASCII letter case); the empty text with no empty item clears the
 // selection; a text without an item is refused with 380.
-PropertyControlRef MakeListBox(std::u16string name, const ControlOptions& options = {});
+SQLDB_API PropertyControlRef MakeListBox(std::u16string name, const ControlOptions& options = {});
 
 // Combo box: a list box with an edit text. Text is free: writing it sets the
 // edit text and selects the matching item (as above) or none. Setting ListIndex
 // shows that item in the edit text (-1 empties it). Clear removes the items
 // and the selection but keeps the edit text.
-PropertyControlRef MakeComboBox(std::u16string name, const ControlOptions& options = {});
+SQLDB_API PropertyControlRef MakeComboBox(std::u16string name, const ControlOptions& options = {});
 
 // A control of the host's own making: uservalue (default member) and zebValue
 // hold any variant, PercentMode is a 16-bit integer; Name, hWnd.
-PropertyControlRef MakeCustomControl(std::u16string name, const ControlOptions& options = {});
+SQLDB_API PropertyControlRef MakeCustomControl(std::u16string name, const ControlOptions& options = {});
 
 // The items of a list control, read through ListCount and List(i), so it works
 // on any Control that has them.
-std::vector<std::u16string> ListItems(Control& control);
+SQLDB_API std::vector<std::u16string> ListItems(Control& control);
 
 // Replaces the Text of a control as a user typing does: cut to MaxLength when
 // the control has one that is not 0 (without splitting a surrogate pair).
-void TypeText(Control& control, std::u16string_view typed);
+SQLDB_API void TypeText(Control& control, std::u16string_view typed);
 
 }  // namespace controls
 }  // namespace sqldb

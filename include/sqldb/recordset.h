@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "sqldb/export.h"
 #include "sqldb/failure.h"
 #include "sqldb/settings.h"
 #include "sqldb/variant.h"
@@ -125,7 +126,7 @@ struct ProviderError {
   int32_t number = 0;          // the failure number raised for it
 };
 
-class Errors {
+class SQLDB_API Errors {
  public:
   int32_t Count() const;
   // Item 0 of an empty list is failure 3265.
@@ -140,14 +141,20 @@ class Errors {
 // A connection to one database.
 //
 // Connection strings:
-//   Data Source=<file path or :memory:>      the embedded SQLite database
+//   Data Source=<file path or :memory:>      the embedded SQLite database; a
+//                                            missing file is created unless
+//                                            FailIfMissing=True; Read Only=True
+//                                            opens an existing file read-only
 //   Driver=...; or DSN=...;                   unixODBC, passed as given
 //   Provider=SQLOLEDB;Data Source=...;...     SQL Server through FreeTDS
 // Keys are matched without regard to case. A password never appears in an
 // error text.
-class Connection : public Object, public std::enable_shared_from_this<Connection> {
+class SQLDB_API Connection : public Object, public std::enable_shared_from_this<Connection> {
  public:
-  // Opens a connection; a failure when the database cannot be opened.
+  // Opens a connection. Throws a sqldb::Failure when the database cannot be
+  // opened (-2147467259 with the database's message for a file SQLite cannot
+  // open, a server that does not answer or a refused login; 3001 or 3709 for
+  // a connection string it cannot read; 3706 for an unknown Provider).
   static std::shared_ptr<Connection> Open(std::u16string connectionString,
                                           Settings settings = {});
   ~Connection() override;
@@ -199,7 +206,7 @@ class Field;
 // table; Empty when it has none, when its default is an expression, or when
 // the statement has no single base table). Table schemas are read once per
 // connection.
-class Property {
+class SQLDB_API Property {
  public:
   std::u16string Name() const;
   Variant Value() const;
@@ -213,7 +220,7 @@ class Property {
   int32_t which_;
 };
 
-class Properties {
+class SQLDB_API Properties {
  public:
   int32_t Count() const;
   // By name (any letter case) or 0-based number; failure 3265 when absent.
@@ -228,7 +235,7 @@ class Properties {
 
 // One column of a record set, at the record set's current row. A Field is a
 // handle: it stays valid while the record set exists.
-class Field {
+class SQLDB_API Field {
  public:
   std::u16string Name() const;
   DataTypeEnum Type() const;
@@ -267,7 +274,7 @@ class Field {
   int32_t column_;
 };
 
-class Fields {
+class SQLDB_API Fields {
  public:
   int32_t Count() const;
   // By name (any letter case) or 0-based number; failure 3265 when absent.
@@ -298,7 +305,7 @@ class Fields {
 // -2147217887. A failed save changes nothing, in the database or in the
 // client rows, and leaves the edit pending. A disconnected record set
 // changes only its client rows.
-class Recordset : public Object {
+class SQLDB_API Recordset : public Object {
  public:
   Recordset();
   ~Recordset() override;

@@ -9,9 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "sqldb/export.h"
+
 namespace sqldb {
 
-struct Settings {
+struct SQLDB_API Settings {
   // The ANSI code page in which column sizes of char and varchar columns are
   // counted. 950 (Traditional Chinese, Big5) by default; 936, 932, 949 and
   // 1252 are supported as well. Text is measured with glibc's iconv, a
@@ -55,6 +57,6 @@ struct Settings {
 };
 
 // The defaults, for conversions made without an explicit Settings.
-const Settings& DefaultSettings();
+SQLDB_API const Settings& DefaultSettings();
 
 }  // namespace sqldb

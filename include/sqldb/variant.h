@@ -21,13 +21,14 @@
 #include <variant>
 #include <vector>
 
+#include "sqldb/export.h"
 #include "sqldb/settings.h"
 
 namespace sqldb {
 
 // Base of every shared object a Variant can hold: controls, record sets,
 // fields, pictures. Identity is the identity of the object.
-class Object {
+class SQLDB_API Object {
  public:
   virtual ~Object() = default;
 };
@@ -59,7 +60,7 @@ struct DateValue {
   double serial;  // days since 1899-12-30; the fraction is the time of day
 };
 
-class Variant {
+class SQLDB_API Variant {
  public:
   Variant() = default;  // Empty
   static Variant Null();
@@ -125,7 +126,7 @@ class Variant {
 
   // Same type and same value (texts exactly; arrays element by element;
   // objects by identity). Not the platform comparison: see Compare below.
-  friend bool operator==(const Variant& a, const Variant& b);
+  friend SQLDB_API bool operator==(const Variant& a, const Variant& b);
 
  private:
   VarType type_ = VarType::Empty;
@@ -137,7 +138,7 @@ class Variant {
 // The numeric test: a Number, Empty (which reads as 0), or a text that
 // parses as a number (optional blanks, sign, digits, one decimal point,
 // exponent). The empty text, Null, dates and objects are not numeric.
-bool IsNumeric(const Variant& value);
+SQLDB_API bool IsNumeric(const Variant& value);
 
 // The platform comparison of two variants.
 enum class Comparison {
@@ -150,20 +151,20 @@ enum class Comparison {
 // Numbers (Booleans, currency, dates included) compare by value, texts
 // exactly (code unit by code unit), a text never equals a number or a date,
 // Empty compares as 0 with a number and as the empty text with a text.
-Comparison Compare(const Variant& a, const Variant& b);
+SQLDB_API Comparison Compare(const Variant& a, const Variant& b);
 
 // Date serials from a calendar date and time, and back. Dates run from
 // 0100-01-01 to 9999-12-31: DatePartsFromSerial of a serial outside them
 // (NaN and the infinities included) is failure 6, and so are ToDate and
 // ToText of a Date value outside them.
-double DateSerialFromParts(int year, int month, int day, int hour = 0, int minute = 0,
+SQLDB_API double DateSerialFromParts(int year, int month, int day, int hour = 0, int minute = 0,
                            double second = 0);
 struct DateParts {
   int year, month, day, hour, minute, second;
 };
-DateParts DatePartsFromSerial(double serial);
+SQLDB_API DateParts DatePartsFromSerial(double serial);
 
 // Text in the date format of the settings, or ISO forms; failure 13 otherwise.
-double ParseDateText(std::u16string_view text, const Settings& settings = DefaultSettings());
+SQLDB_API double ParseDateText(std::u16string_view text, const Settings& settings = DefaultSettings());
 
 }  // namespace sqldb

@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "sqldb/recordset.h"
 #include "support/test_db.h"
 
 namespace sqldb::drivers {
@@ -529,6 +531,81 @@ TEST_F(SqliteDriverTest, WriterWaitsForAnotherConnectionsLock) {
   EXPECT_EQ(patient->Execute(u"Insert Into T Values (2)", {}), 1);
   release.join();
   EXPECT_EQ(db_->QueryOne("Select count(*) From T"), "1");
+}
+
+// Whether opening creates a missing file and whether the connection may
+// write: SQLite's usual rule creates a missing file; FailIfMissing=True opens
+// existing files only; Read Only=True opens an existing file for reading.
+TEST_F(SqliteDriverTest, OpeningKeysDecideWhetherTheFileIsCreatedAndWritten) {
+  db_->Exec("Create Table T (ID int); Insert Into T Values (1)");
+  const std::u16string existing = db_->ConnectionString();
+  const std::string missingPath = ToUtf8(existing.substr(std::u16string(u"Data Source=").size())) + ".missing";
+  auto fileExists = [&] {
+    std::FILE* f = std::fopen(missingPath.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+  };
+  struct Case {
+    bool fileThere;
+    std::u16string keys;
+    bool opens;
+    bool writes;
+  } cases[] = {
+      {false, u"", true, true},
+      {false, u";FailIfMissing=True", false, false},
+      {false, u";Read Only=True", false, false},
+      {false, u";FailIfMissing=False;Read Only=No", true, true},
+      {true, u";FailIfMissing=True", true, true},
+      {true, u";Read Only=True", true, false},
+      {true, u";read only=1;failifmissing=yes", true, false},
+  };
+  for (const Case& c : cases) {
+    const std::u16string target = c.fileThere ? existing : u"Data Source=" + FromUtf8(missingPath);
+    SCOPED_TRACE(ToUtf8(target + c.keys));
+    std::remove(missingPath.c_str());
+    ConnectionRef cn;
+    try {
+      cn = Connection::Open(target + c.keys);
+    } catch (const Failure& f) {
+      EXPECT_FALSE(c.opens) << f.what();
+      EXPECT_EQ(f.Number(), err::ProviderFailed);
+      EXPECT_EQ(f.Description(), u"Cannot open the SQLite database '" + FromUtf8(missingPath) +
+                                     u"': there is no such file, and the connection string does not let it "
+                                     u"be created (native 14)");
+      EXPECT_FALSE(fileExists()) << "a file was made";
+      continue;
+    }
+    ASSERT_TRUE(c.opens);
+    if (!c.fileThere) {
+      EXPECT_TRUE(fileExists());
+      cn->Execute(u"Create Table T (ID int)");
+    }
+    try {
+      cn->Execute(u"Insert Into T Values (2)");
+      EXPECT_TRUE(c.writes);
+    } catch (const Failure& f) {
+      EXPECT_FALSE(c.writes) << f.what();
+      EXPECT_EQ(f.Number(), err::ProviderFailed);
+      EXPECT_NE(f.Description().find(u"readonly"), std::u16string::npos) << f.what();
+      ASSERT_GT(cn->GetErrors().Count(), 0);
+      EXPECT_EQ(cn->GetErrors().Item(0).description, f.Description());
+    }
+    if (c.fileThere) {
+      // Reading works whatever the keys.
+      EXPECT_EQ(cn->Execute(u"Select count(*) From T")->GetField(Variant(int32_t{0})).Value().ToLong(),
+                c.writes ? 2 : 1);
+      db_->Exec("Delete From T Where ID = 2");
+    }
+  }
+  std::remove(missingPath.c_str());
+
+  try {
+    Connection::Open(existing + u";Read Only=maybe");
+    ADD_FAILURE() << "opened";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.Number(), err::InvalidArgument);
+    EXPECT_EQ(f.Description(), u"Read Only must be True or False, not 'maybe'.");
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "platform/drivers/sqlite/sqlite_driver.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -260,12 +262,18 @@ class Statement {
 
 class SqliteDriver final : public Driver {
  public:
-  SqliteDriver(const std::u16string& path, int busyTimeoutMs, bool shapeCache)
+  // openFlags: SQLITE_OPEN_READWRITE or SQLITE_OPEN_READONLY, with
+  // SQLITE_OPEN_CREATE when a missing file is to be made.
+  SqliteDriver(const std::u16string& path, int openFlags, int busyTimeoutMs, bool shapeCache)
       : busyTimeoutMs_(busyTimeoutMs), shapeCache_(shapeCache) {
     const std::string utf8 = ToUtf8(path);
-    const int rc = sqlite3_open_v2(utf8.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(utf8.c_str(), &db_, openFlags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-      const std::u16string message = db_ ? FromUtf8(sqlite3_errmsg(db_)) : u"out of memory";
+      std::u16string message = db_ ? FromUtf8(sqlite3_errmsg(db_)) : u"out of memory";
+      struct stat info;
+      if (!(openFlags & SQLITE_OPEN_CREATE) && (rc & 0xff) == SQLITE_CANTOPEN &&
+          stat(utf8.c_str(), &info) != 0 && errno == ENOENT)
+        message = u"there is no such file, and the connection string does not let it be created";
       sqlite3_close(db_);
       db_ = nullptr;
       Throw(err::ProviderFailed,
@@ -706,6 +714,16 @@ class SqliteDriver final : public Driver {
   uint64_t clock_ = 0;
 };
 
+// A True/False key of the connection string (also Yes/No, 1/0), or
+// fallback when it is absent; failure 3001 for any other value.
+bool Switch(const ConnectionString& connection, std::u16string_view key, bool fallback) {
+  const auto text = connection.Get(key);
+  if (!text) return fallback;
+  if (SameKey(*text, u"True") || SameKey(*text, u"Yes") || *text == u"1") return true;
+  if (SameKey(*text, u"False") || SameKey(*text, u"No") || *text == u"0") return false;
+  Throw(err::InvalidArgument, std::u16string(key) + u" must be True or False, not '" + *text + u"'.");
+}
+
 }  // namespace
 
 std::unique_ptr<Driver> Open(const ConnectionString& connection, const Settings&) {
@@ -720,16 +738,12 @@ std::unique_ptr<Driver> Open(const ConnectionString& connection, const Settings&
     if (ec != std::errc() || p != digits.data() + digits.size() || busy < 0)
       Throw(err::InvalidArgument, u"Busy Timeout must be a whole number of milliseconds, not '" + *text + u"'.");
   }
-  bool shapeCache = true;
-  if (const auto text = connection.Get(u"Shape Cache")) {
-    if (SameKey(*text, u"True") || SameKey(*text, u"Yes") || *text == u"1")
-      shapeCache = true;
-    else if (SameKey(*text, u"False") || SameKey(*text, u"No") || *text == u"0")
-      shapeCache = false;
-    else
-      Throw(err::InvalidArgument, u"Shape Cache must be True or False, not '" + *text + u"'.");
-  }
-  return std::make_unique<SqliteDriver>(*path, busy, shapeCache);
+  const bool shapeCache = Switch(connection, u"Shape Cache", true);
+  const bool readOnly = Switch(connection, u"Read Only", false);
+  const bool failIfMissing = Switch(connection, u"FailIfMissing", false);
+  int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  if (!readOnly && !failIfMissing) flags |= SQLITE_OPEN_CREATE;
+  return std::make_unique<SqliteDriver>(*path, flags, busy, shapeCache);
 }
 
 }  // namespace sqldb::drivers::sqlite

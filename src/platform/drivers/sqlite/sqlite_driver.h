@@ -11,8 +11,11 @@ namespace sqldb::drivers::sqlite {
 // Busy timeout when the connection string has no "Busy Timeout" key.
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
 
-// Opens (creating when absent) the database that "Data Source" or
-// "Database" names: a file path or :memory:. "Busy Timeout" (milliseconds)
+// Opens the database that "Data Source" or "Database" names: a file path or
+// :memory:. A missing file is created, as SQLite does, unless
+// "FailIfMissing=True" (then opening a missing file fails); "Read Only=True"
+// opens an existing file for reading only, and any write through the
+// connection then fails. "Busy Timeout" (milliseconds)
 // sets how long a statement waits for another connection's lock before it
 // fails with err::DatabaseLocked. "Shape Cache=False" turns off the sharing
 // of one prepared statement by queries that differ only in the literals of
