@@ -116,6 +116,32 @@ class SQLDB_API clsSQLDB {
   // the read-only flag, the bindings and Tag are kept. Always True.
   bool CloseDBObj();
 
+  // Removes the current row from the table (with IsActual False only from
+  // the key list) and fetches the row after it, or the one before it when
+  // it was the last. False with code 122 when the key list is at its end. A
+  // delete the table refuses (another user deleted or changed the row's
+  // key, so that no row or several would go) is rolled back and recorded;
+  // a key whose row is gone leaves the key list all the same.
+  bool Delete(bool IsActual = true);
+  // Runs a statement of the host's on the connection; code 114 with the
+  // statement and the database's description when it fails. The key list
+  // and the current row are not re-read.
+  bool Execute(const std::u16string& sSQL);
+  // Searches the key list's column sFieldName for a row that compares with
+  // sCriteria by iCompareMode (1 <, 2 =, 3 <=, 4 >, 5 <>, 6 >=, 7 =,
+  // 8 contains; any other =) and fetches it: the first such row, or with
+  // iDirection 0 (and a mode other than 2) the last. sCriteria is a value,
+  // never criteria syntax: quotes, * and % in it stand for themselves. Texts
+  // compare as the connection's database compares them in its default
+  // collation (code point order; mode 8 ignores ASCII letter case on
+  // SQLite, is exact on PostgreSQL, and ignores case on SQL Server). When
+  // nothing matches, the key list is loaded again (rows other users added
+  // become findable) and searched once more; a second miss returns to the
+  // row that was current (the first row when that one is gone) and returns
+  // False with a clear error record. bAllCase has no effect.
+  bool Find(const std::u16string& sFieldName, const std::u16string& sCriteria,
+            int16_t iCompareMode = 2, int16_t iDirection = 1, bool bAllCase = true);
+
   // The message of the error record, trimmed of spaces.
   std::u16string GetErrMsg() const;
   // The number of the error record: the number of the failure being handled,
@@ -177,11 +203,22 @@ class SQLDB_API clsSQLDB {
   // keys hold Null open and browse.
   bool OpenRSObj(ConnectionRef& cnSrc, const std::u16string& sRecordsrc = u"",
                  int16_t iRecordType = -1);
+  // Fills every bound list control (one that accepts Clear) with the
+  // values its field takes in every row of the table, in the source's
+  // order, and puts its text back; only when the data changed since the
+  // last fill. Rows whose field is Null add no item.
+  bool ReAddItem();
   // Binds a field to a control with a binding kind (0 numeric text, 1 text,
   // 2 caption, 3 picture, 4 value, 5 user value, 6 on/off, 7 option member,
   // 8 list position, 9 custom value).
   bool RelativeObj(const std::u16string& sFieldName, const ControlRef& oAnyObj,
                    int16_t iPropertyType);
+  // Prefills every bound control for a new row with its column's declared
+  // default, or with a default of the column's type (0, today's date, True,
+  // the empty text) where the column has none or its default is an
+  // expression (CURRENT_TIMESTAMP, nextval, getdate()). Text defaults lose
+  // their enclosing double quotes for kinds 1 and 2.
+  bool SetDefaultValue();
   // Takes the host's record set as the key list, unchanged, and fetches the
   // current row. Unguarded.
   void SetRecords(RecordsetRef& rsObj);
@@ -269,6 +306,22 @@ class SQLDB_API clsSQLDB {
   // for the current row.
   bool IsUntouched(int32_t i) const;
 
+  // Searching: positions the key list on the first (or last) row matching
+  // sCriteria, True when on one.
+  bool FindInKeys(const std::u16string& sCriteria, bool bBackward);
+  // Loads the key list again with its own statement; False (recorded) when
+  // that fails, with the old list kept.
+  bool ReloadKeys();
+  // Puts the key list on the row with the key vKey, or its first row.
+  void PositionOnKey(const std::vector<Variant>& vKey);
+  // The same, and fetches that row.
+  bool ReturnToKey(const std::vector<Variant>& vKey);
+  // The statement that lists a field's value in every row of the source.
+  std::u16string ListStatement(const std::u16string& sFieldName) const;
+  // The part of sDefault between the first and the second sQuote (one
+  // character); sDefault itself when sQuote does not occur.
+  static std::u16string StripDefault(const std::u16string& sDefault, const std::u16string& sQuote);
+
   // Saving.
   bool CheckDuplicateKey(bool bIsNew);
   // Records the refusal of an entered key that no statement can carry
@@ -292,6 +345,8 @@ class SQLDB_API clsSQLDB {
   // for it, else the failure's own.
   std::u16string DescriptionOf(const Failure& failure) const;
   bool IsDuplicateKey(const Failure& failure) const;
+  // After a refused delete: a key whose row is gone leaves the key list.
+  void FollowGoneRow();
   // Cancels the pending edit or new row of the current row and of the key
   // list, so that nothing a failed save started is written by a later one.
   // Every failure exit of a save runs it. Never fails.

@@ -407,5 +407,57 @@ TEST(CriteriaMatch, EvaluatesLongChains) {
   EXPECT_EQ(MatchesOfRows(Bind(chain)), "010");
 }
 
+TEST(LikePattern, WildcardsEscapesAndLetterCaseByRule) {
+  using drivers::LikeCase;
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* text;
+    bool exact, ascii, broad;
+  } cases[] = {
+      {u"*ab*", u"xxaBy", false, true, true},
+      {u"ab", u"ab", true, true, true},
+      {u"a*c", u"abbbc", true, true, true},
+      {u"a*c", u"abbbcd", false, false, false},
+      {u"**c", u"c", true, true, true},
+      {u"*", u"", true, true, true},
+      {u"%b%", u"abc", true, true, true},
+      {u"[*]", u"*", true, true, true},
+      {u"[*]", u"x", false, false, false},
+      {u"*50[%]*", u"a50%b", true, true, true},
+      {u"*50[%]*", u"a500b", false, false, false},
+      {u"[[]x]", u"[x]", true, true, true},
+      {u"[x]", u"[x]", true, true, true},   // a bracket before anything else is itself
+      {u"[*", u"[*", true, true, true},  // [ then a wildcard
+      {u"[*", u"[abc", true, true, true},
+      {u"*é*", u"É", false, false, true},
+      {u"*ａ*", u"Ａ", false, false, true},  // full-width Latin
+      {u"*客戶*", u"台北客戶1", true, true, true},
+      {u"*𠀀", u"x𠀀", true, true, true},
+  };
+  for (const Case& c : cases) {
+    const bool expected[] = {c.exact, c.ascii, c.broad};
+    int k = 0;
+    for (LikeCase rule : {LikeCase::Exact, LikeCase::Ascii, LikeCase::Broad}) {
+      const LikePattern pattern(c.pattern, rule);
+      EXPECT_EQ(pattern.Matches(c.text), expected[k]) << U8(c.pattern) << " " << U8(c.text) << " rule " << k;
+      EXPECT_EQ(pattern.MatchesUtf8(ToUtf8(c.text)), expected[k]) << U8(c.pattern) << " " << U8(c.text) << " rule " << k;
+      ++k;
+    }
+  }
+}
+
+TEST(CompareCodePoints, OrdersAsUtf8Bytes) {
+  const std::u16string texts[] = {u"", u"A", u"a", u"ab", u"\u00E9", u"\u4E00", u"\uE000", u"\uFF08",
+                                  u"\U00020000", u"\U00020000a", u"\U0002A6D6"};
+  for (const auto& a : texts) {
+    for (const auto& b : texts) {
+      const int bytes = ToUtf8(a).compare(ToUtf8(b));
+      const int ours = CompareCodePoints(a, b);
+      EXPECT_EQ(ours < 0, bytes < 0) << U8(a) << " " << U8(b);
+      EXPECT_EQ(ours == 0, bytes == 0) << U8(a) << " " << U8(b);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sqldb::criteria

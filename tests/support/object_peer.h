@@ -15,6 +15,10 @@ class clsSQLDBTestPeer {
     o_.sExtraOrder = order;
   }
   std::u16string LeftBytes(const std::u16string& text, int16_t max) { return o_.LeftBytes(text, max); }
+  RecordsetRef Keys() { return o_.rsKeys; }
+  static std::u16string StripDefault(const std::u16string& value, const std::u16string& quote) {
+    return clsSQLDB::StripDefault(value, quote);
+  }
   // Drops the current-row record set, as a failed open leaves it.
   void DropCurrent() { o_.rsCurrent.reset(); }
   clsSQLDB& Object() { return o_; }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drivers/collation.h"
 #include "platform/drivers/sql_literal.h"
 #include "sqldb/failure.h"
 #include "sqldb/recordset.h"
@@ -100,6 +101,10 @@ class Driver {
 
   // "SQLite", "PostgreSQL", "Microsoft SQL Server", ... as the database says.
   virtual std::u16string DbmsName() const = 0;
+
+  // Whether Like ignores letter case in the database's default collation,
+  // so that local searches of its rows match what the database would.
+  virtual LikeCase TextLikeCase() const { return LikeCase::Broad; }
 
   // Runs a statement in the SQL Server dialect (the driver rewrites what its
   // database lacks, such as "Select Top n"). A statement that returns rows

@@ -109,6 +109,8 @@ class RecordsetCore {
   std::u16string filter;
   RowStore rows;
   detail::SharedSettings settings;
+  // How the database the rows came from folds case in Like.
+  drivers::LikeCase likeCase = drivers::LikeCase::Broad;
 
   // The cursor: BOF, EOF, or a slot (possibly of a row deleted while on it).
   enum class At { Bof, Eof, Row } at = At::Bof;
@@ -161,6 +163,10 @@ class RecordsetCore {
   void ApplyFilter(const std::u16string& criteria);
   void Find(const std::u16string& criteria, int32_t skip, SearchDirectionEnum direction,
             const Variant& start);
+  // The indexed path of Find for "name = 'text'" on an optimized text
+  // column, forward from the current row; false when the criterion or the
+  // column is not of that kind (the general path then runs).
+  bool FindIndexedText(const std::u16string& criteria);
   void SetOptimize(int32_t column, bool on);
   Variant DefaultOf(int32_t column);
   void RebuildIndexes();

@@ -30,8 +30,13 @@
 //
 // Like patterns use * or % as wildcards; a wildcard matches any run of
 // characters (none included) wherever it stands, so 'ab*', '*ab', '*ab*'
-// and 'a*b' all work. Other characters match themselves, without regard to
-// letter case (ASCII, Latin-1, Greek, Cyrillic and full-width Latin).
+// and 'a*b' all work. [*], [%] and [[] stand for the characters *, % and [
+// themselves. Other characters match themselves; whether letter case counts
+// follows the database's collation (drivers::LikeCase: exact, ASCII only,
+// or ASCII, Latin-1, Greek, Cyrillic and full-width Latin).
+//
+// Texts compare by code point (UTF-16 surrogate pairs after every other
+// code unit), as SQLite and PostgreSQL's C collations order UTF-8 text.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drivers/collation.h"
 #include "sqldb/recordset.h"
 #include "sqldb/settings.h"
 #include "sqldb/variant.h"
@@ -92,6 +98,27 @@ class Expression {
   std::shared_ptr<const Node> root_;
 };
 
+// A Like pattern made ready for matching: its literal runs between the
+// wildcards, folded as the rule says.
+class LikePattern {
+ public:
+  LikePattern() = default;
+  LikePattern(std::u16string_view pattern, drivers::LikeCase rule);
+  bool Matches(std::u16string_view text) const;
+  // The same on UTF-8 text (as the row storage keeps it).
+  bool MatchesUtf8(std::string_view text) const;
+
+ private:
+  drivers::LikeCase rule_ = drivers::LikeCase::Broad;
+  // Split at the wildcards: one piece means no wildcard; the first piece
+  // must start the text, the last end it, the others follow in order.
+  std::vector<std::u16string> pieces_;
+  std::vector<std::string> pieces8_;  // UTF-8 of the pieces, for Exact and Ascii
+};
+
+// Compares two texts by code point.
+int CompareCodePoints(std::u16string_view a, std::u16string_view b);
+
 // An expression whose columns have been resolved against a record set's
 // columns, with each literal converted to its column's type.
 //
@@ -122,7 +149,8 @@ class BoundExpression {
   BoundExpression(const Expression& expression,
                   const std::function<int32_t(std::u16string_view)>& columnIndex,
                   const std::function<DataTypeEnum(int32_t)>& columnType,
-                  const Settings& settings = DefaultSettings());
+                  const Settings& settings = DefaultSettings(),
+                  drivers::LikeCase likeCase = drivers::LikeCase::Broad);
 
   // Evaluates the expression on one row; value(i) gives column i's value.
   // A Null value never matches, except "= Null". Texts compare exactly,
@@ -142,6 +170,10 @@ class BoundExpression {
   };
   const std::vector<Resolved>& Comparisons() const { return flat_; }
   bool IsSingleComparison() const;
+  // The pattern when the whole expression is one Like comparison with a
+  // pattern (column: Comparisons()[0].column), else nullptr; for scans that
+  // match stored text without making a Variant of each value.
+  const LikePattern* SingleLike() const;
 
  private:
   struct BoundNode;

@@ -47,6 +47,7 @@ void RecordsetCore::Open(const std::u16string& text, const ConnectionRef& conn, 
   source = text;
   connection = use;
   settings = use->Core().SharedSettings();
+  likeCase = use->Core().Driver().TextLikeCase();
   // Every cursor is served by the one client engine; a client cursor is
   // static, a server cursor reports the type that was asked for.
   cursorType = (location == adUseClient || type == adOpenUnspecified) ? adOpenStatic : type;
@@ -233,7 +234,8 @@ namespace {
 criteria::BoundExpression Bind(const RecordsetCore& rs, const criteria::Expression& expression) {
   return criteria::BoundExpression(
       expression, [&](std::u16string_view name) { return rs.ColumnIndex(name); },
-      [&](int32_t c) { return rs.rows.columns[static_cast<size_t>(c)].info.type; });
+      [&](int32_t c) { return rs.rows.columns[static_cast<size_t>(c)].info.type; }, rs.settings,
+      rs.likeCase);
 }
 
 }  // namespace
@@ -241,6 +243,11 @@ criteria::BoundExpression Bind(const RecordsetCore& rs, const criteria::Expressi
 void RecordsetCore::ApplyFilter(const std::u16string& criteria) {
   RequireOpen();
   BeforeMove();
+  if (criteria.empty() && filter.empty()) {
+    // Without a filter every alive row is visible already.
+    GoFirst();
+    return;
+  }
   if (criteria.empty()) {
     rows.visible = rows.alive;
   } else {
@@ -260,9 +267,100 @@ void RecordsetCore::ApplyFilter(const std::u16string& criteria) {
   GoFirst();
 }
 
+namespace {
+
+// Reads the commonest criterion of a form, "name = 'text'" (blanks around
+// the operator allowed, a doubled quote standing for one), into its parts;
+// false for anything else, which the general parser reads.
+bool ReadEqualText(std::u16string_view text, std::u16string_view& name, std::u16string& value) {
+  size_t i = 0;
+  const auto blanks = [&] {
+    while (i < text.size() && text[i] == u' ') ++i;
+  };
+  const auto nameChar = [](char16_t c, bool first) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || (!first && c >= u'0' && c <= u'9');
+  };
+  blanks();
+  const size_t begin = i;
+  while (i < text.size() && nameChar(text[i], i == begin)) ++i;
+  if (i == begin) return false;
+  name = text.substr(begin, i - begin);
+  // A keyword is no column name.
+  for (std::u16string_view keyword : {u"and", u"or", u"like", u"null"}) {
+    if (name.size() != keyword.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < name.size() && same; ++k) {
+      const char16_t c = name[k] >= u'A' && name[k] <= u'Z' ? static_cast<char16_t>(name[k] + 32) : name[k];
+      same = c == keyword[k];
+    }
+    if (same) return false;
+  }
+  blanks();
+  if (i >= text.size() || text[i] != u'=') return false;
+  ++i;
+  blanks();
+  if (i >= text.size() || text[i] != u'\'') return false;
+  ++i;
+  value.clear();
+  for (;;) {
+    if (i >= text.size()) return false;
+    if (text[i] == u'\'') {
+      if (i + 1 < text.size() && text[i + 1] == u'\'') {
+        value += u'\'';
+        i += 2;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    value += text[i++];
+  }
+  blanks();
+  return i == text.size();
+}
+
+}  // namespace
+
+bool RecordsetCore::FindIndexedText(const std::u16string& criteria) {
+  std::u16string_view name;
+  std::u16string value;
+  if (!ReadEqualText(criteria, name, value)) return false;
+  const int32_t column = ColumnIndex(name);
+  if (column < 0 || static_cast<size_t>(column) >= indexes.size()) return false;
+  const ValueIndex* index = indexes[static_cast<size_t>(column)].get();
+  if (!index || !IsTextType(rows.columns[static_cast<size_t>(column)].info.type)) return false;
+  if (at == At::Row && !rows.IsVisible(slot)) return false;  // on a deleted row
+  BeforeMove();
+  const int64_t from = std::max<int64_t>(CurrentRank(), 1);
+  if (from > rows.VisibleCount()) {
+    at = At::Eof;
+    return true;
+  }
+  const size_t first = rows.SlotAt(from);
+  IndexKey key;
+  key.kind = IndexKey::Text;
+  key.text = ToUtf8(value);
+  const auto slots = index->Lookup(key);
+  for (auto it = std::lower_bound(slots.begin(), slots.end(), first); it != slots.end(); ++it) {
+    if (rows.IsVisible(*it)) {
+      at = At::Row;
+      slot = *it;
+      return true;
+    }
+  }
+  at = At::Eof;
+  return true;
+}
+
 void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDirectionEnum direction,
                          const Variant& start) {
   RequireOpen();
+  // An equality with a text on an indexed text column, forward from the
+  // current row, goes straight to the index: what the general path below
+  // does for it, without building a tree for one comparison.
+  if (skip == 0 && direction == adSearchForward && (start.IsEmpty() || start.IsNull()) &&
+      FindIndexedText(criteria))
+    return;
   const criteria::Expression expression = criteria::Expression::Parse(criteria);
   if (!expression.IsSingleComparison())
     Fail(err::InvalidArgument, u"Find takes one comparison (column operator value): '" + criteria +
@@ -312,6 +410,17 @@ void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDir
                                 ? indexes[static_cast<size_t>(only.column)].get()
                                 : nullptr;
 
+  // A Like on a text column matches the stored UTF-8 as it lies.
+  const criteria::LikePattern* like = bound.SingleLike();
+  const Column* likeColumn =
+      like && IsTextType(rows.columns[static_cast<size_t>(only.column)].info.type)
+          ? &rows.columns[static_cast<size_t>(only.column)]
+          : nullptr;
+  auto matches = [&](size_t s) {
+    if (likeColumn && likeColumn->TagAt(s) == Tag::Text) return like->MatchesUtf8(likeColumn->BytesAt(s));
+    return bound.Matches([&](int32_t c) { return ReadCell(rows.columns[static_cast<size_t>(c)], s, settings); });
+  };
+
   if (forward) {
     from = std::max<int64_t>(from, 1);
     if (from > count) {
@@ -330,7 +439,7 @@ void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDir
     } else {
       for (size_t s = first; s < rows.Slots(); ++s) {
         if (!rows.visible[s]) continue;
-        if (bound.Matches([&](int32_t c) { return ReadCell(rows.columns[static_cast<size_t>(c)], s, settings); })) {
+        if (matches(s)) {
           at = At::Row;
           slot = s;
           return;
@@ -358,7 +467,7 @@ void RecordsetCore::Find(const std::u16string& criteria, int32_t skip, SearchDir
     } else {
       for (size_t s = last + 1; s-- > 0;) {
         if (!rows.visible[s]) continue;
-        if (bound.Matches([&](int32_t c) { return ReadCell(rows.columns[static_cast<size_t>(c)], s, settings); })) {
+        if (matches(s)) {
           at = At::Row;
           slot = s;
           return;

@@ -45,6 +45,9 @@ TEST_P(FindTest, SearchesInBothDirectionsWithSkipAndStart) {
     int32_t expected;  // id; 0 BOF, -1 EOF
   };
   const Variant first(int32_t{adBookmarkFirst}), last(int32_t{adBookmarkLast});
+  // Like ignores letter case where the database's own Like does (SQLite),
+  // not on PostgreSQL.
+  const bool likeFoldsCase = std::get<0>(GetParam()) != "postgres";
   const std::vector<Case> cases = {
       {1, u"name = 'ann'", 0, adSearchForward, {}, 1},       // the current row matches
       {1, u"name = 'ann'", 1, adSearchForward, {}, 3},       // skip the current row
@@ -68,7 +71,8 @@ TEST_P(FindTest, SearchesInBothDirectionsWithSkipAndStart) {
       {8, u"n < 45", 0, adSearchBackward, {}, 4},
       {1, u"n <> 10", 0, adSearchForward, {}, 2},
       {1, u"name Like 'an*'", 1, adSearchForward, {}, 3},
-      {1, u"name Like '*NA'", 0, adSearchForward, {}, 6},    // Like ignores letter case
+      {1, u"name Like '*NA'", 0, adSearchForward, {}, likeFoldsCase ? 6 : -1},
+      {1, u"name Like '*na'", 0, adSearchForward, {}, 6},
       {1, u"name Like '*i*'", 0, adSearchForward, {}, 4},
       {1, u"n = Null", 0, adSearchForward, {}, 7},           // "= Null" asks for a Null
       {1, u"n <> Null", 1, adSearchForward, {}, 2},
@@ -168,7 +172,8 @@ TEST_P(FilterTest, FilterShowsMatchingRowsAndClearsToTheFirstRow) {
       {u"name = 'Ann' Or name = 'Eve'", {1, 5}},
       {u"(amount = 20 Or amount = 5.25) And id > 2", {4, 5}},
       {u"born >= #2001-01-01#", {1, 4, 5}},
-      {u"name Like 'd*'", {4}},
+      {u"name Like 'd*'", GetParam() == "postgres" ? std::vector<int32_t>{} : std::vector<int32_t>{4}},
+      {u"name Like 'D*'", {4}},
       {u"amount = Null", {3}},
       {u"amount = 99", {}},
       {u"", {1, 2, 3, 4, 5}},

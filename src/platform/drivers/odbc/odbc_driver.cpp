@@ -230,6 +230,11 @@ class OdbcDriver final : public Driver {
   ~OdbcDriver() override { Disconnect(); }
 
   std::u16string DbmsName() const override { return dbmsName_; }
+  LikeCase TextLikeCase() const override {
+    if (dialect_ == Dialect::PostgreSQL) return LikeCase::Exact;
+    if (dbmsName_ == u"SQLite") return LikeCase::Ascii;
+    return LikeCase::Broad;  // SQL Server's usual collations ignore case
+  }
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
     std::u16string text = RewritesTop(dialect_) ? RewriteTopToLimit(statement) : std::u16string(statement);

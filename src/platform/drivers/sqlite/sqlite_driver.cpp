@@ -299,6 +299,8 @@ class SqliteDriver final : public Driver {
   ~SqliteDriver() override { Close(); }
 
   std::u16string DbmsName() const override { return u"SQLite"; }
+  // SQLite's Like folds A-Z only (unless a host sets case_sensitive_like).
+  LikeCase TextLikeCase() const override { return LikeCase::Ascii; }
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
     const Running running(running_);

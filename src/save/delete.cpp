@@ -1,0 +1,101 @@
+// Deleting the current row from the table and from the key list.
+#include "sqldb/clsSQLDB.h"
+
+namespace sqldb {
+
+bool clsSQLDB::Delete(bool IsActual) {
+  RecoverState();
+  Recordset& keys = Keys();  // no key list: the failure reaches the caller
+  if (keys.IsEOF()) {
+    SetError(122, u"");
+    return false;
+  }
+  // A key list that cannot drop the key must not lose the row either.
+  if (!keys.Supports(adDelete)) {
+    const Failure failure(err::FeatureNotAvailable, u"sqldb.Recordset",
+                          u"The key list was opened read-only: its rows cannot be deleted.");
+    SetError(199, failure.Description(), failure);
+    return false;
+  }
+  bool tableChanged = false;
+  if (IsActual) {
+    try {
+      // A pending edit of the row goes with it; a pending new row is not
+      // the row being deleted.
+      CancelPendingSave();
+      Current().Delete(adAffectCurrent);
+      tableChanged = true;
+    } catch (const Failure& failure) {
+      // The database refused (another user deleted the row or changed its
+      // key, so that no row or several would go): nothing was deleted.
+      SetError(199, DescriptionOf(failure), failure);
+      CancelPendingSave();
+      FollowGoneRow();
+      return false;
+    }
+  }
+  try {
+    keys.Delete(adAffectCurrent);
+  } catch (const Failure& failure) {
+    SetError(199, failure.Description(), failure);
+    keys.Cancel();
+    CancelPendingSave();
+    if (tableChanged) bDataChanged = true;
+    return false;
+  }
+  bDataChanged = true;
+  try {
+    // With the list's only row gone the list is at its end already.
+    if (!keys.IsEOF()) keys.MoveNext();
+    if (keys.IsEOF()) {
+      if (keys.RecordCount() > 0) {
+        keys.MoveLast();  // the deleted row was the last one
+      } else {
+        SetError(121, u"");  // the list is empty; the fetch below clears this
+      }
+    }
+    if (!SyncCurrent()) return false;  // the failed opening is recorded
+  } catch (const Failure& failure) {
+    SetError(199, failure.Description(), failure);
+    // Back onto a row of the list as the database has it now; the record
+    // keeps the failure above whatever the recovery meets.
+    const int32_t number = lErrNo;
+    const std::u16string message = sErrMsg;
+    try {
+      if (ReloadKeys() && Keys().RecordCount() > 0) {
+        Keys().MoveLast();
+        SyncCurrent();
+      }
+    } catch (const Failure&) {
+    }
+    lErrNo = number;
+    sErrMsg = message;
+    return false;
+  }
+  RecoverState();
+  return true;
+}
+
+void clsSQLDB::FollowGoneRow() {
+  // The row of the current key is read again. When the database has no row
+  // for the key any more, the key leaves the list and its neighbour becomes
+  // current, as after a delete; otherwise the row shows what is stored. The
+  // error record keeps the refusal that led here.
+  const int32_t number = lErrNo;
+  const std::u16string message = sErrMsg;
+  try {
+    if (FetchCurrent() && Current().IsEOF()) {
+      Recordset& keys = Keys();
+      keys.Delete(adAffectCurrent);
+      bDataChanged = true;
+      if (!keys.IsEOF()) keys.MoveNext();
+      if (keys.IsEOF() && keys.RecordCount() > 0) keys.MoveLast();
+      SyncCurrent();
+    }
+  } catch (const Failure&) {
+  }
+  lErrNo = number;
+  sErrMsg = message;
+}
+
+}  // namespace sqldb
