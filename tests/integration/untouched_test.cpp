@@ -126,6 +126,19 @@ TEST_P(Untouched, ChangedFieldsFollowTheUser) {
   EXPECT_EQ(ui_->ChangedFields(), Names{u"Name"});
 }
 
+TEST_P(Untouched, ColumnDefaultsCountAsPutThereByTheObject) {
+  OpenBound(Settings{});
+  ASSERT_TRUE(ui_->Move(-1));  // C01
+  ASSERT_TRUE(ui_->Show());
+  ASSERT_TRUE(ui_->SetDefaultValue()) << ToUtf8(ui_->GetErrMsg());
+  EXPECT_FALSE(ui_->HasUnsavedChanges());
+  ASSERT_TRUE(ui_->Update()) << ToUtf8(ui_->GetErrMsg());  // the prefill is not the user's
+  EXPECT_EQ(Stored("Name", "C01"), "客戶1");
+  EXPECT_EQ(Stored("Qty", "C01"), "1");
+  Type(name_, u"typed");
+  EXPECT_EQ(ui_->ChangedFields(), std::vector<std::u16string>{u"Name"});
+}
+
 TEST_P(Untouched, AddWritesEveryBinding) {
   OpenBound(Settings{});
   ASSERT_TRUE(ui_->Move(-1));  // C01
