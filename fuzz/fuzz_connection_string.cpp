@@ -86,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const odbc::OdbcTarget target = odbc::MapConnectionString(text);
       if (!target.password.empty()) {
         const std::u16string blanked = odbc::BlankSecret(target.connectionString, target.password);
-        if (blanked.find(target.password) != std::u16string::npos) std::abort();
+        // A password that is part of the mark itself ("*") is found in it.
+        const bool inMark = std::u16string_view(u"****").find(target.password) != std::u16string_view::npos;
+        if (!inMark && blanked.find(target.password) != std::u16string::npos) std::abort();
       }
     } catch (const Failure& failure) {
       CheckNoSecret(failure.Description(), secret);

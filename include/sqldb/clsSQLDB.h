@@ -30,6 +30,10 @@
 
 namespace sqldb {
 
+namespace detail {
+class ShownValues;
+}
+
 class SQLDB_API clsSQLDB {
  public:
   // settings: the code page, date format and clock the object uses for
@@ -220,22 +224,41 @@ class SQLDB_API clsSQLDB {
   void SetRecords(RecordsetRef& rsObj);
   // Shows the current row in the bound controls.
   bool Show();
-  // Stores what the bound controls hold into the current row, after the
-  // same key checks as Add (a key the row already has is kept, whatever it
-  // holds); a changed key follows into the key list.
+  // Stores what the user changed in the bound controls into the current row,
+  // after the same key checks as Add (a key the row already has is kept,
+  // whatever it holds); a changed key follows into the key list. Controls
+  // left alone write nothing (see WriteIn).
   bool Update();
   // The value of a field of the current row: trimmed text (" " for an empty
   // one) for text fields, the value (0 for an empty one) for number fields.
   Variant Value(const std::u16string& sFieldName);
   // Writes the bound controls into the current row, converting each value
   // to its field's type and cutting text to the field's size in bytes. Does
-  // not save. False when a control could not be written (the first such
-  // failure stays in the error record): nothing is dropped silently.
+  // not save. On an existing row, a control that still holds what Show,
+  // ClearRelative or the column defaults put there for this row writes
+  // nothing (unless Settings::writeUntouchedControls); a new row (AddNew)
+  // takes every control. False when a control could not be written (the
+  // first such failure stays in the error record): nothing is dropped
+  // silently.
   bool WriteIn();
 
   // Bytes sSource takes in the code page of the settings. Unguarded:
   // failure 6 (overflow) above 32767 bytes.
   int16_t LenC(const std::u16string& sSource) const;
+
+  // Unsaved changes, for a host that enables its Save button or asks before
+  // moving away. Not members of the dispatch interface.
+  //
+  // The bound fields whose control no longer holds what the object last put
+  // into it for the current row (Show, ClearRelative, the column defaults;
+  // a successful Add or Update makes what the controls hold the new
+  // baseline), in binding order, each name once as it was bound. A binding
+  // made since then, or a current row fetched since (a move without Show),
+  // counts as changed. Bindings without a control are left out. Only reads
+  // the controls: never fails and records nothing.
+  std::vector<std::u16string> ChangedFields() const;
+  // True when ChangedFields() is not empty.
+  bool HasUnsavedChanges() const;
 
  private:
   friend class clsSQLDBTestPeer;
@@ -275,6 +298,13 @@ class SQLDB_API clsSQLDB {
   bool IsNumericField(const std::u16string& sFieldName) const;
   bool IsNotSqlProvider() const;
   Control& BoundControl(int32_t i) const;
+  // Records what every bound control holds now as what was put there for
+  // the current row. Every operation that puts the row, blanks or defaults
+  // into the controls ends with it.
+  void RememberShown();
+  // True when binding i's control still holds what RememberShown recorded
+  // for the current row.
+  bool IsUntouched(int32_t i) const;
 
   // Searching: positions the key list on the first (or last) row matching
   // sCriteria, True when on one.
@@ -297,10 +327,20 @@ class SQLDB_API clsSQLDB {
   // Records the refusal of an entered key that no statement can carry
   // (U+0000, a lone surrogate) and returns true; false for any other key.
   bool RefuseUnwritableKey(bool bIsNew);
-  // The entered text of a key field as the lookup writes it: a date for a
-  // date field (read with the settings' date format), else the text.
-  Variant EnteredKeyValue(const std::u16string& sFieldName, const std::u16string& sText) const;
   Variant ReadBoundValue(Control& control, int16_t kind, const Field& field);
+  // What binding i assigns to its field in WriteIn, the field holding *now
+  // so far (the field's own value when now is null): the value (before the
+  // record set converts it), or nothing. pastNullTest is set once the
+  // control's default member has been read and is not Null. Throws the
+  // binding's failures.
+  std::optional<Variant> BindingWrite(int32_t i, Control& control, const Field& field,
+                                      const Variant* now, bool adding, bool& pastNullTest);
+  // The write rule: whether a binding of `kind` that produced v assigns it
+  // to a field holding now.
+  bool ShouldAssign(int16_t kind, const Variant& v, const Variant& now, bool adding) const;
+  // The value field sFieldName of the row will hold once WriteIn has run,
+  // converted as assigning it converts it.
+  Variant ValueToBeWritten(const std::u16string& sFieldName, bool adding);
   // The provider's description of a failure when the connection holds one
   // for it, else the failure's own.
   std::u16string DescriptionOf(const Failure& failure) const;
@@ -330,6 +370,7 @@ class SQLDB_API clsSQLDB {
   std::vector<ControlRef> oBoundControl;
   std::vector<int16_t> iBoundType;
   int16_t iBoundCount = 0;
+  std::unique_ptr<detail::ShownValues> shown_;
   bool bDataChanged = false;
   std::u16string sErrMsg;
   int32_t lErrNo = 0;

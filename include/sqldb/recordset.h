@@ -258,6 +258,10 @@ class SQLDB_API Field {
   // nvarchar: in characters); 3021 without a current row; 3251 on a
   // read-only record set.
   void Value(const Variant& value);
+  // What Value(value) would store, without storing it or starting an edit:
+  // the same conversion and the same failures (13, 6, 3163). For checks
+  // that must see the value a save will write.
+  Variant Converted(const Variant& value) const;
   // The value as read from the database (or as last saved); Null on a new row.
   Variant OriginalValue() const;
   Properties GetProperties() const;

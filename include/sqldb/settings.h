@@ -31,6 +31,27 @@ struct SQLDB_API Settings {
   // Empty means the local date of the system clock.
   std::function<double()> today;
 
+  // Whether clsSQLDB::WriteIn writes the controls the user left alone when it
+  // changes an existing row (Update).
+  //
+  // false (the default): a bound control that still holds exactly what the
+  // object last put into it for the current row (Show, ClearRelative, the
+  // column defaults) assigns nothing, whatever its field's type and whether
+  // the field is Null; only what the user or the host changed is converted,
+  // cut and assigned. A text that reads as the stored value at the precision
+  // shown (a date-time shown at whole seconds, a number) is no change either.
+  // Nothing the user did not change is ever written back.
+  //
+  // true: the older rule. Every binding is written by comparing its value
+  // with the field's: a Null field receives what the control holds (the
+  // empty text or 0 that Show put there for the Null), and a text for a
+  // number or date field is always assigned, so a date-time loses what it
+  // had below whole seconds. Only for hosts that rely on Update turning
+  // Nulls into blanks and zeros.
+  //
+  // Adding a row (Add) writes every binding either way.
+  bool writeUntouchedControls = false;
+
   // Today's date by the clock above.
   double Today() const;
 };

@@ -94,8 +94,10 @@ bool clsSQLDB::ClearRelative() {
     }
   } catch (const Failure& failure) {
     SetError(199, u"", failure);
+    RememberShown();
     return false;
   }
+  RememberShown();
   RecoverState();
   return true;
 }

@@ -104,6 +104,9 @@ bool clsSQLDB::SetDefaultValue() {
       }
     }
   } catch (const Failure& failure) {
+    // What the controls hold now is what the object put there, also when it
+    // stopped half-way: none of it was typed by the user.
+    RememberShown();
     if (!armed) throw;
     std::u16string name;
     try {
@@ -116,6 +119,7 @@ bool clsSQLDB::SetDefaultValue() {
              failure);
     return false;
   }
+  RememberShown();
   RecoverState();
   return true;
 }

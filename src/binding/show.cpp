@@ -75,8 +75,12 @@ bool clsSQLDB::Show() {
     }
   } catch (const Failure& failure) {
     SetError(199, u"", failure);
+    // The bindings not reached keep what they held: still nothing the user
+    // typed.
+    RememberShown();
     return false;
   }
+  RememberShown();
   RecoverState();
   return true;
 }

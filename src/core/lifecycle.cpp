@@ -1,9 +1,13 @@
 // Creation, reset and release of the object.
+#include "binding/shown_values.h"
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
 
-clsSQLDB::clsSQLDB(Settings settings) : settings_(std::move(settings)) { InitState(); }
+clsSQLDB::clsSQLDB(Settings settings)
+    : settings_(std::move(settings)), shown_(std::make_unique<detail::ShownValues>()) {
+  InitState();
+}
 
 clsSQLDB::~clsSQLDB() { CloseDBObj(); }
 

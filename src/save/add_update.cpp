@@ -93,10 +93,19 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
   if (upper < 0) return false;
   std::u16string criteria;
   if (upper < kMaxCheckedKeyFields) {
+    // The key the save will write: each key field as WriteIn will leave it,
+    // converted as the record set converts it.
     std::vector<Variant> entered;
-    for (int32_t i = 0; i <= upper; ++i) {
-      const std::u16string name = vIDName.At(i).ToText(settings_);
-      entered.push_back(EnteredKeyValue(name, GetTempString(name)));
+    try {
+      for (int32_t i = 0; i <= upper; ++i) {
+        entered.push_back(ValueToBeWritten(vIDName.At(i).ToText(settings_), bIsNew));
+      }
+    } catch (const Failure&) {
+      return false;  // a key that cannot be written: WriteIn refuses it and says why
+    }
+    // A key with a Null part equals no other row's key.
+    for (const Variant& value : entered) {
+      if (value.IsNull()) return false;
     }
     criteria = KeyCriteria(entered);
   }
@@ -179,6 +188,7 @@ bool clsSQLDB::Add() {
         return false;
       }
       cleanup.Succeeded();
+      RememberShown();  // the controls hold the saved row
       RecoverState();
       bDataChanged = true;
       return true;
@@ -207,6 +217,7 @@ bool clsSQLDB::Add() {
     return false;
   }
   cleanup.Succeeded();
+  RememberShown();  // the controls hold the saved row
   RecoverState();
   bDataChanged = true;
   return true;
@@ -254,6 +265,7 @@ bool clsSQLDB::Update() {
     return false;
   }
   cleanup.Succeeded();
+  RememberShown();  // the controls hold the saved row
   RecoverState();
   bDataChanged = true;
   return true;

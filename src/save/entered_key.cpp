@@ -1,12 +1,8 @@
-// The key the user entered, as the duplicate-key lookup writes it.
+// Keys the user entered that no statement can carry.
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
 namespace {
-
-bool IsDateType(DataTypeEnum type) {
-  return type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp;
-}
 
 // U+0000 ends a statement on SQLite and has no place in PostgreSQL text; a
 // surrogate without its partner is no character at all.
@@ -24,19 +20,6 @@ bool HasUnwritableUnit(std::u16string_view text) {
 }
 
 }  // namespace
-
-Variant clsSQLDB::EnteredKeyValue(const std::u16string& sFieldName, const std::u16string& sText) const {
-  // A date key is looked up as the date the text shows in the display
-  // format, written by the connection in a form its database reads the
-  // same whatever its own date settings.
-  try {
-    if (rsCurrent && IsDateType(rsCurrent->GetField(Variant(sFieldName)).Type()))
-      return Variant(Variant(sText).ToDate(settings_));
-  } catch (const Failure&) {
-    // Not a date, or not a field of the row: looked up as the text it is.
-  }
-  return Variant(sText);
-}
 
 bool clsSQLDB::RefuseUnwritableKey(bool bIsNew) {
   const int32_t upper = vIDName.UBound();

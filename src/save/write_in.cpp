@@ -94,6 +94,39 @@ Variant clsSQLDB::ReadBoundValue(Control& control, int16_t kind, const Field& fi
   }
 }
 
+bool clsSQLDB::ShouldAssign(int16_t kind, const Variant& v, const Variant& now, bool adding) const {
+  if (now.IsNull()) return true;
+  // Among a group of option controls, those not selected write nothing.
+  if (kind == 7) return !(v.IsNumber() && v.ToDouble() == -1);
+  if (adding) return true;
+  const Comparison c = Compare(v, now);
+  if (c == Comparison::Equal || c == Comparison::NullSide) return false;
+  if (!settings_.writeUntouchedControls && v.IsText() && !now.IsText()) {
+    // A text for a number or a date that reads as the stored value does at
+    // the precision shown (a date-time shown at whole seconds) is no change:
+    // writing it would only cut what the text cannot show.
+    try {
+      return v.Text() != now.ToText(settings_);
+    } catch (const Failure&) {
+      return true;  // a stored value without a text form
+    }
+  }
+  return true;
+}
+
+std::optional<Variant> clsSQLDB::BindingWrite(int32_t i, Control& control, const Field& field,
+                                              const Variant* now, bool adding, bool& pastNullTest) {
+  // A control the user left alone keeps the stored value, Null included.
+  if (!adding && !settings_.writeUntouchedControls && IsUntouched(i)) return std::nullopt;
+  if (control.GetDefault().IsNull()) return TypeDefault(field.Type(), settings_);
+  pastNullTest = true;
+  const int16_t kind = iBoundType[static_cast<size_t>(i)];
+  if (kind < 0 || kind > 9) return std::nullopt;  // nothing to read: the field stays as it is
+  Variant v = ReadBoundValue(control, kind, field);
+  if (!ShouldAssign(kind, v, now ? *now : field.Value(), adding)) return std::nullopt;
+  return v;
+}
+
 bool clsSQLDB::WriteIn() {
   Recordset& current = Current();
   const bool adding = current.EditMode() == adEditAdd;
@@ -118,46 +151,49 @@ bool clsSQLDB::WriteIn() {
     }
   };
   for (int32_t i = 0; i < iBoundCount; ++i) {
-    const int16_t kind = iBoundType[static_cast<size_t>(i)];
     std::optional<Field> field;
-    Control* control = nullptr;
+    bool pastNullTest = false;
     try {
-      control = &BoundControl(i);
+      Control& control = BoundControl(i);
       field.emplace(current.GetField(Variant(sBoundField[static_cast<size_t>(i)])));
-      if (control->GetDefault().IsNull()) {
-        field->Value(TypeDefault(field->Type(), settings_));
-        continue;
-      }
-      perBinding = true;
+      const std::optional<Variant> v = BindingWrite(i, control, *field, nullptr, adding, pastNullTest);
+      if (v) field->Value(*v);
     } catch (const Failure& failure) {
-      if (!perBinding) {
+      if (!perBinding && !pastNullTest) {
         SetError(199, u"", failure);
         return false;
       }
+      perBinding = true;
       recordBindingFailure(i, failure, field);
       continue;
     }
-    if (kind < 0 || kind > 9) continue;  // nothing to read: the field stays as it is
-    try {
-      const Variant v = ReadBoundValue(*control, kind, *field);
-      const Variant now = field->Value();
-      bool assign;
-      if (now.IsNull()) {
-        assign = true;
-      } else if (kind == 7) {
-        assign = !(v.IsNumber() && v.ToDouble() == -1);
-      } else {
-        const Comparison c = Compare(v, now);
-        assign = adding || (c != Comparison::Equal && c != Comparison::NullSide);
-      }
-      if (assign) field->Value(v);
-    } catch (const Failure& failure) {
-      recordBindingFailure(i, failure, field);
-    }
+    perBinding = perBinding || pastNullTest;
   }
   if (failed) return false;
   RecoverState();
   return true;
+}
+
+Variant clsSQLDB::ValueToBeWritten(const std::u16string& sFieldName, bool adding) {
+  Recordset& current = Current();
+  const Field field = current.GetField(Variant(sFieldName));
+  const std::u16string column = field.Name();
+  Variant now = adding ? Variant::Null() : field.Value();
+  // The bindings of this column in WriteIn's order: the last that assigns
+  // decides.
+  for (int32_t i = 0; i < iBoundCount; ++i) {
+    std::optional<Field> bound;
+    try {
+      bound.emplace(current.GetField(Variant(sBoundField[static_cast<size_t>(i)])));
+    } catch (const Failure&) {
+      continue;  // WriteIn refuses this binding on its own
+    }
+    if (bound->Name() != column) continue;
+    bool pastNullTest = false;
+    const std::optional<Variant> v = BindingWrite(i, BoundControl(i), field, &now, adding, pastNullTest);
+    if (v) now = field.Converted(*v);
+  }
+  return now;
 }
 
 }  // namespace sqldb

@@ -153,23 +153,29 @@ TEST_P(Saving, WriteInConvertsByFieldTypeAndSkipsUnchangedValues) {
     ASSERT_TRUE(form_.Update()) << ToUtf8(form_.GetErrMsg());
     EXPECT_EQ(Stored("Qty", "C01"), c.stored) << ToUtf8(c.qty);
   }
-  // In edit mode a control showing the stored value writes nothing; a text
-  // for a numeric field is always written (the record set converts it).
-  clsSQLDB plain;
-  plain.TableName(u"Customer");
-  plain.IDName(KeyNames({u"CustNo"}));
-  ConnectionRef cn = db_->Connect();
-  ASSERT_TRUE(plain.OpenRSObj(cn));
-  auto name = MakeTextBox(u"n"), qty = MakeTextBox(u"q"), credit = MakeTextBox(u"c");
-  plain.RelativeObj(u"Name", name, 1);
-  plain.RelativeObj(u"Qty", qty, 1);
-  ASSERT_TRUE(plain.Show());
-  EXPECT_TRUE(plain.WriteIn());
-  EXPECT_EQ(plain.GetRSObj()->EditMode(), adEditNone);
-  plain.RelativeObj(u"Credit", credit, 1);
-  ASSERT_TRUE(plain.Show());
-  EXPECT_TRUE(plain.WriteIn());
-  EXPECT_EQ(plain.GetRSObj()->EditMode(), adEditInProgress);
+  // In edit mode a control showing the stored value writes nothing. Under
+  // the older rule a text for a numeric field is always written (the record
+  // set converts it); by default a control left alone writes nothing.
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "writeUntouchedControls" : "default");
+    Settings settings;
+    settings.writeUntouchedControls = older;
+    clsSQLDB plain(settings);
+    plain.TableName(u"Customer");
+    plain.IDName(KeyNames({u"CustNo"}));
+    ConnectionRef cn = db_->Connect();
+    ASSERT_TRUE(plain.OpenRSObj(cn));
+    auto name = MakeTextBox(u"n"), qty = MakeTextBox(u"q"), credit = MakeTextBox(u"c");
+    plain.RelativeObj(u"Name", name, 1);
+    plain.RelativeObj(u"Qty", qty, 1);
+    ASSERT_TRUE(plain.Show());
+    EXPECT_TRUE(plain.WriteIn());
+    EXPECT_EQ(plain.GetRSObj()->EditMode(), adEditNone);
+    plain.RelativeObj(u"Credit", credit, 1);
+    ASSERT_TRUE(plain.Show());
+    EXPECT_TRUE(plain.WriteIn());
+    EXPECT_EQ(plain.GetRSObj()->EditMode(), older ? adEditInProgress : adEditNone);
+  }
 }
 
 TEST_P(Saving, WriteInTooLongWideTextReportsTheFieldAndItsSize) {

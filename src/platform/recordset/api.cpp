@@ -251,6 +251,9 @@ void Field::Value(const Variant& value) {
   InfoOf(*core_, column_);
   core_->Assign(column_, value);
 }
+Variant Field::Converted(const Variant& value) const {
+  return detail::ConvertForColumn(InfoOf(*core_, column_), value, core_->settings);
+}
 Variant Field::OriginalValue() const {
   InfoOf(*core_, column_);
   return core_->Original(column_);

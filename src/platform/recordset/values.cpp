@@ -120,7 +120,11 @@ Variant FromText(DataTypeEnum type, std::string_view utf8, const Settings& setti
       return Variant(DateValue{ParseDateText(text.Text(), settings)});
     }
     if (type == adBoolean) return Variant(text.ToBoolean());
-    if (IsIntegerType(type)) return IntegerFor(type, text.ToLongLong());
+    if (IsIntegerType(type)) {
+      const double number = text.ToDouble();
+      if (number != std::trunc(number)) return text;  // not an integer: kept as stored
+      return IntegerFor(type, text.ToLongLong());
+    }
     switch (type) {
       case adSingle: return Variant(text.ToSingle());
       case adDouble: case adNumeric: case adDecimal: return Variant(text.ToDouble());
@@ -137,7 +141,9 @@ Variant FromNumber(DataTypeEnum type, const Variant& number, const Settings& set
   try {
     if (IsTextType(type)) return Variant(number.ToText(settings));
     if (IsIntegerType(type)) {
-      if (number.Type() == VarType::LongLong) return IntegerFor(type, number.ToLongLong());
+      // A real stored in an integer column is read as stored, not rounded.
+      const double d = number.ToDouble();
+      if (number.Type() == VarType::Double && d != std::trunc(d)) return number;
       return IntegerFor(type, number.ToLongLong());
     }
     switch (type) {

@@ -20,7 +20,8 @@ class SqliteFieldTest : public ::testing::Test {
         " (1, 12, 200, 9000000000, 1.5, 2.25, 3.5, 12.34, 1, '2024-02-29',"
         " '2024-02-29 13:14:15', 'ab', '中文', 'long text', 'xyz', 'wide', x'0102');"
         "insert into kinds (id, flag, t) values (2, 'true', 300);"
-        "insert into kinds (id, flag, day) values (3, 0, 'not a date');");
+        "insert into kinds (id, flag, day) values (3, 0, 'not a date');"
+        "insert into kinds (id, s, b, f) values (4, 2.5, 'AUTH', 'n/a');");
     conn_ = db_->Connect();
     rs_ = std::make_shared<Recordset>();
     rs_->CursorLocation(adUseClient);
@@ -85,6 +86,10 @@ TEST_F(SqliteFieldTest, MetadataAndValuesOfTheUsualTypes) {
   rs_->MoveNext();  // an unreadable date text stays text
   EXPECT_EQ(F(u"flag").Value(), Variant(false));
   EXPECT_EQ(F(u"day").Value(), Variant(u"not a date"));
+  rs_->MoveNext();  // values whose storage class the column's type does not take stay as stored
+  EXPECT_EQ(F(u"s").Value(), Variant(2.5));
+  EXPECT_EQ(F(u"b").Value(), Variant(u"AUTH"));
+  EXPECT_EQ(F(u"f").Value(), Variant(u"n/a"));
 }
 
 TEST_F(SqliteFieldTest, FieldsByNameInAnyCaseOrNumber) {
@@ -120,6 +125,10 @@ TEST_F(SqliteFieldTest, AssignmentConvertsToTheColumnType) {
       {u"v", Variant(), Variant::Null()},
       {u"nv", Variant(u"五個字元呀"), Variant(u"五個字元呀")},  // five characters fit nvarchar(5)
   };
+  for (const Case& c : cases) {  // Converted: the same value, nothing assigned
+    EXPECT_EQ(F(c.name).Converted(c.given), c.stored) << Utf8(c.name);
+  }
+  EXPECT_EQ(rs_->EditMode(), adEditNone);
   for (const Case& c : cases) {
     F(c.name).Value(c.given);
     EXPECT_EQ(rs_->EditMode(), adEditInProgress);
@@ -145,8 +154,10 @@ TEST_F(SqliteFieldTest, AssignmentConvertsToTheColumnType) {
       {u"v", Variant(DateValue{1e300}), err::Overflow},
       {u"day", Variant(u"0099-01-01"), err::TypeMismatch},
   };
-  for (const auto& [name, given, number] : refused)
+  for (const auto& [name, given, number] : refused) {
+    EXPECT_EQ(FailureOf([&] { (void)F(name).Converted(given); }), number) << Utf8(name);
     EXPECT_EQ(FailureOf([&] { F(name).Value(given); }), number) << Utf8(name);
+  }
   EXPECT_EQ(F(u"v").Value().Text(), u"中文");  // nothing was cut or stored
   F(u"v").Value(Variant(u"五個中文字"));        // ten bytes fit
   try {

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sqldb::drivers::sqlite {
 namespace {
@@ -71,6 +73,113 @@ uint8_t Clamp(int v, uint8_t fallback) {
 // still takes ordinary text.
 constexpr int32_t kDefaultLength = 255;
 
+std::vector<std::string> Words(std::string_view s) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < s.size()) {
+    const size_t blank = s.find(' ', at);
+    const size_t end = blank == std::string_view::npos ? s.size() : blank;
+    if (end > at) words.emplace_back(s.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+// Drops the words that do not change what a column holds; notes unsigned.
+std::vector<std::string> WithoutModifiers(const std::vector<std::string>& words, bool& isUnsigned) {
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w == "unsigned") {
+      isUnsigned = true;
+      continue;
+    }
+    if (w == "signed" || w == "zerofill" || w == "binary" || w == "ascii" || w == "unicode") continue;
+    // with [local] time zone, without time zone
+    if (w == "with" || w == "without") {
+      size_t j = i + 1;
+      if (j < words.size() && words[j] == "local") ++j;
+      if (j + 1 < words.size() && words[j] == "time" && words[j + 1] == "zone") {
+        i = j + 1;
+        continue;
+      }
+    }
+    kept.push_back(w);
+  }
+  return kept;
+}
+
+std::string Join(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
+template <size_t N>
+bool OneOf(const std::string& name, const char* const (&spellings)[N]) {
+  for (const char* s : spellings)
+    if (name == s) return true;
+  return false;
+}
+
+// The known spellings; std::nullopt for any other name.
+std::optional<MappedType> MapName(const std::string& name, const Args& args, bool isUnsigned) {
+  static constexpr const char* kInteger[] = {"int", "integer", "int4", "mediumint", "middleint", "serial"};
+  static constexpr const char* kSmallInt[] = {"smallint", "int2", "smallserial"};
+  static constexpr const char* kTinyInt[] = {"tinyint", "int1"};
+  static constexpr const char* kBigInt[] = {"bigint", "int8", "big int", "bigserial"};
+  static constexpr const char* kSingle[] = {"real", "float4"};
+  static constexpr const char* kDouble[] = {"float", "double", "double precision", "float8"};
+  static constexpr const char* kNumeric[] = {"decimal", "numeric", "dec", "number"};
+  static constexpr const char* kCurrency[] = {"money", "smallmoney"};
+  static constexpr const char* kBoolean[] = {"bit", "boolean", "bool"};
+  static constexpr const char* kDate[] = {"date", "datetime", "smalldatetime", "timestamp", "datetime2"};
+  static constexpr const char* kChar[] = {"char", "character"};
+  static constexpr const char* kVarChar[] = {"varchar", "character varying", "char varying", "varchar2"};
+  static constexpr const char* kText[] = {"text", "clob", "tinytext", "mediumtext", "longtext", "long varchar"};
+  static constexpr const char* kWChar[] = {"nchar", "national character", "national char", "native character"};
+  static constexpr const char* kVarWChar[] = {"nvarchar", "nvarchar2", "nchar varying", "varying character",
+                                              "national character varying", "national char varying"};
+  static constexpr const char* kWText[] = {"ntext", "nclob", "national text"};
+  static constexpr const char* kVarBinary[] = {"varbinary", "binary varying"};
+  static constexpr const char* kLongBinary[] = {"image", "blob", "tinyblob", "mediumblob", "longblob",
+                                                "bytea", "long varbinary"};
+
+  // An unsigned integer takes the next wider code, so that its range fits.
+  if (OneOf(name, kInteger)) return isUnsigned ? MappedType{adBigInt, 8} : MappedType{adInteger, 4};
+  if (OneOf(name, kSmallInt)) return isUnsigned ? MappedType{adInteger, 4} : MappedType{adSmallInt, 2};
+  if (OneOf(name, kTinyInt)) return MappedType{adUnsignedTinyInt, 1};
+  if (OneOf(name, kBigInt)) return MappedType{adBigInt, 8};
+  if (OneOf(name, kSingle)) return MappedType{adSingle, 4};
+  if (OneOf(name, kDouble)) return MappedType{adDouble, 8};
+  if (OneOf(name, kNumeric)) return MappedType{adNumeric, 19, Clamp(args.n[0], 18), Clamp(args.n[1], 0)};
+  if (OneOf(name, kCurrency)) return MappedType{adCurrency, 8};
+  if (OneOf(name, kBoolean)) return MappedType{adBoolean, 2};
+  if (OneOf(name, kDate)) return MappedType{adDate, 8};
+  if (OneOf(name, kChar)) return MappedType{adChar, Length(args, kDefaultLength)};
+  if (OneOf(name, kVarChar)) {
+    if (args.max) return MappedType{adLongVarChar, kUnbounded};
+    return MappedType{adVarChar, Length(args, kDefaultLength)};
+  }
+  if (OneOf(name, kText)) return MappedType{adLongVarChar, kUnbounded};
+  if (OneOf(name, kWChar)) return MappedType{adWChar, Length(args, kDefaultLength)};
+  if (OneOf(name, kVarWChar)) {
+    if (args.max) return MappedType{adLongVarWChar, kUnbounded};
+    return MappedType{adVarWChar, Length(args, kDefaultLength)};
+  }
+  if (OneOf(name, kWText)) return MappedType{adLongVarWChar, kUnbounded};
+  if (name == "binary") return MappedType{adBinary, Length(args, 1)};
+  if (OneOf(name, kVarBinary)) {
+    if (args.max) return MappedType{adLongVarBinary, kUnbounded};
+    return MappedType{adVarBinary, Length(args, kDefaultLength)};
+  }
+  if (OneOf(name, kLongBinary)) return MappedType{adLongVarBinary, kUnbounded};
+  return std::nullopt;
+}
+
 }  // namespace
 
 MappedType MapDeclaredType(std::string_view declared, bool* known) {
@@ -78,64 +187,29 @@ MappedType MapDeclaredType(std::string_view declared, bool* known) {
   if (known) *known = !d.empty();
   if (d.empty()) return {adVarWChar, kDefaultLength};
 
+  // The words before the parentheses, and those after them ("varchar(10)
+  // binary", "int(10) unsigned").
   const size_t paren = d.find('(');
-  std::string base = d.substr(0, paren);
-  while (!base.empty() && base.back() == ' ') base.pop_back();
+  std::string words = d.substr(0, paren);
   std::string argText;
   if (paren != std::string::npos) {
-    argText = d.substr(paren);
-    // Drop words after the closing parenthesis ("varchar(10) binary").
-    const size_t close = argText.find(')');
-    if (close != std::string::npos) argText.resize(close + 1);
+    const size_t close = d.find(')', paren);
+    argText = d.substr(paren, close == std::string::npos ? std::string::npos : close - paren + 1);
+    if (close != std::string::npos) words += " " + d.substr(close + 1);
   }
   const Args args = ParseArgs(argText);
 
-  if (base == "int" || base == "integer") return {adInteger, 4};
-  if (base == "smallint") return {adSmallInt, 2};
-  if (base == "tinyint") return {adUnsignedTinyInt, 1};
-  if (base == "bigint") return {adBigInt, 8};
-  if (base == "real") return {adSingle, 4};
-  if (base == "float" || base == "double" || base == "double precision") return {adDouble, 8};
-  if (base == "money" || base == "smallmoney") return {adCurrency, 8};
-  if (base == "decimal" || base == "numeric")
-    return {adNumeric, 19, Clamp(args.n[0], 18), Clamp(args.n[1], 0)};
-  if (base == "bit" || base == "boolean" || base == "bool") return {adBoolean, 2};
-  if (base == "date" || base == "datetime" || base == "smalldatetime" || base == "timestamp" ||
-      base == "datetime2")
-    return {adDate, 8};
-  if (base == "char" || base == "character") return {adChar, Length(args, kDefaultLength)};
-  if (base == "varchar" || base == "character varying") {
-    if (args.max) return {adLongVarChar, kUnbounded};
-    return {adVarChar, Length(args, kDefaultLength)};
+  const std::vector<std::string> all = Words(words);
+  bool isUnsigned = false;
+  std::vector<std::string> kept = WithoutModifiers(all, isUnsigned);
+  if (kept.empty()) {
+    // "binary(16)", "unsigned": the word is the type itself.
+    kept = all;
+    isUnsigned = false;
   }
-  if (base == "text" || base == "clob") return {adLongVarChar, kUnbounded};
-  if (base == "nchar") return {adWChar, Length(args, kDefaultLength)};
-  if (base == "nvarchar") {
-    if (args.max) return {adLongVarWChar, kUnbounded};
-    return {adVarWChar, Length(args, kDefaultLength)};
-  }
-  if (base == "ntext") return {adLongVarWChar, kUnbounded};
-  if (base == "binary") return {adBinary, Length(args, 1)};
-  if (base == "varbinary") {
-    if (args.max) return {adLongVarBinary, kUnbounded};
-    return {adVarBinary, Length(args, kDefaultLength)};
-  }
-  if (base == "image" || base == "blob") return {adLongVarBinary, kUnbounded};
-
-  // SQLite's affinity rules, in its order.
-  if (d.find("int") != std::string::npos) return {adBigInt, 8};
-  if (d.find("char") != std::string::npos || d.find("clob") != std::string::npos ||
-      d.find("text") != std::string::npos) {
-    if (args.n[0] > 0) return {adVarWChar, args.n[0]};
-    return {adLongVarWChar, kUnbounded};
-  }
-  if (d.find("blob") != std::string::npos) return {adLongVarBinary, kUnbounded};
-  if (d.find("real") != std::string::npos || d.find("floa") != std::string::npos ||
-      d.find("doub") != std::string::npos)
-    return {adDouble, 8};
-  // NUMERIC affinity: SQLite keeps integers as integers and other numbers as
-  // reals, which a double holds.
-  return {adDouble, 8};
+  if (const auto mapped = MapName(Join(kept), args, isUnsigned)) return *mapped;
+  // Any other name: text, whatever words it contains.
+  return {adLongVarWChar, kUnbounded};
 }
 
 MappedType MapStorageClass(int storageClass) {
