@@ -10,7 +10,8 @@
 //
 // Dispatch ids of clsSQLDB are stable: each member has the 1-based position
 // it has in the interface's member list (Refresh 1, RecoverRS 2, ... LenC 43;
-// a property read and write share one id), and a member added later takes
+// a property read and write share one id; ChangedFields 44 and
+// HasUnsavedChanges 45 follow them), and a member added later takes
 // the next free number. Interface::Describe lists them. Id 0 is the default
 // member of the platform objects (a Field's Value, a Recordset's Fields, the
 // Item of Fields and Errors, a control's value).

@@ -111,6 +111,17 @@ std::vector<detail::Row> Rows() {
                                 u"Writes the bound controls into the current row."),
       Entry<&clsSQLDB::LenC>(u"LenC", 43, Method, {In(u"sSource")},
                              u"Bytes a text takes in the code page."),
+      // Beyond the interface's own members: what the user changed since the
+      // last Show, for hosts that ask before moving away from an edit.
+      Entry(u"ChangedFields", 44, Method, {},
+            u"The bound fields whose controls the user changed since the last Show.",
+            [](clsSQLDB& o) {
+              std::vector<Variant> names;
+              for (std::u16string& name : o.ChangedFields()) names.emplace_back(std::move(name));
+              return Variant(std::move(names));
+            }),
+      Entry<&clsSQLDB::HasUnsavedChanges>(u"HasUnsavedChanges", 45, Method, {},
+                                          u"True when a bound control holds an unsaved change."),
   };
 }
 

@@ -83,6 +83,8 @@ constexpr Documented kDocumented[] = {
     {u"Value", Method, u"sFieldName String", Type::Variant},
     {u"WriteIn", Method, u"", Type::Boolean},
     {u"LenC", Method, u"sSource String", Type::Integer},
+    {u"ChangedFields", Method, u"", Type::Variant},
+    {u"HasUnsavedChanges", Method, u"", Type::Boolean},
 };
 
 std::u16string Literal(const Variant& v) {
@@ -239,7 +241,7 @@ TEST(DispatchCalls, BadCallsFailAsLateBindingReportsThem) {
 
 TEST(DispatchCalls, UnknownIdsFail) {
   clsSQLDB form;
-  for (DispId id : {-5, 0, 44, 100000}) {
+  for (DispId id : {-5, 0, 46, 100000}) {
     try {
       Invoke(form, id, Method | Get);
       ADD_FAILURE() << id;
