@@ -11,65 +11,11 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <optional>
 
 #include "sqldb/qt/qvariant_conversion.h"
 
 namespace sqldb::qt {
 namespace {
-
-// The object's members that are still being added to it are reached only
-// where the object has them, so that the navigator builds with either.
-template <class Form>
-bool CallDelete(Form& form, bool& available) {
-  if constexpr (requires { form.Delete(true); }) {
-    available = true;
-    return form.Delete(true);
-  } else {
-    available = false;
-    return false;
-  }
-}
-
-template <class Form>
-bool CallFind(Form& form, const std::u16string& field, const std::u16string& text, bool& available) {
-  if constexpr (requires { form.Find(field, text); }) {
-    available = true;
-    return form.Find(field, text);
-  } else {
-    available = false;
-    return false;
-  }
-}
-
-// A new row starts from the columns' defaults where the object can put
-// them, else from blank controls.
-template <class Form>
-bool StartNewRow(Form& form) {
-  if constexpr (requires { form.SetDefaultValue(); }) {
-    return form.SetDefaultValue();
-  } else {
-    return form.ClearRelative();
-  }
-}
-
-// Whether the user changed a bound control since the row was shown, where
-// the object can tell; nullopt where it cannot.
-template <class Form>
-std::optional<bool> FormHasUnsavedChanges(const Form& form) {
-  if constexpr (requires { form.HasUnsavedChanges(); }) {
-    return form.HasUnsavedChanges();
-  } else {
-    return std::nullopt;
-  }
-}
-
-template <class Form>
-constexpr bool kFormHasFind = requires(Form& f, const std::u16string& s) { f.Find(s, s); };
-template <class Form>
-constexpr bool kFormHasDelete = requires(Form& f) { f.Delete(true); };
-constexpr bool kHasFind = kFormHasFind<clsSQLDB>;
-constexpr bool kHasDelete = kFormHasDelete<clsSQLDB>;
 
 QPushButton* MakeButton(const QString& text, const char* name, const QString& tip, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -94,9 +40,9 @@ RecordNavigator::RecordNavigator(clsSQLDB& form, ConnectionRef connection, QWidg
   position_->setAlignment(Qt::AlignCenter);
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("txtSearch"));
-  search_->setPlaceholderText(kHasFind ? QStringLiteral("編號") : QStringLiteral("第幾筆"));
+  search_->setPlaceholderText(QStringLiteral("編號"));
   searchButton_ = MakeButton(QStringLiteral("搜尋"), "btnSearch",
-                             kHasFind ? QStringLiteral("依編號搜尋") : QStringLiteral("移到第幾筆"), this);
+                             QStringLiteral("依編號搜尋"), this);
   add_ = MakeButton(QStringLiteral("新增"), "btnAdd", QStringLiteral("新增一筆"), this);
   save_ = MakeButton(QStringLiteral("存檔"), "btnSave", QStringLiteral("存檔 (Ctrl+S)"), this);
   delete_ = MakeButton(QStringLiteral("刪除"), "btnDelete", QStringLiteral("刪除這一筆"), this);
@@ -168,8 +114,7 @@ bool RecordNavigator::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if ((type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease ||
        type == QEvent::InputMethod) &&
-      watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window() &&
-      KnowsChanges()) {
+      watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window()) {
     // The user may have changed a bound control: Save follows.
     QMetaObject::invokeMethod(this, [this] { UpdateSave(); }, Qt::QueuedConnection);
   }
@@ -200,11 +145,7 @@ QString RecordNavigator::StatusText() const { return status_->text(); }
 
 bool RecordNavigator::UserChanged() const {
   if (changed_) return changed_();
-  return FormHasUnsavedChanges(form_).value_or(false);
-}
-
-bool RecordNavigator::KnowsChanges() const {
-  return changed_ || FormHasUnsavedChanges(form_).has_value();
+  return form_.HasUnsavedChanges();
 }
 
 bool RecordNavigator::MayLeave() {
@@ -232,42 +173,21 @@ void RecordNavigator::Navigate(int32_t moveTarget) {
 void RecordNavigator::Search(const QString& text) {
   const std::u16string wanted = FromQString(text.trimmed());
   if (wanted.empty() || !MayLeave()) return;
-  if constexpr (kHasFind) {
-    bool available = false;
-    if (!CallFind(form_, searchField_, wanted, available)) {
-      // A miss records nothing; the key list was reloaded on its first row.
-      const bool miss = form_.GetErrNo() == 0 && form_.GetErrMsg().empty();
-      const QString text = miss ? QStringLiteral("找不到「%1」。").arg(ToQString(wanted)) : ErrorText();
-      ShowRow();
-      SetStatus(text, true);
-      emit failed(text);
-      return;
-    }
-  } else {
-    // Until the object can search, the box takes a row number.
-    bool ok = false;
-    const qlonglong row = text.trimmed().toLongLong(&ok);
-    const int32_t count = form_.GetRSCount();
-    if (!ok || row < 1 || row > count) {
-      SetStatus(QStringLiteral("請輸入 1 到 %1 之間的筆數").arg(QLocale().toString(count)), true);
-      return;
-    }
-    try {
-      if (!form_.MoveTo(static_cast<int32_t>(row - 1))) {
-        ReportFailure();
-        return;
-      }
-    } catch (const Failure& failure) {
-      ReportFailure(failure);
-      return;
-    }
+  if (!form_.Find(searchField_, wanted)) {
+    // A miss records nothing; the key list was reloaded on its first row.
+    const bool miss = form_.GetErrNo() == 0 && form_.GetErrMsg().empty();
+    const QString text = miss ? QStringLiteral("找不到「%1」。").arg(ToQString(wanted)) : ErrorText();
+    ShowRow();
+    SetStatus(text, true);
+    emit failed(text);
+    return;
   }
   if (ShowRow()) SetStatus({}, false);
 }
 
 void RecordNavigator::AddNew() {
   if (adding_ || !MayLeave()) return;
-  if (!StartNewRow(form_)) {
+  if (!form_.SetDefaultValue()) {
     ReportFailure();
     return;
   }
@@ -290,10 +210,7 @@ void RecordNavigator::Save() {
 
 void RecordNavigator::DeleteRow() {
   if (adding_) return Undo();
-  bool available = false;
-  const bool ok = CallDelete(form_, available);
-  if (!available) return;
-  if (!ok) {
+  if (!form_.Delete(true)) {
     ReportFailure();
     UpdateState();
     return;
@@ -357,14 +274,13 @@ void RecordNavigator::UpdateState() {
   searchButton_->setEnabled(browsing);
   add_->setEnabled(browsing);
   UpdateSave();
-  delete_->setEnabled(kHasDelete && browsing && onRow);
-  if (!kHasDelete) delete_->setToolTip(QStringLiteral("這個版本還不能刪除"));
+  delete_->setEnabled(browsing && onRow);
   undo_->setEnabled(adding_ || onRow);
 }
 
 void RecordNavigator::UpdateSave() {
   const bool onRow = form_.GetRSPosition() > 0;
-  save_->setEnabled(adding_ || (onRow && (!KnowsChanges() || UserChanged())));
+  save_->setEnabled(adding_ || (onRow && UserChanged()));
 }
 
 QString RecordNavigator::ErrorText() const {

@@ -5,11 +5,9 @@
 //   status line
 //
 // The buttons call the form object's own members: Move (first, previous,
-// next, last), the search (Find on the key field when the object has it,
-// else a row number for MoveTo), Add or Update on Save, Delete, and Undo
-// (ReGetRecords and Show); a new row starts from SetDefaultValue where the
-// object has it, else from ClearRelative. The current row is shown again
-// after every move.
+// next, last), the search (Find on the key field), Add or Update on Save,
+// Delete, and Undo (ReGetRecords and Show); a new row starts from
+// SetDefaultValue. The current row is shown again after every move.
 // After every call that fails the status line shows the error record's
 // message; where a failure left a number with an empty message (a save
 // refused because another user changed the row), it shows the number and
@@ -54,8 +52,7 @@ class RecordNavigator : public QWidget {
   // Whether the user changed a bound field since the last Show. While it
   // returns true, Save is enabled and moving away asks first; it is asked
   // again after each key or click in the form. By default the
-  // object's own HasUnsavedChanges answers, where it has one; without
-  // either, Save is always enabled and only a new row asks.
+  // object's own HasUnsavedChanges answers.
   void SetChangeQuery(std::function<bool()> changed);
   // Asks the user whether to leave unsaved changes; true leaves. The default
   // asks with a message box.
@@ -97,7 +94,6 @@ class RecordNavigator : public QWidget {
   void SetStatus(const QString& text, bool error);
   QString ErrorText() const;
   bool UserChanged() const;
-  bool KnowsChanges() const;
   void UpdateSave();
 
   clsSQLDB& form_;
