@@ -5,6 +5,13 @@
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
+namespace {
+// True when text::Trim would leave nothing of `text` (without making the
+// trimmed copy).
+bool Blank(std::u16string_view text) {
+  return text.find_first_not_of(u' ') == std::u16string_view::npos;
+}
+}  // namespace
 
 bool clsSQLDB::IsNotSqlProvider() const {
   if (!cnSource) throw Failure(err::ObjectNotSet, u"sqldb.clsSQLDB", u"Object variable not set (no connection)");
@@ -44,18 +51,42 @@ bool clsSQLDB::Show() {
         continue;
       }
       switch (kind) {
+        // A text value is put as it is (its text is itself): no copy of it
+        // is made on the way to the control.
         case 0:
-          c().Put(u"Text", field.ActualSize() == -1 ? Variant(u"") : Variant(v.ToText(settings_)));
+          if (field.ActualSize() == -1) {
+            c().Put(u"Text", Variant(u""));
+          } else if (v.IsText()) {
+            c().Put(u"Text", v);
+          } else {
+            c().Put(u"Text", Variant(v.ToText(settings_)));
+          }
           break;
-        case 1: {
-          const std::u16string shown = v.ToText(settings_);
-          c().Put(u"Text", text::Trim(shown).empty() ? Variant(u"") : Variant(shown));
+        case 1:
+          if (v.IsText()) {
+            // (if/else, not ?:, which would copy the value into a temporary)
+            if (Blank(v.Text())) {
+              c().Put(u"Text", Variant(u""));
+            } else {
+              c().Put(u"Text", v);
+            }
+          } else {
+            std::u16string shown = v.ToText(settings_);
+            c().Put(u"Text", Blank(shown) ? Variant(u"") : Variant(std::move(shown)));
+          }
           break;
-        }
         case 2: {
           const bool notSql = IsNotSqlProvider();
-          const std::u16string shown = v.ToText(settings_);
-          c().Put(u"Caption", shown == u" " && !notSql ? Variant(u"") : Variant(shown));
+          if (v.IsText()) {
+            if (v.Text() == u" " && !notSql) {
+              c().Put(u"Caption", Variant(u""));
+            } else {
+              c().Put(u"Caption", v);
+            }
+          } else {
+            std::u16string shown = v.ToText(settings_);
+            c().Put(u"Caption", shown == u" " && !notSql ? Variant(u"") : Variant(std::move(shown)));
+          }
           break;
         }
         case 3: c().PutRef(u"Picture", v); break;

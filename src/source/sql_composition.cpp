@@ -77,8 +77,19 @@ std::u16string BuildKeyCriteria(std::u16string_view baseWhere, const Variant& ke
   for (int32_t i = 0; i <= upper; ++i) {
     const Variant& value = values[static_cast<size_t>(i)];
     if (!criteria.empty()) criteria += u" And ";
-    criteria += keys.At(i).ToText();
-    criteria += value.IsNull() ? u" Is Null" : u"=" + literal(value);
+    // Appended piece by piece: this runs on every move.
+    const Variant& key = keys.At(i);
+    if (key.IsText()) {
+      criteria += key.Text();
+    } else {
+      criteria += key.ToText();
+    }
+    if (value.IsNull()) {
+      criteria += u" Is Null";
+    } else {
+      criteria += u'=';
+      criteria += literal(value);
+    }
   }
   return criteria;
 }
