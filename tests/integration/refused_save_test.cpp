@@ -192,11 +192,7 @@ TEST_P(RefusedSave, ASaveUnderALockIsNotWrittenLater) {
   // Readers may go on: the check before saving runs, the save waits and fails.
   HoldLock(*db_, "Item", LockKind::Write);
   EXPECT_FALSE(form.Update());
-  if (GetParam() == "sqlite") {
-    EXPECT_EQ(form.GetErrNo(), err::DatabaseLocked);
-  } else {
-    EXPECT_NE(form.GetErrNo(), 0);
-  }
+  EXPECT_EQ(form.GetErrNo(), err::DatabaseLocked);  // PostgreSQL's lock timeout as SQLite's busy lock
   code->Put(u"Text", Variant(u"C40"));
   note->Put(u"Text", Variant(u"also"));
   EXPECT_FALSE(form.Add());
