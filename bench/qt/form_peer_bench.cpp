@@ -1,0 +1,341 @@
+// The Qt customer form on clsSQLDB beside the same form on QSqlTableModel +
+// QDataWidgetMapper: the same widgets (apps/demo/customer_form.h), the same
+// SQLite file, the same engine (Qt's SQLite plugin links the system
+// libsqlite3 the library uses). Prints one table with the ratios.
+//
+//   sqldb_qt_bench [--quick]
+//
+// The sample databases (10,000 and 1,000,000 customers) are generated once
+// into $TMPDIR (or /tmp) and reused. Memory is the C heap in use (glibc's
+// mallinfo2, which counts Qt's, SQLite's and our allocations alike) from
+// before the form is opened to its last row shown, with the form still open.
+//
+// The peer's mapper cannot bind the option group (three radio buttons for
+// one field), so it maps one widget fewer than our form binds.
+#include <malloc.h>
+
+#include <QApplication>
+#include <QDataWidgetMapper>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlTableModel>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <type_traits>
+#include <string>
+#include <vector>
+
+#include "customer_form.h"
+#include "sample_data.h"
+#include "sqldb/sqldb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using sqldb::demo::CustomerForm;
+
+double Seconds(const std::function<void()>& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The median of `runs` timings of work, each after setup (not timed).
+double Median(int runs, const std::function<void()>& setup, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    if (setup) setup();
+    times.push_back(Seconds(work));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+int64_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<int64_t>(m.uordblks + m.hblkhd);
+}
+
+std::string DatabaseFile(int rows) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/sqldb-qt-bench-" +
+                     std::to_string(rows) + ".db";
+  auto cn = sqldb::Connection::Open(u"Data Source=" + sqldb::FromUtf8(path));
+  sqldb::demo::EnsureSampleData(cn, rows, [](int done, int total) {
+    std::fprintf(stderr, "\rgenerating %d customers: %d", total, done);
+  });
+  return path;
+}
+
+std::string Key(int row) {  // 0-based row of the key order
+  char key[16];
+  std::snprintf(key, sizeof key, "C%07d", row + 1);
+  return key;
+}
+
+// --- Our form ---------------------------------------------------------------
+
+struct OurForm {
+  explicit OurForm(const std::string& path)
+      : cn(sqldb::Connection::Open(u"Data Source=" + sqldb::FromUtf8(path))) {}
+  void Open() {
+    db = std::make_unique<sqldb::clsSQLDB>();
+    db->TableName(sqldb::demo::kTable);
+    db->IDName(sqldb::Variant(std::vector<sqldb::Variant>{sqldb::Variant(sqldb::demo::kKey)}));
+    db->OrderClause(sqldb::demo::kKey);
+    if (!db->OpenRSObj(cn)) std::abort();
+    widgets.Bind(*db);
+    if (!db->Show()) std::abort();
+  }
+  void Last() {
+    db->GetAllID();
+    if (!db->Move(-2) || !db->Show()) std::abort();
+  }
+  void Next() {
+    if (!db->Move(-1) || !db->Show()) std::abort();
+  }
+  void First() {
+    if (!db->Move(0) || !db->Show()) std::abort();
+  }
+  // Finds the row by key where the object can search, else returns false.
+  bool GoToKey(const std::string& key) { return FindRow(*db, key); }
+  template <class Form>
+  static bool FindRow(Form& form, const std::string& key) {
+    if constexpr (requires(const std::u16string& s) { form.Find(s, s); }) {
+      if (!form.Find(sqldb::demo::kKey, sqldb::FromUtf8(key)) || !form.Show()) std::abort();
+      return true;
+    } else {
+      return false;
+    }
+  }
+  void Close() { db.reset(); }
+  std::string Shown() const { return widgets.custNo->text().toStdString(); }
+
+  sqldb::ConnectionRef cn;
+  std::unique_ptr<sqldb::clsSQLDB> db;
+  CustomerForm widgets;
+};
+
+// --- The peer: QSqlTableModel + QDataWidgetMapper ------------------------------
+
+struct PeerForm {
+  explicit PeerForm(const std::string& path) {
+    static int n = 0;
+    name = QStringLiteral("peer%1").arg(++n);
+    auto database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    database.setDatabaseName(QString::fromStdString(path));
+    if (!database.open()) std::abort();
+  }
+  ~PeerForm() {
+    Close();
+    QSqlDatabase::removeDatabase(name);
+  }
+  void Open() {
+    model = std::make_unique<QSqlTableModel>(nullptr, QSqlDatabase::database(name));
+    model->setTable(QStringLiteral("Customer"));
+    model->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    model->setSort(0, Qt::AscendingOrder);
+    if (!model->select()) std::abort();
+    mapper = std::make_unique<QDataWidgetMapper>();
+    mapper->setModel(model.get());
+    mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+    auto col = [&](const char* field) { return model->fieldIndex(QString::fromLatin1(field)); };
+    mapper->addMapping(widgets.custNo, col("CustNo"));
+    mapper->addMapping(widgets.name, col("Name"));
+    mapper->addMapping(widgets.city, col("City"));
+    mapper->addMapping(widgets.region, col("Region"), "text");
+    mapper->addMapping(widgets.credit, col("Credit"));
+    mapper->addMapping(widgets.since, col("Since"));
+    mapper->addMapping(widgets.active, col("Active"));
+    mapper->addMapping(widgets.memo, col("Memo"));
+    mapper->toFirst();
+  }
+  void FetchAll() {
+    while (model->canFetchMore()) model->fetchMore();
+  }
+  void Last() {
+    FetchAll();  // the model knows its last row only when it holds every row
+    mapper->toLast();
+  }
+  void Next() { mapper->toNext(); }
+  void First() { mapper->toFirst(); }
+  void GoToKey(const std::string& key) {
+    const auto found = model->match(model->index(0, 0), Qt::DisplayRole,
+                                    QString::fromStdString(key), 1,
+                                    Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found.isEmpty()) std::abort();
+    mapper->setCurrentIndex(found.first().row());
+  }
+  void Close() {
+    mapper.reset();
+    model.reset();
+  }
+  std::string Shown() const { return widgets.custNo->text().toStdString(); }
+
+  QString name;
+  std::unique_ptr<QSqlTableModel> model;
+  std::unique_ptr<QDataWidgetMapper> mapper;
+  CustomerForm widgets;
+};
+
+// --- Figures ------------------------------------------------------------------
+
+struct Figures {
+  double open = 0;
+  double last = 0;
+  double move = 0;
+  double memory = 0;  // bytes
+  double byKey = -1;  // -1: not measured
+};
+
+template <class Form>
+Figures Measure(const std::string& path, int rows, bool quick) {
+  Form form(path);
+  Figures f;
+  const int opens = quick ? 5 : 21;
+  f.open = Median(opens, [&] { form.Close(); }, [&] { form.Open(); });
+  if (form.Shown() != Key(0)) std::abort();
+
+  f.last = Median(quick ? 1 : 3, [&] {
+    form.Close();
+    form.Open();
+  }, [&] { form.Last(); });
+  if (form.Shown() != Key(rows - 1)) std::abort();
+
+  form.First();
+  const int moves = std::min(rows - 1, quick ? 2000 : 20000);
+  f.move = Seconds([&] {
+             for (int i = 0; i < moves; ++i) form.Next();
+           }) / moves;
+  if (form.Shown() != Key(moves)) std::abort();
+
+  std::mt19937 random(7);
+  std::vector<std::string> keys;
+  for (int i = 0; i < (quick ? 5 : 50); ++i) keys.push_back(Key(static_cast<int>(random() % rows)));
+  if constexpr (std::is_same_v<Form, PeerForm>) {
+    f.byKey = Seconds([&] {
+                for (const auto& k : keys) form.GoToKey(k);
+              }) / static_cast<double>(keys.size());
+    if (form.Shown() != keys.back()) std::abort();
+  } else {
+    bool measured = true;
+    const double t = Seconds([&] {
+      for (const auto& k : keys) measured = form.GoToKey(k) && measured;
+    });
+    if (measured) {
+      f.byKey = t / static_cast<double>(keys.size());
+      if (form.Shown() != keys.back()) std::abort();
+    }
+  }
+
+  form.Close();
+  malloc_trim(0);
+  const int64_t before = HeapInUse();
+  form.Open();
+  form.Last();
+  f.memory = static_cast<double>(HeapInUse() - before);
+  form.Close();
+  return f;
+}
+
+std::string Time(double s) {
+  char b[32];
+  if (s < 0) return "n/a";
+  if (s >= 1) {
+    std::snprintf(b, sizeof b, "%.2f s", s);
+  } else if (s >= 1e-3) {
+    std::snprintf(b, sizeof b, "%.2f ms", s * 1e3);
+  } else {
+    std::snprintf(b, sizeof b, "%.1f us", s * 1e6);
+  }
+  return b;
+}
+
+std::string Bytes(double b) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%.1f MiB", b / (1024.0 * 1024.0));
+  return s;
+}
+
+void Row(const char* what, const char* rows, const std::string& ours, const std::string& peer,
+         double ratio, const char* target) {
+  char r[32];
+  if (ratio > 0) {
+    std::snprintf(r, sizeof r, "%.1fx", ratio);
+  } else {
+    std::snprintf(r, sizeof r, "n/a");
+  }
+  std::printf("%-34s %-4s %12s %16s %10s   %s\n", what, rows, ours.c_str(), peer.c_str(), r, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const std::string small = DatabaseFile(sqldb::demo::kSampleRows / 100);
+  const std::string large = DatabaseFile(sqldb::demo::kSampleRows);
+  std::fprintf(stderr, "\n");
+  if (argc > 1 && std::strcmp(argv[1], "--moves") == 0) {  // for a profiler: our moves only
+    OurForm form(large);
+    form.Open();
+    form.Last();
+    form.First();
+    double fetch = 0, show = 0;
+    for (int i = 0; i < 100000; ++i) {
+      fetch += Seconds([&] { form.db->Move(-1); });
+      show += Seconds([&] { form.db->Show(); });
+    }
+    std::printf("fetch %.1f us, show %.1f us per move\n", fetch * 10, show * 10);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--peer-moves") == 0) {  // the peer's, likewise
+    PeerForm form(large);
+    form.Open();
+    form.Last();
+    form.First();
+    const double t = Seconds([&] {
+      for (int i = 0; i < 100000; ++i) form.Next();
+    });
+    std::printf("%.1f us per move; shows %s\n", t * 10, form.Shown().c_str());
+    return 0;
+  }
+
+  const Figures ours10k = Measure<OurForm>(small, sqldb::demo::kSampleRows / 100, quick);
+  const Figures peer10k = Measure<PeerForm>(small, sqldb::demo::kSampleRows / 100, quick);
+  const Figures ours = Measure<OurForm>(large, sqldb::demo::kSampleRows, quick);
+  const Figures peer = Measure<PeerForm>(large, sqldb::demo::kSampleRows, quick);
+
+  std::printf("\nThe customer form, clsSQLDB beside QSqlTableModel + QDataWidgetMapper (ratio = peer / ours)\n\n");
+  std::printf("%-34s %-4s %12s %16s %10s   %s\n", "figure", "rows", "sqldb", "QSqlTableModel",
+              "ratio", "target");
+  Row("open to first row shown", "10k", Time(ours10k.open), Time(peer10k.open),
+      peer10k.open / ours10k.open, ">= 3x");
+  Row("open to first row shown", "1M", Time(ours.open), Time(peer.open), peer.open / ours.open,
+      ">= 3x, flat from 10k");
+  Row("reach the last row", "10k", Time(ours10k.last), Time(peer10k.last),
+      peer10k.last / ours10k.last, "");
+  Row("reach the last row", "1M", Time(ours.last), Time(peer.last), peer.last / ours.last, ">= 10x");
+  Row("per move, fetch + show", "10k", Time(ours10k.move), Time(peer10k.move),
+      peer10k.move / ours10k.move, "");
+  Row("per move, fetch + show", "1M", Time(ours.move), Time(peer.move), peer.move / ours.move,
+      ">= 1x");
+  Row("memory held at the last row", "10k", Bytes(ours10k.memory), Bytes(peer10k.memory),
+      peer10k.memory / ours10k.memory, "");
+  Row("memory held at the last row", "1M", Bytes(ours.memory), Bytes(peer.memory),
+      peer.memory / ours.memory, ">= 10x");
+  Row("go to a row by key", "10k", Time(ours10k.byKey), Time(peer10k.byKey),
+      ours10k.byKey > 0 ? peer10k.byKey / ours10k.byKey : -1, "");
+  Row("go to a row by key", "1M", Time(ours.byKey), Time(peer.byKey),
+      ours.byKey > 0 ? peer.byKey / ours.byKey : -1, "");
+  std::printf("\nopen to first row, 1M against 10k: sqldb %.2fx, peer %.2fx\n", ours.open / ours10k.open,
+              peer.open / peer10k.open);
+  return 0;
+}
