@@ -42,11 +42,7 @@ TEST_P(FailedFetchLocked, ReGetRecordsAndMoveFailAndStayOnTheirRow) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     EXPECT_FALSE(step.run());
-    if (GetParam() == "sqlite") {
-      EXPECT_EQ(form_.GetErrNo(), err::DatabaseLocked);
-    } else {
-      EXPECT_NE(form_.GetErrNo(), 0);
-    }
+    EXPECT_EQ(form_.GetErrNo(), err::DatabaseLocked);  // PostgreSQL's lock timeout as SQLite's busy lock
     EXPECT_FALSE(form_.GetErrMsg().empty());
     EXPECT_EQ(form_.GetRSPosition(), 3);
     EXPECT_EQ(form_.GetRSObj(), before);  // the row shown stays the current row

@@ -192,11 +192,7 @@ TEST_P(RefusedSave, ASaveUnderALockIsNotWrittenLater) {
   // Readers may go on: the check before saving runs, the save waits and fails.
   HoldLock(*db_, "Item", LockKind::Write);
   EXPECT_FALSE(form.Update());
-  if (GetParam() == "sqlite") {
-    EXPECT_EQ(form.GetErrNo(), err::DatabaseLocked);
-  } else {
-    EXPECT_NE(form.GetErrNo(), 0);
-  }
+  EXPECT_EQ(form.GetErrNo(), err::DatabaseLocked);  // PostgreSQL's lock timeout as SQLite's busy lock
   code->Put(u"Text", Variant(u"C40"));
   note->Put(u"Text", Variant(u"also"));
   EXPECT_FALSE(form.Add());
@@ -209,6 +205,51 @@ TEST_P(RefusedSave, ASaveUnderALockIsNotWrittenLater) {
   EXPECT_EQ(Stored("count(*)", "C40"), "0");
   EXPECT_EQ(Stored("Note", "C41"), "after");
   ExpectNothingPendingAndKeysAgree(form);
+}
+
+
+// On PostgreSQL a statement that gives up waiting for another session's
+// lock fails with the number a locked SQLite database gives, whether the
+// lock is on the row or on the table, and the save leaves nothing behind.
+TEST_P(RefusedSave, APostgresLockTimeoutIsTheLockedNumber) {
+  if (GetParam() != "postgres") GTEST_SKIP() << "PostgreSQL's lock_timeout";
+  struct Case {
+    const char* what;
+    const char* hold;
+  };
+  const Case cases[] = {
+      {"row", "BEGIN; SELECT * FROM Item WHERE Code='C01' FOR UPDATE"},
+      {"table", "BEGIN; LOCK TABLE Item IN EXCLUSIVE MODE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clsSQLDB form;
+    ConnectionRef cn = db_->Connect();
+    cn->Execute(u"SET lock_timeout='200ms'");
+    Open(form, cn);
+    auto code = MakeTextBox(u"c"), note = MakeTextBox(u"n"), qty = MakeTextBox(u"q");
+    Bind(form, code, note, qty);
+    ASSERT_TRUE(form.Show());
+    ASSERT_EQ(form.Value(u"Code").ToText(), u"C01");  // the row the lock holds
+    db_->Exec(c.hold);
+    note->Put(u"Text", Variant(u"lockd"));
+    EXPECT_FALSE(form.Update());
+    EXPECT_EQ(form.GetErrNo(), err::DatabaseLocked) << ToUtf8(form.GetErrMsg());
+    EXPECT_FALSE(form.Delete());
+    EXPECT_EQ(form.GetErrNo(), err::DatabaseLocked) << ToUtf8(form.GetErrMsg());
+    ReleaseLock(*db_);
+    EXPECT_EQ(Stored("Note", "C01"), "one");
+    EXPECT_EQ(Stored("count(*)", "C01"), "1");
+    ExpectNothingPendingAndKeysAgree(form);
+    // The lock gone, the same form saves.
+    ASSERT_TRUE(form.MoveTo(0));
+    ASSERT_EQ(form.Value(u"Code").ToText(), u"C01");
+    ASSERT_TRUE(form.Show());
+    note->Put(u"Text", Variant(u"after"));
+    ASSERT_TRUE(form.Update()) << ToUtf8(form.GetErrMsg()) << " " << form.GetErrNo();
+    EXPECT_EQ(Stored("Note", "C01"), "after");
+    db_->Exec("UPDATE Item SET Note='one' WHERE Code='C01'");
+  }
 }
 
 SQLDB_ALL_BACKENDS(RefusedSave);

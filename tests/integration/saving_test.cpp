@@ -312,5 +312,46 @@ TEST_P(SavingEmpty, AddToAnEmptyTableAndWithoutKeyFields) {
 
 SQLDB_ALL_BACKENDS(SavingEmpty);
 
+// SQLite keeps a REAL as an 8-byte double: the form shows and writes back
+// every digit of it, not a single's seven.
+TEST(SqliteRealColumn, KeepsEveryDigitThroughShowAndUpdate) {
+  auto db = MakeTestDatabase("sqlite");
+  db->Exec("CREATE TABLE Price(ID varchar(4) PRIMARY KEY, Amt real, Other real);"
+           "INSERT INTO Price VALUES('P1', 1234567.89, 1234567.89)");
+  ConnectionRef cn = db->Connect();
+  clsSQLDB form;
+  form.TableName(u"Price");
+  form.IDName(KeyNames({u"ID"}));
+  ASSERT_TRUE(form.OpenRSObj(cn)) << ToUtf8(form.GetErrMsg());
+  auto id = MakeTextBox(u"txtID"), amt = MakeTextBox(u"txtAmt"), other = MakeTextBox(u"txtOther");
+  form.RelativeObj(u"ID", id, 1);
+  form.RelativeObj(u"Amt", amt, 1);
+  form.RelativeObj(u"Other", other, 1);
+  ASSERT_TRUE(form.Show()) << ToUtf8(form.GetErrMsg());
+  EXPECT_EQ(amt->Get(u"Text").ToText(), u"1234567.89");
+  EXPECT_EQ(other->Get(u"Text").ToText(), u"1234567.89");
+
+  struct Case {
+    const char16_t* typed;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {u"7654321.09", "7654321.09"},
+      {u"1234567.89", "1234567.89"},
+      {u"0.1", "0.1"},
+      {u"123456789.125", "123456789.125"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.typed));
+    amt->Put(u"Text", Variant(c.typed));
+    ASSERT_TRUE(form.Update()) << ToUtf8(form.GetErrMsg()) << " " << form.GetErrNo();
+    EXPECT_EQ(db->QueryOne("SELECT Amt = " + std::string(c.stored) + " FROM Price"), "1");
+    // The column left alone keeps its value exactly.
+    EXPECT_EQ(db->QueryOne("SELECT Other = 1234567.89 FROM Price"), "1");
+    ASSERT_TRUE(form.Show());
+    EXPECT_EQ(amt->Get(u"Text").ToText(), c.typed);
+  }
+}
+
 }  // namespace
 }  // namespace sqldb::testing

@@ -150,7 +150,8 @@ class Worker {
     if (outcome != kSaved) CheckNothingPending();
   }
 
-  // Deletes one of the rows this worker added, with a statement of the host's.
+  // Deletes one of the rows this worker added with the form's Delete: finds
+  // its key, then deletes the current row.
   void Delete() {
     if (mine_.empty()) return;
     const size_t at = random_() % mine_.size();
@@ -159,14 +160,21 @@ class Worker {
     int32_t number = 0;
     std::string message;
     try {
-      cn_->Execute(u"DELETE FROM Soak WHERE Code='" + U(key) + u"'");
-      outcome = kSaved;
+      if (!form_->Find(u"Code", U(key))) {
+        std::fprintf(log_, "M %d %s\n", form_->GetErrNo(), ToUtf8(form_->GetErrMsg()).c_str());
+        return;
+      }
+      const bool done = form_->Delete();
+      outcome = done ? kSaved : form_->GetErrNo() == err::ConnectionLost ? kUnknown : kRefused;
+      number = form_->GetErrNo();
+      message = ToUtf8(form_->GetErrMsg());
     } catch (const Failure& f) {
       number = f.Number();
       message = f.what();
       outcome = f.Number() == err::ConnectionLost ? kUnknown : kRefused;
     }
     std::fprintf(log_, "D %s %d %d %s\n", key.c_str(), outcome, number, message.c_str());
+    if (outcome != kSaved) CheckNothingPending();
     if (outcome == kSaved) mine_.erase(mine_.begin() + static_cast<std::ptrdiff_t>(at));
   }
 

@@ -101,6 +101,11 @@ TEST(OdbcDialect, ClassifiesDiagnostics) {
       {u"57P01", 1, u"terminating connection due to administrator command", DiagKind::ConnectionLost},
       {u"HY000", 26, u"server closed the connection unexpectedly", DiagKind::ConnectionLost},
       {u"HY000", 1, u"no connection to the server", DiagKind::ConnectionLost},
+      {u"55P03", 1, u"ERROR: canceling statement due to lock timeout", DiagKind::Locked},
+      {u"55P03", 1, u"ERROR: could not obtain lock on row in relation \"customer\"", DiagKind::Locked},
+      {u"40P01", 1, u"ERROR: deadlock detected", DiagKind::Locked},
+      {u"40001", 1, u"ERROR: could not serialize access due to concurrent update", DiagKind::Other},
+      {u"55000", 1, u"ERROR: object not in prerequisite state", DiagKind::Other},
       {u"42P01", 1, u"relation \"nosuch\" does not exist", DiagKind::Other},
       {u"42601", 1, u"syntax error at or near \"1\"", DiagKind::Other},
   };

@@ -92,7 +92,7 @@ TEST_F(SqliteDriverTest, DeclaredTypesReachTheColumns) {
   EXPECT_TRUE(sink.rows.empty());
   const std::vector<std::pair<DataTypeEnum, int32_t>> expected = {
       {adInteger, 4},       {adSmallInt, 2},         {adUnsignedTinyInt, 1}, {adBigInt, 8},
-      {adSingle, 4},        {adDouble, 8},           {adCurrency, 8},        {adNumeric, 19},
+      {adDouble, 8},        {adDouble, 8},           {adCurrency, 8},        {adNumeric, 19},
       {adBoolean, 2},       {adDate, 8},             {adDate, 8},            {adChar, 3},
       {adVarChar, 40},      {adLongVarChar, 2147483647}, {adWChar, 2},       {adVarWChar, 20},
       {adLongVarWChar, 2147483647}, {adBinary, 4},   {adVarBinary, 8},       {adLongVarBinary, 2147483647}};

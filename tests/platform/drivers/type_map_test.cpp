@@ -19,7 +19,9 @@ TEST(TypeMapTest, DeclaredTypes) {
       {"smallint", adSmallInt, 2},
       {"tinyint", adUnsignedTinyInt, 1},
       {"bigint", adBigInt, 8},
-      {"real", adSingle, 4},
+      {"real", adDouble, 8},  // SQLite stores it as a double
+      {"REAL", adDouble, 8},
+      {"float4", adDouble, 8},
       {"float", adDouble, 8},
       {"double", adDouble, 8},
       {"double precision", adDouble, 8},

@@ -46,7 +46,7 @@ TEST_F(SqliteFieldTest, MetadataAndValuesOfTheUsualTypes) {
       {u"s", adSmallInt, 2, VarType::Integer, 2},
       {u"t", adUnsignedTinyInt, 1, VarType::Byte, 1},
       {u"b", adBigInt, 8, VarType::LongLong, 8},
-      {u"r", adSingle, 4, VarType::Single, 4},
+      {u"r", adDouble, 8, VarType::Double, 8},  // SQLite's real is a double
       {u"f", adDouble, 8, VarType::Double, 8},
       {u"m", adCurrency, 8, VarType::Currency, 8},
       {u"d", adNumeric, 19, VarType::Double, 8},

@@ -197,6 +197,8 @@ DiagKind ClassifyDiagnostic(std::u16string_view sqlState, int32_t nativeError,
     return DiagKind::DuplicateKey;
   if (state.starts_with(u"08")) return DiagKind::ConnectionLost;
   if (state == u"57p01" || state == u"57p02" || state == u"57p03") return DiagKind::ConnectionLost;
+  // PostgreSQL: lock_not_available (lock_timeout, NOWAIT) and deadlock_detected.
+  if (state == u"55p03" || state == u"40p01") return DiagKind::Locked;
   if (state == u"hy000" || state.empty()) {
     static constexpr std::u16string_view kLost[] = {
         u"no connection to the server", u"server closed the connection",

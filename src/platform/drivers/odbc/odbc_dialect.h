@@ -36,6 +36,7 @@ enum class DiagKind {
   Other,
   DuplicateKey,    // unique or primary-key violation
   ConnectionLost,  // the link to the server is gone; the connection is unusable
+  Locked,          // gave up waiting for another user's lock (or was chosen as a deadlock's victim)
 };
 DiagKind ClassifyDiagnostic(std::u16string_view sqlState, int32_t nativeError,
                             std::u16string_view message);

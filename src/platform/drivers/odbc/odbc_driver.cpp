@@ -440,6 +440,7 @@ class OdbcDriver final : public Driver {
     for (const auto& record : records) {
       const DiagKind kind = ClassifyDiagnostic(record.sqlState, record.nativeError, record.description);
       if (kind == DiagKind::DuplicateKey && number == err::ProviderFailed) number = err::DuplicateKey;
+      if (kind == DiagKind::Locked && number == err::ProviderFailed) number = err::DatabaseLocked;
       if (kind == DiagKind::ConnectionLost) number = err::ConnectionLost;
     }
     if (number == err::ConnectionLost) broken_ = true;

@@ -131,8 +131,9 @@ std::optional<MappedType> MapName(const std::string& name, const Args& args, boo
   static constexpr const char* kSmallInt[] = {"smallint", "int2", "smallserial"};
   static constexpr const char* kTinyInt[] = {"tinyint", "int1"};
   static constexpr const char* kBigInt[] = {"bigint", "int8", "big int", "bigserial"};
-  static constexpr const char* kSingle[] = {"real", "float4"};
-  static constexpr const char* kDouble[] = {"float", "double", "double precision", "float8"};
+  // SQLite keeps every floating-point value as an 8-byte double, whatever
+  // the declared width, so all of these are doubles here.
+  static constexpr const char* kDouble[] = {"real", "float4", "float", "double", "double precision", "float8"};
   static constexpr const char* kNumeric[] = {"decimal", "numeric", "dec", "number"};
   static constexpr const char* kCurrency[] = {"money", "smallmoney"};
   static constexpr const char* kBoolean[] = {"bit", "boolean", "bool"};
@@ -153,7 +154,6 @@ std::optional<MappedType> MapName(const std::string& name, const Args& args, boo
   if (OneOf(name, kSmallInt)) return isUnsigned ? MappedType{adInteger, 4} : MappedType{adSmallInt, 2};
   if (OneOf(name, kTinyInt)) return MappedType{adUnsignedTinyInt, 1};
   if (OneOf(name, kBigInt)) return MappedType{adBigInt, 8};
-  if (OneOf(name, kSingle)) return MappedType{adSingle, 4};
   if (OneOf(name, kDouble)) return MappedType{adDouble, 8};
   if (OneOf(name, kNumeric)) return MappedType{adNumeric, 19, Clamp(args.n[0], 18), Clamp(args.n[1], 0)};
   if (OneOf(name, kCurrency)) return MappedType{adCurrency, 8};

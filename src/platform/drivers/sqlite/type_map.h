@@ -17,7 +17,10 @@
 //    whole: INTEGER, INT, INT(11), SMALLINT, BIGINT, DOUBLE PRECISION, REAL,
 //    NUMERIC(10,2), BOOLEAN, DATE, DATETIME, TIMESTAMP, CHAR(n), VARCHAR(n),
 //    CHARACTER VARYING(n), NVARCHAR(n), TEXT, CLOB, BLOB and the others
-//    there, with SQL Server's codes (REAL is a single, FLOAT a double).
+//    there, with SQL Server's codes, except that every floating-point type
+//    (REAL, FLOAT4, FLOAT, DOUBLE, DOUBLE PRECISION) is a double: SQLite
+//    stores each such value as an 8-byte IEEE double, and a single would
+//    round what it holds (1234567.89 would show as 1234568).
 // 4. Anything else is text (adLongVarWChar, unbounded), whatever words it
 //    contains: a type name never makes a column a number unless it says
 //    only that. INTEGER_OR_TEXT, NUMBER_OR_TEXT, POINTS or a domain name such
