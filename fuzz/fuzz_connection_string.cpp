@@ -32,11 +32,20 @@ size_t Occurrences(std::u16string_view haystack, std::u16string_view needle) {
 }
 
 // The password of the string when it is distinctive enough to look for: at
-// least four characters, present once in the whole input.
+// least four characters, present once in the whole input, and not part of
+// another key or of another value as it is written back quoted (a value
+// "a}b" is written "{a}}b}", which may spell a password "}}b" by chance).
 std::u16string Secret(const ConnectionString& cs, std::u16string_view input) {
   for (const char16_t* key : {u"Password", u"Pwd"}) {
     const auto value = cs.Get(key);
-    if (value && value->size() >= 4 && Occurrences(input, *value) == 1) return *value;
+    if (!value || value->size() < 4 || Occurrences(input, *value) != 1) continue;
+    bool elsewhere = false;
+    for (const auto& part : cs.Parts()) {
+      if (SameKey(part.key, u"Pwd") || SameKey(part.key, u"Password")) continue;
+      elsewhere = elsewhere || part.key.find(*value) != std::u16string::npos ||
+                  QuoteValue(part.value).find(*value) != std::u16string::npos;
+    }
+    if (!elsewhere) return *value;
   }
   return {};
 }
