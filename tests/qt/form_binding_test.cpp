@@ -280,12 +280,12 @@ TEST_P(QtBinding, AValueLongerThanTheBoxLimitIsShownWholeAndNotWrittenBackCut) {
   items.IDName(KeyNames({u"ItemNo"}));
   ConnectionRef cn = db_->Connect();
   ASSERT_TRUE(items.OpenRSObj(cn));
-  QLineEdit no, spec;
+  QLineEdit no, sizeBox;
   items.RelativeObj(u"ItemNo", Bind(&no), 1);
-  items.RelativeObj(u"品名規格", Bind(&spec), 1);
-  EXPECT_EQ(Bind(&spec)->Get(u"MaxLength"), Variant(int32_t{30}));
+  items.RelativeObj(u"品名規格", Bind(&sizeBox), 1);
+  EXPECT_EQ(Bind(&sizeBox)->Get(u"MaxLength"), Variant(int32_t{30}));
   ASSERT_TRUE(items.Show());
-  EXPECT_EQ(spec.text().size(), 40);
+  EXPECT_EQ(sizeBox.text().size(), 40);
   ASSERT_TRUE(items.Update()) << ToUtf8(items.GetErrMsg());
   EXPECT_EQ(db_->QueryOne("SELECT 品名規格 FROM Item"), long_spec);
 }
