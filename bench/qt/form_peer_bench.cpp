@@ -288,12 +288,13 @@ int main(int argc, char** argv) {
     form.Open();
     form.Last();
     form.First();
+    const int moves = argc > 2 ? std::atoi(argv[2]) : 100000;
     double fetch = 0, show = 0;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < moves; ++i) {
       fetch += Seconds([&] { form.db->Move(-1); });
       show += Seconds([&] { form.db->Show(); });
     }
-    std::printf("fetch %.1f us, show %.1f us per move\n", fetch * 10, show * 10);
+    std::printf("fetch %.1f us, show %.1f us per move\n", fetch * 1e6 / moves, show * 1e6 / moves);
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--peer-moves") == 0) {  // the peer's, likewise
@@ -301,10 +302,11 @@ int main(int argc, char** argv) {
     form.Open();
     form.Last();
     form.First();
+    const int moves = argc > 2 ? std::atoi(argv[2]) : 100000;
     const double t = Seconds([&] {
-      for (int i = 0; i < 100000; ++i) form.Next();
+      for (int i = 0; i < moves; ++i) form.Next();
     });
-    std::printf("%.1f us per move; shows %s\n", t * 10, form.Shown().c_str());
+    std::printf("%.1f us per move; shows %s\n", t * 1e6 / moves, form.Shown().c_str());
     return 0;
   }
 

@@ -41,6 +41,12 @@ class SQLDB_API Control : public Object {
   // Calls a method (Clear, AddItem, ...) and returns its result (Empty when
   // it has none).
   virtual Variant Call(std::u16string_view method, const std::vector<Variant>& args) = 0;
+  // True when reading `member` now gives exactly `value` (same type and
+  // value, as Variant's ==); false when it differs or cannot be read. The
+  // object asks after putting a row into the controls, to learn what each
+  // control holds before the user touches it. This default reads the member;
+  // a control that can compare in place should answer without the copy.
+  virtual bool Holds(std::u16string_view member, const Variant& value);
 };
 using ControlRef = std::shared_ptr<Control>;
 

@@ -152,6 +152,7 @@ class SQLDB_API PropertyControl final : public Control {
   // Call of a method name as a property, or of a property name as a method, is
   // 438.
   Variant Get(std::u16string_view member) override;
+  bool Holds(std::u16string_view member, const Variant& value) override;
   void Put(std::u16string_view member, const Variant& value) override;
   void PutRef(std::u16string_view member, const Variant& object) override;
   Variant GetDefault() override;
@@ -193,6 +194,9 @@ class SQLDB_API PropertyControl final : public Control {
   std::vector<MethodDefinition> methods_;
   int defaultIndex_;  // -1 when the control has no default member
   Settings settings_;
+  // The property found last: showing a row puts and then checks the same
+  // member, so it is tried first. (A control is used from one thread.)
+  mutable size_t lastFound_ = 0;
 };
 using PropertyControlRef = std::shared_ptr<PropertyControl>;
 

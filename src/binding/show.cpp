@@ -1,5 +1,6 @@
 // Showing the current row in the bound controls, and reading one control
 // back as text.
+#include "binding/shown_values.h"
 #include "binding/type_sets.h"
 #include "core/text.h"
 #include "sqldb/clsSQLDB.h"
@@ -32,9 +33,15 @@ bool clsSQLDB::Show() {
     for (int32_t i = 0; i < iBoundCount; ++i) {
       const int16_t kind = iBoundType[static_cast<size_t>(i)];
       const Field field = rsCurrent->GetField(Variant(sBoundField[static_cast<size_t>(i)]));
-      const Variant v = field.Value();
+      Variant v = field.Value();
       // The control is reached only where the kind puts something into it.
       auto c = [&]() -> Control& { return BoundControl(i); };
+      // Puts `value` into `member` and stages it as what the control now
+      // holds (RememberShown checks that, after all the puts).
+      auto put = [&](std::u16string_view member, Variant&& value) {
+        c().Put(member, value);
+        shown_->Stage(static_cast<size_t>(i), member, std::move(value));
+      };
       if (v.IsNull() || v.IsEmpty()) {
         const DataTypeEnum type = field.Type();
         if (detail::IsZeroType(type)) {
@@ -42,11 +49,11 @@ bool clsSQLDB::Show() {
         } else if (type == adDate) {
           c().PutDefault(Variant(DateValue{settings_.Today()}));
         } else if (kind == 0 || kind == 1) {
-          c().Put(u"Text", Variant(u""));
+          put(u"Text", Variant(u""));
         } else if (kind == 2) {
-          c().Put(u"Caption", Variant(u""));
+          put(u"Caption", Variant(u""));
         } else if (kind == 9) {
-          c().Put(u"zebValue", Variant(u""));
+          put(u"zebValue", Variant(u""));
         }
         continue;
       }
@@ -55,52 +62,52 @@ bool clsSQLDB::Show() {
         // is made on the way to the control.
         case 0:
           if (field.ActualSize() == -1) {
-            c().Put(u"Text", Variant(u""));
+            put(u"Text", Variant(u""));
           } else if (v.IsText()) {
-            c().Put(u"Text", v);
+            put(u"Text", std::move(v));
           } else {
-            c().Put(u"Text", Variant(v.ToText(settings_)));
+            put(u"Text", Variant(v.ToText(settings_)));
           }
           break;
         case 1:
           if (v.IsText()) {
             // (if/else, not ?:, which would copy the value into a temporary)
             if (Blank(v.Text())) {
-              c().Put(u"Text", Variant(u""));
+              put(u"Text", Variant(u""));
             } else {
-              c().Put(u"Text", v);
+              put(u"Text", std::move(v));
             }
           } else {
             std::u16string shown = v.ToText(settings_);
-            c().Put(u"Text", Blank(shown) ? Variant(u"") : Variant(std::move(shown)));
+            put(u"Text", Blank(shown) ? Variant(u"") : Variant(std::move(shown)));
           }
           break;
         case 2: {
           const bool notSql = IsNotSqlProvider();
           if (v.IsText()) {
             if (v.Text() == u" " && !notSql) {
-              c().Put(u"Caption", Variant(u""));
+              put(u"Caption", Variant(u""));
             } else {
-              c().Put(u"Caption", v);
+              put(u"Caption", std::move(v));
             }
           } else {
             std::u16string shown = v.ToText(settings_);
-            c().Put(u"Caption", shown == u" " && !notSql ? Variant(u"") : Variant(std::move(shown)));
+            put(u"Caption", shown == u" " && !notSql ? Variant(u"") : Variant(std::move(shown)));
           }
           break;
         }
         case 3: c().PutRef(u"Picture", v); break;
-        case 4: c().Put(u"Value", v); break;
+        case 4: put(u"Value", std::move(v)); break;
         case 5:
           c().Put(u"PercentMode", Variant(int16_t{1}));
-          c().Put(u"uservalue", v);
+          put(u"uservalue", std::move(v));
           break;
-        case 6: c().Put(u"Value", Variant(int32_t{v.ToBoolean() ? 1 : 0})); break;
+        case 6: put(u"Value", Variant(int32_t{v.ToBoolean() ? 1 : 0})); break;
         case 7:
           if (Compare(v, c().Get(u"Index")) == Comparison::Equal) c().Put(u"Value", Variant(true));
           break;
-        case 8: c().Put(u"ListIndex", Variant(v.ToLong())); break;
-        case 9: c().Put(u"zebValue", v); break;
+        case 8: put(u"ListIndex", Variant(v.ToLong())); break;
+        case 9: put(u"zebValue", std::move(v)); break;
         default: break;
       }
     }

@@ -1,6 +1,26 @@
 #include "binding/shown_values.h"
 
+#include <utility>
+
 namespace sqldb::detail {
+
+namespace {
+// The one member WriteIn reads for a kind; empty where it reads two (an
+// option member) or an object (Picture), which are always read back.
+std::u16string_view SingleMember(int16_t kind) {
+  switch (kind) {
+    case 0:
+    case 1: return u"Text";
+    case 2: return u"Caption";
+    case 4:
+    case 6: return u"Value";
+    case 5: return u"uservalue";
+    case 8: return u"ListIndex";
+    case 9: return u"zebValue";
+    default: return {};
+  }
+}
+}  // namespace
 
 std::optional<ControlReading> ReadForWrite(Control& control, int16_t kind) {
   ControlReading reading;
@@ -29,16 +49,34 @@ std::optional<ControlReading> ReadForWrite(Control& control, int16_t kind) {
 
 void ShownValues::Begin(const RecordsetRef& row) {
   row_ = row;
-  // The entries are overwritten by Record; those past the bindings are
-  // dropped so that nothing is kept of a binding that is gone.
-  for (Entry& entry : entries_) entry.reading.reset();
+  // Record overwrites the entries in place (keeping their storage); until
+  // then none counts, so that nothing is kept of a binding that is gone.
+  for (Entry& entry : entries_) entry.recorded = false;
+}
+
+void ShownValues::Stage(size_t i, std::u16string_view member, Variant&& put) {
+  if (entries_.size() <= i) entries_.resize(i + 1);
+  Entry& entry = entries_[i];
+  entry.stagedMember = member;
+  entry.staged = std::move(put);
 }
 
 void ShownValues::Record(size_t i, const ControlRef& control, int16_t kind) {
   if (entries_.size() <= i) entries_.resize(i + 1);
   Entry& entry = entries_[i];
-  entry.control = control;
+  if (entry.controlAddress != control.get() || entry.control.expired()) {
+    entry.control = control;
+    entry.controlAddress = control.get();
+  }
   entry.kind = kind;
+  entry.recorded = true;
+  const std::u16string_view staged = std::exchange(entry.stagedMember, {});
+  if (control && !staged.empty() && staged == SingleMember(kind) && control->Holds(staged, entry.staged)) {
+    if (!entry.reading) entry.reading.emplace();
+    entry.reading->first = std::move(entry.staged);
+    entry.reading->second = Variant();
+    return;
+  }
   entry.reading = control ? ReadForWrite(*control, kind) : std::nullopt;
 }
 
@@ -46,7 +84,7 @@ bool ShownValues::Untouched(size_t i, const RecordsetRef& row, const ControlRef&
                             int16_t kind) const {
   if (!row || !control || row_.lock() != row || i >= entries_.size()) return false;
   const Entry& entry = entries_[i];
-  if (!entry.reading || entry.kind != kind || entry.control.lock() != control) return false;
+  if (!entry.recorded || !entry.reading || entry.kind != kind || entry.control.lock() != control) return false;
   const std::optional<ControlReading> now = ReadForWrite(*control, kind);
   return now && *now == *entry.reading;
 }

@@ -8,16 +8,21 @@
 // WriteIn leaves its field alone when it changes an existing row; the host
 // asks the same question through clsSQLDB::ChangedFields.
 //
-// What is recorded is what WriteIn reads as the binding's value, read back
-// from the control after the puts, not what was put: a control may hold a
-// value in its own form (a number put into a text box reads back as text, a
-// date edit keeps no time of day), and the comparison is exact (same type,
-// same value).
+// What is recorded is what WriteIn reads as the binding's value, as the
+// control holds it after all the puts, not what was put: a control may hold
+// a value in its own form (a number put into a text box reads back as text,
+// a date edit keeps no time of day), and the comparison is exact (same type,
+// same value). Reading every control back costs a copy of every value, so
+// Show stages what it put into the member WriteIn reads (Stage); Record asks
+// the control whether it holds exactly that (Control::Holds, which compares
+// in place) and keeps the staged value, and reads the control back only when
+// it does not.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "sqldb/control.h"
@@ -44,6 +49,11 @@ class ShownValues {
   // Drops what was recorded and starts a record for the current-row record
   // set `row`.
   void Begin(const RecordsetRef& row);
+  // Notes that `put` was put into `member` (a name with static storage, as
+  // a literal has) of binding i's control: Record's
+  // first guess at what the control holds, taken (moved) by the next Record
+  // of binding i whether it is right or not.
+  void Stage(size_t i, std::u16string_view member, Variant&& put);
   // Records what the control of binding i (bound with `kind`) holds now.
   void Record(size_t i, const ControlRef& control, int16_t kind);
   // True when binding i was recorded for `row` with this control and kind,
@@ -53,8 +63,12 @@ class ShownValues {
  private:
   struct Entry {
     std::weak_ptr<Control> control;
+    const Control* controlAddress = nullptr;  // to skip reassigning the same control
     int16_t kind = 0;
+    bool recorded = false;  // by the last Begin's Record
     std::optional<ControlReading> reading;
+    std::u16string_view stagedMember;  // empty: nothing staged
+    Variant staged;
   };
   // Weak: a row fetched anew is another record set, and a freed one never
   // matches, even when a new one takes its address.

@@ -1,6 +1,7 @@
 #include "sqldb/property_control.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/controls/members.h"
@@ -31,6 +32,8 @@ auto Converting(F&& convert) -> decltype(convert()) {
 
 bool SameName(std::u16string_view a, std::u16string_view b) noexcept {
   if (a.size() != b.size()) return false;
+  // Names are mostly spelled as defined: one memcmp settles those.
+  if (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
   for (size_t i = 0; i < a.size(); ++i) {
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
@@ -87,16 +90,19 @@ PropertyControl::PropertyControl(std::u16string typeName, std::vector<Member> pr
       settings_(std::move(settings)) {}
 
 PropertyControl::Member* PropertyControl::FindProperty(std::u16string_view name) noexcept {
-  for (auto& m : properties_) {
-    if (SameName(m.definition.name, name)) return &m;
-  }
-  return nullptr;
+  return const_cast<Member*>(std::as_const(*this).FindProperty(name));
 }
 
 const PropertyControl::Member* PropertyControl::FindProperty(
     std::u16string_view name) const noexcept {
-  for (const auto& m : properties_) {
-    if (SameName(m.definition.name, name)) return &m;
+  if (lastFound_ < properties_.size() && SameName(properties_[lastFound_].definition.name, name)) {
+    return &properties_[lastFound_];
+  }
+  for (size_t i = 0; i < properties_.size(); ++i) {
+    if (SameName(properties_[i].definition.name, name)) {
+      lastFound_ = i;
+      return &properties_[i];
+    }
   }
   return nullptr;
 }
@@ -168,6 +174,12 @@ void PropertyControl::Assign(Member& member, const Variant& value) {
     throw ControlFailure(err::PropertyReadOnly,
                          u"Property is read-only: " + member.definition.name);
   }
+  const PropertyKind kind = member.definition.kind;
+  const bool asGiven = kind == PropertyKind::Any || (kind == PropertyKind::Text && value.IsText());
+  if (asGiven && !member.definition.put) {
+    member.value = value;  // in place: the text's storage is reused
+    return;
+  }
   Variant converted = Convert(member, value);
   if (member.definition.put) member.definition.put(*this, converted);
   member.value = std::move(converted);
@@ -178,6 +190,13 @@ Variant PropertyControl::Get(std::u16string_view name) {
   if (m.definition.access == PropertyAccess::WriteOnly) ThrowMemberNotFound(name);
   if (m.definition.get) return m.definition.get(*this);
   return m.value;
+}
+
+bool PropertyControl::Holds(std::u16string_view name, const Variant& value) {
+  const Member* m = FindProperty(name);
+  if (!m || m->definition.access == PropertyAccess::WriteOnly) return false;
+  if (m->definition.get) return Control::Holds(name, value);
+  return m->value == value;
 }
 
 void PropertyControl::Put(std::u16string_view name, const Variant& value) {

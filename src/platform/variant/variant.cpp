@@ -532,6 +532,16 @@ bool Variant::ToBoolean() const {
 bool operator==(const Variant& a, const Variant& b) {
   if (a.type_ != b.type_) return false;
   if (a.type_ == VarType::Array) return a.Elements() == b.Elements();
+  // The common cases first, without a visit.
+  if (const auto* text = std::get_if<std::u16string>(&a.value_)) {
+    const auto* other = std::get_if<std::u16string>(&b.value_);
+    return other && text->size() == other->size() &&
+           std::memcmp(text->data(), other->data(), text->size() * sizeof(char16_t)) == 0;
+  }
+  if (const auto* n = std::get_if<int64_t>(&a.value_)) {
+    const auto* other = std::get_if<int64_t>(&b.value_);
+    return other && *n == *other;
+  }
   return a.value_ == b.value_;
 }
 
