@@ -203,6 +203,93 @@ void ShapeMemo::Remember(std::string_view sql, const ShapedQuery& shaped) {
   }
   pieces_.emplace_back(sql.substr(at));
   text_ = shaped.text;
+  plain_ = true;
+  for (const std::string& piece : pieces_)
+    for (char c : piece) plain_ = plain_ && c != '\0' && static_cast<unsigned char>(c) < 0x80;
+}
+
+bool ShapeMemo::PiecesHold(std::string_view word) const {
+  if (word.empty()) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (const std::string& piece : pieces_) {
+    for (size_t i = 0; i + word.size() <= piece.size(); ++i) {
+      size_t k = 0;
+      while (k < word.size() && lower(piece[i + k]) == lower(word[k])) ++k;
+      if (k == word.size()) return true;
+    }
+  }
+  return false;
+}
+
+bool ShapeMemo::Match(std::u16string_view sql, ShapedQuery& out) const {
+  if (!PlainPieces()) return false;
+  const size_t n = sql.size();
+  size_t at = 0;
+  const auto piece = [&](size_t i) {
+    const std::string& p = pieces_[i];
+    if (n - at < p.size()) return false;
+    const char16_t* s = sql.data() + at;
+    for (size_t k = 0; k < p.size(); ++k)
+      if (s[k] != static_cast<char16_t>(static_cast<unsigned char>(p[k]))) return false;
+    at += p.size();
+    return true;
+  };
+  out.literals.resize(isText_.size());
+  for (size_t i = 0; i < isText_.size(); ++i) {
+    if (!piece(i) || at >= n) return false;
+    ShapedQuery::Literal& literal = out.literals[i];
+    literal.isText = isText_[i];
+    literal.begin = at;
+    if (isText_[i]) {
+      // A quoted text, read as NextToken reads it: '' stands for one quote.
+      if (sql[at] != u'\'') return false;
+      literal.text.clear();
+      bool ascii = true;
+      size_t k = at + 1;
+      for (;; ++k) {
+        if (k >= n) return false;  // not closed
+        const char16_t c = sql[k];
+        if (c == u'\'') {
+          if (k + 1 < n && sql[k + 1] == u'\'') {
+            literal.text += '\'';
+            ++k;
+            continue;
+          }
+          break;
+        }
+        if (c == 0) return false;
+        if (c >= 0x80) ascii = false;
+        literal.text += static_cast<char>(c);
+      }
+      literal.end = k + 1;
+      if (!ascii) {
+        std::u16string wide;
+        for (size_t j = at + 1; j < k; ++j) {
+          wide += sql[j];
+          if (sql[j] == u'\'') ++j;
+        }
+        literal.text = ToUtf8(wide);
+      }
+    } else {
+      const Token t = NextToken(sql, at);
+      literal.end = t.end;
+      if (t.kind != TokenKind::Number) return false;
+      char digits[24];
+      const size_t count = t.end - t.begin;
+      if (count > sizeof digits) return false;
+      for (size_t k = 0; k < count; ++k) {
+        const char16_t d = sql[t.begin + k];
+        if (d < u'0' || d > u'9') return false;
+        digits[k] = static_cast<char>(d);
+      }
+      auto [p, ec] = std::from_chars(digits, digits + count, literal.integer);
+      if (ec != std::errc() || p != digits + count) return false;
+    }
+    at = literal.end;
+  }
+  if (!piece(isText_.size()) || at != n) return false;
+  out.text = text_;
+  return true;
 }
 
 bool ShapeMemo::Match(std::string_view sql, ShapedQuery& out) const {

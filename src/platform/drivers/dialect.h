@@ -127,8 +127,8 @@ struct ShapedQuery {
     bool isText = false;
     std::string text;     // unescaped, UTF-8
     int64_t integer = 0;
-    size_t begin = 0;     // where it stood in the statement
-    size_t end = 0;
+    size_t begin = 0;     // where it stood in the statement (in code units of
+    size_t end = 0;       // the text that was shaped or matched)
   };
   std::string text;               // the statement with '?' for each literal
   std::vector<Literal> literals;  // in order
@@ -161,11 +161,23 @@ class ShapeMemo {
   // True, with out as ShapeQuery(sql, out) would fill it, when sql has the
   // remembered shape.
   bool Match(std::string_view sql, ShapedQuery& out) const;
+  // The same for the UTF-16 text of a statement, read as its UTF-8 form
+  // would be, without converting the whole text: only when the remembered
+  // text around the literals is ASCII (PlainPieces), and never for a text
+  // with U+0000 in a literal (SQLite's UTF-8 text would end there).
+  bool Match(std::u16string_view sql, ShapedQuery& out) const;
+  // True when the remembered text around the literals is ASCII without
+  // U+0000, so that the UTF-16 Match can be used.
+  bool PlainPieces() const { return !pieces_.empty() && plain_; }
+  // True when some remembered text around the literals holds word (ASCII,
+  // any letter case).
+  bool PiecesHold(std::string_view word) const;
 
  private:
   std::vector<std::string> pieces_;  // the text before, between and after the literals
   std::vector<bool> isText_;
   std::string text_;                 // the shaped statement
+  bool plain_ = false;               // the pieces are ASCII without U+0000
 };
 
 }  // namespace sqldb::drivers::dialect

@@ -128,7 +128,18 @@ TEST(ShapeMemoTest, MatchesOnlyStatementsOfTheSameShape) {
     memo.Remember(c.remembered, first);
     ShapedQuery matched;
     EXPECT_EQ(memo.Match(c.next, matched), c.matches);
+    // The statement's UTF-16 text is matched as its UTF-8 text is.
+    ASSERT_TRUE(memo.PlainPieces());
+    ShapedQuery wide;
+    EXPECT_EQ(memo.Match(std::u16string_view(FromUtf8(c.next)), wide), c.matches);
     if (!c.matches) continue;
+    EXPECT_EQ(wide.text, matched.text);
+    ASSERT_EQ(wide.literals.size(), matched.literals.size());
+    for (size_t i = 0; i < wide.literals.size(); ++i) {
+      EXPECT_EQ(wide.literals[i].isText, matched.literals[i].isText);
+      EXPECT_EQ(wide.literals[i].text, matched.literals[i].text);
+      EXPECT_EQ(wide.literals[i].integer, matched.literals[i].integer);
+    }
     ShapedQuery shaped;
     ASSERT_TRUE(ShapeQuery(c.next, shaped));
     EXPECT_EQ(matched.text, shaped.text);
@@ -142,6 +153,30 @@ TEST(ShapeMemoTest, MatchesOnlyStatementsOfTheSameShape) {
   ShapeMemo empty;
   ShapedQuery out;
   EXPECT_FALSE(empty.Match("Select * From T Where ID='7'", out));
+  EXPECT_FALSE(empty.Match(std::u16string_view(u"Select * From T Where ID='7'"), out));
+}
+
+// The UTF-16 match is only for a remembered text that is ASCII around its
+// literals, and leaves a literal with U+0000 (where SQLite's UTF-8 text
+// would end) to the full reading.
+TEST(ShapeMemoTest, Utf16TextIsMatchedOnlyWhereItReadsAsItsUtf8Text) {
+  ShapedQuery first;
+  ASSERT_TRUE(ShapeQuery("Select * From T Where ID='7'", first));
+  ShapeMemo memo;
+  memo.Remember("Select * From T Where ID='7'", first);
+  ShapedQuery out;
+  EXPECT_FALSE(memo.Match(std::u16string_view(u"Select * From T Where ID='a\0b'", 30), out));
+  EXPECT_TRUE(memo.Match(std::u16string_view(u"Select * From T Where ID='\U0001F600\xD800'"), out));
+  EXPECT_EQ(out.literals[0].text, ToUtf8(u"\U0001F600\xD800"));
+  EXPECT_FALSE(memo.PiecesHold("top"));
+  EXPECT_TRUE(memo.PiecesHold("FROM"));
+
+  const std::string chinese = "Select 1 As 項 From T Where ID='7'";
+  ASSERT_TRUE(ShapeQuery(chinese, first));
+  memo.Remember(chinese, first);
+  EXPECT_FALSE(memo.PlainPieces());
+  EXPECT_FALSE(memo.Match(std::u16string_view(FromUtf8(chinese)), out));
+  EXPECT_TRUE(memo.Match(std::string_view(chinese), out));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -304,33 +305,21 @@ class SqliteDriver final : public Driver {
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
     const Running running(running_);
+    // A statement run from inside a RowSink leaves the shapes alone: the
+    // running one reads its texts from shaped_.
+    const bool shaping = shapeCache_ && running_ == 1;
+    // The statement of the remembered shape with other values (the current
+    // row of the next key) is matched in its own text, without converting
+    // it first. Its text around the values holds no "top", so there is no
+    // "Select Top n" to rewrite.
+    bool tried = false;
+    if (shaping && plainMemo_ && memo_.Match(statement, shaped_)) {
+      if (const std::optional<bool> rows = RunShaped(sink)) return *rows;
+      tried = true;
+    }
     const std::string sql = MayHaveTop(statement) ? SqlText(RewriteTopToLimit(statement)) : SqlText(statement);
-    if (shapeCache_ && (memo_.Match(sql, shaped_) || Shape(sql))) {
-      // A statement that fails to prepare in its shaped form runs as
-      // written, so that its error names the text as the host wrote it.
-      Statement stmt;
-      try {
-        const char* tail = nullptr;
-        stmt = Prepare(shaped_.text, shaped_.text.data(), &tail);
-      } catch (const ProviderFailure& f) {
-        if (f.Number() == err::DatabaseLocked) throw;  // as written it would wait as long again
-      }
-      if (stmt) {
-        int index = 1;
-        for (const dialect::ShapedQuery::Literal& literal : shaped_.literals) {
-          const int rc = literal.isText ? sqlite3_bind_text(stmt.get(), index, literal.text.data(),
-                                                            static_cast<int>(literal.text.size()), SQLITE_TRANSIENT)
-                                        : sqlite3_bind_int64(stmt.get(), index, literal.integer);
-          if (rc != SQLITE_OK) Fail(rc);
-          ++index;
-        }
-        if (sqlite3_column_count(stmt.get()) == 0) {
-          RunToEnd(stmt.get());
-          return false;
-        }
-        Stream(stmt, sink);
-        return true;
-      }
+    if (shaping && !tried && (memo_.Match(sql, shaped_) || Shape(sql))) {
+      if (const std::optional<bool> rows = RunShaped(sink)) return *rows;
     }
     const char* p = sql.data();
     const char* end = sql.data() + sql.size();
@@ -461,6 +450,7 @@ class SqliteDriver final : public Driver {
       Throw(err::IllegalOperation, u"The SQLite connection cannot be closed while it runs a statement.");
     for (auto& [text, entry] : cache_) sqlite3_finalize(entry.stmt);
     cache_.clear();
+    memoEntry_ = nullptr;
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
   }
@@ -480,7 +470,52 @@ class SqliteDriver final : public Driver {
   bool Shape(const std::string& sql) {
     if (!dialect::ShapeQuery(sql, shaped_)) return false;
     memo_.Remember(sql, shaped_);
+    plainMemo_ = memo_.PlainPieces() && !memo_.PiecesHold("top");
+    memoEntry_ = nullptr;
     return true;
+  }
+
+  // Runs shaped_ with its literals bound; nothing when its shaped form
+  // cannot be prepared, so that the statement runs as written and its error
+  // names the text as the host wrote it.
+  std::optional<bool> RunShaped(RowSink& sink) {
+    Statement stmt;
+    try {
+      stmt = PrepareShaped();
+    } catch (const ProviderFailure& f) {
+      if (f.Number() == err::DatabaseLocked) throw;  // as written it would wait as long again
+    }
+    if (!stmt) return std::nullopt;
+    int index = 1;
+    for (const dialect::ShapedQuery::Literal& literal : shaped_.literals) {
+      // The texts stay in shaped_ until the statement is reset and its
+      // bindings cleared, at the end of this run: SQLite need not copy them.
+      const int rc = literal.isText ? sqlite3_bind_text(stmt.get(), index, literal.text.data(),
+                                                        static_cast<int>(literal.text.size()), SQLITE_STATIC)
+                                    : sqlite3_bind_int64(stmt.get(), index, literal.integer);
+      if (rc != SQLITE_OK) Fail(rc);
+      ++index;
+    }
+    if (sqlite3_column_count(stmt.get()) == 0) {
+      RunToEnd(stmt.get());
+      return false;
+    }
+    Stream(stmt, sink);
+    return true;
+  }
+
+  // The prepared statement of shaped_.text, which is the remembered shape's:
+  // its cache entry is kept at hand, without looking the text up again.
+  Statement PrepareShaped() {
+    if (memoEntry_ && !memoEntry_->inUse) {
+      memoEntry_->inUse = true;
+      memoEntry_->lastUse = ++clock_;
+      return Statement(memoEntry_->stmt, memoEntry_);
+    }
+    const char* tail = nullptr;
+    Statement stmt = Prepare(shaped_.text, shaped_.text.data(), &tail);
+    if (stmt.entry()) memoEntry_ = stmt.entry();
+    return stmt;
   }
 
   sqlite3* Db() const {
@@ -575,6 +610,7 @@ class SqliteDriver final : public Driver {
       if (!it->second.inUse && (victim == cache_.end() || it->second.lastUse < victim->second.lastUse))
         victim = it;
     if (victim == cache_.end()) return;
+    if (&victim->second == memoEntry_) memoEntry_ = nullptr;
     sqlite3_finalize(victim->second.stmt);
     cache_.erase(victim);
   }
@@ -689,13 +725,23 @@ class SqliteDriver final : public Driver {
     while (rc == SQLITE_ROW) {
       for (int i = 0; i < n; ++i) {
         const size_t col = static_cast<size_t>(i);
-        switch (sqlite3_column_type(stmt, i)) {
-          case SQLITE_INTEGER: sink.Integer(col, sqlite3_column_int64(stmt, i)); break;
-          case SQLITE_FLOAT: sink.Real(col, sqlite3_column_double(stmt, i)); break;
-          case SQLITE_TEXT: sink.Text(col, ColumnText(stmt, i)); break;
+        // Each cell is read through its value, once: the column functions
+        // would take the connection's mutex for every call, and this
+        // connection has none (SQLITE_OPEN_NOMUTEX, one thread).
+        sqlite3_value* value = sqlite3_column_value(stmt, i);
+        switch (sqlite3_value_type(value)) {
+          case SQLITE_INTEGER: sink.Integer(col, sqlite3_value_int64(value)); break;
+          case SQLITE_FLOAT: sink.Real(col, sqlite3_value_double(value)); break;
+          case SQLITE_TEXT: {
+            const unsigned char* text = sqlite3_value_text(value);
+            sink.Text(col, text ? std::string_view(reinterpret_cast<const char*>(text),
+                                                   static_cast<size_t>(sqlite3_value_bytes(value)))
+                                : std::string_view());
+            break;
+          }
           case SQLITE_BLOB: {
-            const void* data = sqlite3_column_blob(stmt, i);
-            sink.Blob(col, data, static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
+            const void* data = sqlite3_value_blob(value);
+            sink.Blob(col, data, static_cast<size_t>(sqlite3_value_bytes(value)));
             break;
           }
           default: sink.Null(col); break;
@@ -712,6 +758,8 @@ class SqliteDriver final : public Driver {
   bool shapeCache_;
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   dialect::ShapeMemo memo_;
+  bool plainMemo_ = false;            // memo_ can match UTF-16 text (ShapeMemo::PlainPieces, no "top")
+  CacheEntry* memoEntry_ = nullptr;   // the cache entry of memo_'s shaped text, when known
   std::unordered_map<std::string, CacheEntry> cache_;
   uint64_t clock_ = 0;
 };
