@@ -31,6 +31,7 @@
 namespace sqldb {
 
 namespace detail {
+class RecordsetPool;
 class ShownValues;
 }
 
@@ -271,8 +272,9 @@ class SQLDB_API clsSQLDB {
   std::u16string LeftBytes(const std::u16string& sText, int16_t iMaxBytes) const;
 
   // Opening and the current-row fetch.
+  // Opens sStatement in recordset (a new record set when none is given).
   RecordsetRef OpenRecordset(const std::u16string& sStatement, int32_t lLockType,
-                             int32_t lCursorType);
+                             int32_t lCursorType, RecordsetRef recordset = nullptr);
   void DetachKeys();
   bool FetchCurrent();
   bool SyncCurrent();
@@ -382,6 +384,11 @@ class SQLDB_API clsSQLDB {
   std::u16string sBaseOrder;
   std::u16string sExtraOrder;
   std::u16string sTag;
+
+  // The current-row statement of the last fetch, kept for its memory, and
+  // the record sets the current rows are fetched into.
+  std::u16string sFetchStatement;
+  std::shared_ptr<detail::RecordsetPool> currentRows_;
 };
 
 }  // namespace sqldb

@@ -2,6 +2,7 @@
 // of the key list's current key.
 #include "core/text.h"
 #include "platform/drivers/sql_literal.h"
+#include "platform/recordset/recycle.h"
 #include "source/sql_composition.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -31,8 +32,8 @@ std::u16string clsSQLDB::ProviderDescription() const {
 }
 
 RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement, int32_t lLockType,
-                                     int32_t lCursorType) {
-  auto recordset = std::make_shared<Recordset>();
+                                     int32_t lCursorType, RecordsetRef recordset) {
+  if (!recordset) recordset = std::make_shared<Recordset>();
   recordset->CursorLocation(adUseClient);
   recordset->StayInSync(false);
   try {
@@ -47,15 +48,20 @@ RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement, int32_t l
   return recordset;
 }
 
+namespace {
+// A key value as a literal of the connection's database.
+std::u16string KeyLiteral(const ConnectionRef& connection, const Variant& value) {
+  if (!connection) throw Failure(err::ObjectNotSet, kSource, u"Object variable not set (no connection)");
+  // A closed connection has no database to ask; the open that follows
+  // fails and records why, as any failed open does.
+  if (connection->State() != adStateOpen) return drivers::SqlLiteral(value, drivers::LiteralDialect::Standard);
+  return connection->SqlLiteral(value);
+}
+}  // namespace
+
 std::u16string clsSQLDB::KeyCriteria(const std::vector<Variant>& values) const {
-  return detail::BuildKeyCriteria(sBaseWhere, vIDName, values, [this](const Variant& value) {
-    if (!cnSource) throw Failure(err::ObjectNotSet, kSource, u"Object variable not set (no connection)");
-    // A closed connection has no database to ask; the open that follows
-    // fails and records why, as any failed open does.
-    if (cnSource->State() != adStateOpen)
-      return drivers::SqlLiteral(value, drivers::LiteralDialect::Standard);
-    return cnSource->SqlLiteral(value);
-  });
+  return detail::BuildKeyCriteria(sBaseWhere, vIDName, values,
+                                  [this](const Variant& value) { return KeyLiteral(cnSource, value); });
 }
 
 void clsSQLDB::DetachKeys() {
@@ -67,6 +73,9 @@ void clsSQLDB::DetachKeys() {
   }
 }
 
+// The statement is "Select * From <table> Where <KeyCriteria>" ("Where 1=0"
+// off the keys, no Where without key fields), composed in place in a
+// buffer kept from the last fetch: this runs on every move.
 bool clsSQLDB::FetchCurrent() {
   Recordset& keys = Keys();
   const int32_t upper = vIDName.UBound();
@@ -74,19 +83,39 @@ bool clsSQLDB::FetchCurrent() {
     SetError(199, u"鍵值欄位超過 4 個,無法讀取目前記錄!");
     return false;
   }
-  std::u16string criteria;
+  std::u16string& statement = sFetchStatement;
+  statement.assign(u"Select * From ").append(sTableName);
   if (upper >= 0 && (keys.IsBOF() || keys.IsEOF())) {
     // No current key: a criterion every database accepts for a key of any
     // type and that matches no row, so rsCurrent gets the table's columns
     // and no row.
-    criteria = u"1=0";
+    statement.append(u" Where 1=0");
   } else if (upper >= 0) {
-    std::vector<Variant> values;
-    for (int32_t i = 0; i <= upper; ++i) values.push_back(keys.GetField(vIDName.At(i)).Value());
-    criteria = KeyCriteria(values);
+    Variant values[kMaxKeyFields];
+    for (int32_t i = 0; i <= upper; ++i) values[static_cast<size_t>(i)] = keys.GetField(vIDName.At(i)).Value();
+    statement.append(u" Where ");
+    const size_t criteria = statement.size();
+    statement.append(sBaseWhere);
+    for (int32_t i = 0; i <= upper; ++i) {
+      if (statement.size() != criteria) statement.append(u" And ");
+      const Variant& key = vIDName.At(i);
+      if (key.IsText()) {
+        statement.append(key.Text());
+      } else {
+        statement.append(key.ToText());
+      }
+      const Variant& value = values[static_cast<size_t>(i)];
+      if (value.IsNull()) {
+        statement.append(u" Is Null");
+        continue;
+      }
+      statement += u'=';
+      if (!cnSource) throw Failure(err::ObjectNotSet, kSource, u"Object variable not set (no connection)");
+      if (!detail::AppendPlainTextLiteral(statement, value)) statement.append(KeyLiteral(cnSource, value));
+    }
   }
-  RecordsetRef current = OpenRecordset(detail::CurrentRowSql(sTableName, criteria), adLockOptimistic,
-                                       adOpenStatic);
+  if (!currentRows_) currentRows_ = detail::RecordsetPool::Make();
+  RecordsetRef current = OpenRecordset(statement, adLockOptimistic, adOpenStatic, currentRows_->Take());
   if (!current) return false;
   rsCurrent = std::move(current);
   return true;

@@ -94,6 +94,28 @@ std::u16string BuildKeyCriteria(std::u16string_view baseWhere, const Variant& ke
   return criteria;
 }
 
+bool AppendPlainTextLiteral(std::u16string& out, const Variant& value) {
+  if (!value.IsText()) return false;
+  const std::u16string& text = value.Text();
+  size_t quotes = 0;
+  for (char16_t c : text) {
+    if (c < 0x20 || c > 0x7E || c == u'\\') return false;
+    if (c == u'\'') ++quotes;
+  }
+  out.reserve(out.size() + text.size() + quotes + 2);
+  out += u'\'';
+  if (quotes == 0) {
+    out.append(text);
+  } else {
+    for (char16_t c : text) {
+      out += c;
+      if (c == u'\'') out += c;
+    }
+  }
+  out += u'\'';
+  return true;
+}
+
 std::u16string CriteriaLiteral(const Variant& value) {
   switch (value.Type()) {
     case VarType::Null:

@@ -45,6 +45,12 @@ using LiteralWriter = std::function<std::u16string(const Variant&)>;
 std::u16string BuildKeyCriteria(std::u16string_view baseWhere, const Variant& keys,
                                 const std::vector<Variant>& values, const LiteralWriter& literal);
 
+// Appends '<text>' for a String value of the characters U+0020 to U+007E
+// other than the backslash (a quote doubled), which every database's
+// literal writes alike (Connection::SqlLiteral), and returns true; false,
+// appending nothing, for any other value.
+bool AppendPlainTextLiteral(std::u16string& out, const Variant& value);
+
 // The value as a literal of the record set's Find and Filter criteria,
 // read back the same whatever the settings: a text '...' with its quotes
 // doubled, a number in its decimal form with a '.', a Boolean -1 or 0, a

@@ -102,6 +102,51 @@ TEST_P(FetchCurrent, FourKeyFieldsFetchExactlyTheirRow) {
   EXPECT_EQ(CurrentKey(), u"C03");
 }
 
+// Every move gives a record set of its own: one the host holds, or a field
+// of it, keeps its row however far the form moves on, and a reference to
+// an earlier row never turns into a later one.
+TEST_P(FetchCurrent, RowsTheHostHoldsKeepTheirValuesAsTheFormMovesOn) {
+  InsertCustomers(6);
+  OpenCustomers();
+  const RecordsetRef first = form_.GetRSObj();
+  ASSERT_TRUE(form_.Move(-1));
+  const Field second = form_.GetRSObj()->GetField(Variant(u"Name"));  // the field only
+  ASSERT_TRUE(form_.Move(-1));
+  const std::weak_ptr<Recordset> third = form_.GetRSObj();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(form_.Move(-1));
+  EXPECT_EQ(CurrentKey(), u"C06");
+  EXPECT_EQ(first->Source(), u"Select * From Customer Where CustNo='C01'");
+  EXPECT_EQ(first->GetField(Variant(u"CustNo")).Value().ToText(), u"C01");
+  EXPECT_EQ(second.Value().ToText(), u"客戶2");
+  EXPECT_TRUE(third.expired());
+  ASSERT_TRUE(form_.Move(0));
+  EXPECT_EQ(first->GetField(Variant(u"CustNo")).Value().ToText(), u"C01");
+  EXPECT_NE(form_.GetRSObj(), first);
+  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer Where CustNo='C01'");
+}
+
+// Keys written as plain quoted texts and keys that need the database's own
+// literal (a quote, a backslash, Chinese text) are fetched alike, and the
+// statement reads as the database's literal writes it.
+TEST_P(FetchCurrent, EveryKindOfTextKeyFetchesItsRow) {
+  db_->Exec("INSERT INTO Customer(CustNo, Name) VALUES('A''1', 'quote');"
+            "INSERT INTO Customer(CustNo, Name) VALUES('B\\2', 'backslash');"
+            "INSERT INTO Customer(CustNo, Name) VALUES('C 3', 'blank');"
+            "INSERT INTO Customer(CustNo, Name) VALUES('客戶4', 'chinese');");
+  OpenCustomers();
+  const char16_t* names[] = {u"quote", u"backslash", u"blank", u"chinese"};
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      ASSERT_TRUE(form_.Move(-1)) << ToUtf8(form_.GetErrMsg());
+    }
+    const RecordsetRef row = form_.GetRSObj();
+    ASSERT_EQ(row->RecordCount(), 1);
+    EXPECT_EQ(row->GetField(Variant(u"Name")).Value().ToText(), names[i]);
+    const Variant key = row->GetField(Variant(u"CustNo")).Value();
+    EXPECT_EQ(row->Source(), u"Select * From Customer Where CustNo=" + cn_->SqlLiteral(key));
+  }
+}
+
 SQLDB_ALL_BACKENDS(FetchCurrent);
 
 }  // namespace

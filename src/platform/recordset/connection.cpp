@@ -125,7 +125,6 @@ std::shared_ptr<Recordset> Connection::Execute(const std::u16string& statement, 
   rs.cursorType = adOpenStatic;
   rs.lockType = adLockReadOnly;
   rs.source = statement;
-  rs.statement = statement;
   rs.settings = core_->SharedSettings();
   rs.connection = shared_from_this();
   if (!rs.Load(*core_)) {

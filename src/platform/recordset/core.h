@@ -88,7 +88,9 @@ class ConnectionCore {
   std::vector<RowStore> spares_;
 };
 
-class RecordsetCore {
+// Every member is put back to its first value by Recycle: a member added
+// here is added there too.
+class RecordsetCore : public std::enable_shared_from_this<RecordsetCore> {
  public:
   RecordsetCore() = default;
   RecordsetCore(const RecordsetCore&) = delete;
@@ -105,7 +107,8 @@ class RecordsetCore {
 
   bool open = false;
   std::u16string source;
-  std::u16string statement;  // what was sent to the driver
+  std::u16string statement;  // what is sent to the driver when it is not the source
+  const std::u16string& Statement() const { return statement.empty() ? source : statement; }
   std::u16string filter;
   RowStore rows;
   detail::SharedSettings settings;
@@ -129,6 +132,11 @@ class RecordsetCore {
   // The base table's schema, once read.
   std::shared_ptr<const drivers::TableSchema> schema;
   bool schemaRead = false;
+
+  // Back to the state of a new record set, for a record set nothing refers
+  // to any more (RecordsetPool): no rows, its columns, texts and lists
+  // keeping their memory for the next Open (Load reads into them).
+  void Recycle();
 
   // Opening and loading.
   void Open(const std::u16string& source, const ConnectionRef& connection, CursorTypeEnum type,

@@ -12,6 +12,10 @@ namespace sqldb::detail {
 
 namespace {
 
+// A recycled record set keeps the memory of rows this small (a current row).
+constexpr size_t kRecycledRows = 64;
+constexpr size_t kRecycledBytes = 1 << 20;
+
 [[noreturn]] void NoCurrentRecord() {
   Fail(err::NoCurrentRecord,
        u"Either BOF or EOF is True, or the current record has been deleted. Requested operation "
@@ -42,7 +46,7 @@ void RecordsetCore::Open(const std::u16string& text, const ConnectionRef& conn, 
   if (options == adCmdTable) {
     statement = u"Select * From " + use->Core().Driver().QuoteIdentifier(text);
   } else {
-    statement = text;
+    statement.clear();  // the source itself
   }
   source = text;
   connection = use;
@@ -67,20 +71,61 @@ RecordsetCore::~RecordsetCore() {
   if (connection) connection->Core().GiveSpare(std::move(rows));
 }
 
+void RecordsetCore::Recycle() {
+  // The rows' columns and memory stay for the next result (Load), unless
+  // they hold more than a current row needs.
+  // (Rows of at most kRecycledRows rows keep their tags and words small:
+  // only the texts can have grown.)
+  size_t bytes = 0;
+  for (const Column& column : rows.columns) bytes += column.arena.capacity();
+  if (rows.Slots() > kRecycledRows || bytes > kRecycledBytes) {
+    rows = RowStore{};
+  } else {
+    rows.ResetRows();
+  }
+  location = adUseServer;
+  cursorType = adOpenForwardOnly;
+  lockType = adLockReadOnly;
+  stayInSync = true;
+  connection.reset();
+  open = false;
+  source.clear();
+  statement.clear();
+  filter.clear();
+  settings = SharedSettings();
+  likeCase = drivers::LikeCase::Broad;
+  at = At::Bof;
+  slot = 0;
+  edit.mode = adEditNone;
+  edit.values.clear();
+  edit.savedAt = At::Bof;
+  edit.savedSlot = 0;
+  indexes.clear();
+  schema.reset();
+  schemaRead = false;
+}
+
 bool RecordsetCore::Load(ConnectionCore& conn) {
-  // The rows go into a store of their own and replace the old ones only
-  // when the whole result was read: a failed load changes nothing.
-  RowStore fresh = conn.TakeSpare();
+  // The rows of an open record set go into a store of their own and
+  // replace the old ones only when the whole result was read: a failed
+  // load changes nothing. A closed one has no rows to keep; one that was
+  // recycled reads into the columns it kept.
+  RowStore spare;
+  const bool inPlace = !open && !rows.columns.empty();
+  if (!inPlace) spare = conn.TakeSpare();
+  RowStore& fresh = inPlace ? rows : spare;
   StoreSink sink(fresh);
   bool hasRows = false;
   try {
-    hasRows = conn.Run([&](drivers::Driver& d) { return d.Query(statement, sink); });
+    hasRows = conn.Run([&](drivers::Driver& d) { return d.Query(Statement(), sink); });
   } catch (...) {
-    conn.GiveSpare(std::move(fresh));
+    if (inPlace) rows = RowStore{};
+    conn.GiveSpare(std::move(spare));
     throw;
   }
   if (!hasRows) {
-    conn.GiveSpare(std::move(fresh));
+    if (inPlace) rows = RowStore{};
+    conn.GiveSpare(std::move(spare));
     return false;
   }
   // The arenas grew by doubling; give back what they will not use, where
@@ -89,8 +134,10 @@ bool RecordsetCore::Load(ConnectionCore& conn) {
     if (column.arena.capacity() - column.arena.size() > 4096) column.arena.shrink_to_fit();
   fresh.visible = fresh.alive;
   fresh.order.Build(fresh.visible);
-  std::swap(rows, fresh);
-  conn.GiveSpare(std::move(fresh));
+  if (!inPlace) {
+    std::swap(rows, spare);
+    conn.GiveSpare(std::move(spare));
+  }
   return true;
 }
 

@@ -28,7 +28,7 @@ std::u16string RecordsetCore::BaseTable() const {
     else if (!SameName(table, c.info.baseTable)) return {};
   }
   if (!table.empty()) return table;
-  return TableOfStatement(statement);
+  return TableOfStatement(Statement());
 }
 
 std::shared_ptr<const drivers::TableSchema> RecordsetCore::BaseSchema() {

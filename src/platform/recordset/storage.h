@@ -159,6 +159,10 @@ struct Column {
   // Appends the length prefix of a cell; returns its offset.
   uint64_t AppendLength(uint64_t length) {
     const uint64_t at = arena.size();
+    if (length < 0x80) {
+      arena.push_back(static_cast<char>(length));
+      return at;
+    }
     char prefix[10];
     int n = 0;
     do {
