@@ -1,6 +1,8 @@
 #include "platform/recordset/values.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/codepage/codepage.h"
@@ -24,6 +26,62 @@ bool IsByteMeasured(DataTypeEnum t) { return t == adChar || t == adVarChar; }
 bool IsWideBounded(DataTypeEnum t) { return t == adWChar || t == adVarWChar || t == adBSTR; }
 bool IsBinaryType(DataTypeEnum t) {
   return t == adBinary || t == adVarBinary || t == adLongVarBinary;
+}
+
+namespace {
+// The unit of the well-formed three-byte sequence at p[i] (U+0800 to
+// U+FFFF without the surrogates), 0 when there is none.
+char16_t ThreeByteUnit(const unsigned char* p, size_t i, size_t n) {
+  const unsigned char b = p[i];
+  if (b < 0xE0 || b >= 0xF0 || i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return 0;
+  const char32_t c = ((b & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+  if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return static_cast<char16_t>(c);
+}
+}  // namespace
+
+std::u16string CellText(std::string_view utf8) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  // Eight bytes at a time while they are ASCII.
+  size_t ascii = 0;
+  for (uint64_t word; ascii + 8 <= n; ascii += 8) {
+    std::memcpy(&word, p + ascii, 8);
+    if (word & kHighBits) break;
+  }
+  while (ascii < n && p[ascii] < 0x80) ++ascii;
+  if (ascii == n) return std::u16string(p, p + n);
+  // A byte below 0x80 is never part of a sequence, so the runs of other
+  // bytes convert on their own exactly as within the whole text (FromUtf8
+  // reads an invalid byte as U+FFFD and goes on with the next one).
+  std::u16string out(n, u'\0');  // one unit per byte at most
+  char16_t* o = out.data();
+  for (size_t i = 0; i < ascii; ++i) *o++ = static_cast<char16_t>(p[i]);
+  for (size_t i = ascii; i < n;) {
+    if (p[i] < 0x80) {
+      // A run of ASCII: eight bytes at a time, then the rest of it.
+      for (uint64_t word; i + 8 <= n; i += 8, o += 8) {
+        std::memcpy(&word, p + i, 8);
+        if (word & kHighBits) break;
+        for (size_t k = 0; k < 8; ++k) o[k] = static_cast<char16_t>(p[i + k]);
+      }
+      while (i < n && p[i] < 0x80) *o++ = static_cast<char16_t>(p[i++]);
+    } else if (const char16_t c = ThreeByteUnit(p, i, n)) {
+      // The Basic Multilingual Plane beyond U+07FF, Chinese among it.
+      *o++ = c;
+      i += 3;
+    } else {
+      // Anything else from here to the next ASCII byte, as FromUtf8 reads it.
+      size_t end = i;
+      while (end < n && p[end] >= 0x80) ++end;
+      const std::u16string run = FromUtf8(utf8.substr(i, end - i));
+      o = std::copy(run.begin(), run.end(), o);
+      i = end;
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+  return out;
 }
 
 namespace {
@@ -110,7 +168,7 @@ done:
 }
 
 Variant FromText(DataTypeEnum type, std::string_view utf8, const Settings& settings) {
-  if (IsTextType(type)) return Variant(FromUtf8(utf8));
+  if (IsTextType(type)) return Variant(CellText(utf8));
   if (IsBinaryType(type)) return ByteArray(utf8);
   Variant text(FromUtf8(utf8));
   try {
@@ -186,7 +244,7 @@ Variant RawCell(const Column& column, size_t slot) {
     case Tag::Null: return Variant::Null();
     case Tag::Int: return Variant(column.IntAt(slot));
     case Tag::Real: return Variant(column.RealAt(slot));
-    case Tag::Text: return Variant(FromUtf8(column.BytesAt(slot)));
+    case Tag::Text: return Variant(CellText(column.BytesAt(slot)));
     case Tag::Blob: return ByteArray(column.BytesAt(slot));
     case Tag::Currency: return Variant(CurrencyValue{column.IntAt(slot)});
     case Tag::Date: return Variant(DateValue{column.RealAt(slot)});
@@ -218,7 +276,7 @@ Variant ReadCell(const Column& column, size_t slot, const Settings& settings) {
     case Tag::Real: return FromNumber(type, Variant(column.RealAt(slot)), settings);
     case Tag::Text: return FromText(type, column.BytesAt(slot), settings);
     case Tag::Blob:
-      if (IsTextType(type)) return Variant(FromUtf8(column.BytesAt(slot)));
+      if (IsTextType(type)) return Variant(CellText(column.BytesAt(slot)));
       return ByteArray(column.BytesAt(slot));
     case Tag::Currency: return Variant(CurrencyValue{column.IntAt(slot)});
     case Tag::Date: return Variant(DateValue{column.RealAt(slot)});

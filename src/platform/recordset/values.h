@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/recordset/storage.h"
 #include "sqldb/settings.h"
@@ -16,6 +17,10 @@ bool IsTextType(DataTypeEnum type);        // every character type
 bool IsByteMeasured(DataTypeEnum type);    // char and varchar: sizes in code-page bytes
 bool IsWideBounded(DataTypeEnum type);     // nchar and nvarchar: sizes in characters
 bool IsBinaryType(DataTypeEnum type);
+
+// UTF-8 text of a cell as UTF-16, exactly as FromUtf8 converts it, with
+// runs of ASCII widened eight bytes at a time.
+std::u16string CellText(std::string_view utf8);
 
 // The value of a cell as a Variant of its column's type.
 Variant ReadCell(const Column& column, size_t slot, const Settings& settings);
