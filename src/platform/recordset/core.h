@@ -134,8 +134,9 @@ class RecordsetCore : public std::enable_shared_from_this<RecordsetCore> {
   bool schemaRead = false;
 
   // Back to the state of a new record set, for a record set nothing refers
-  // to any more (RecordsetPool): no rows, its columns, texts and lists
-  // keeping their memory for the next Open (Load reads into them).
+  // to any more (RecordsetPool): closed, its columns, texts and lists
+  // keeping their memory for the next Open (Load reads into them; until
+  // then nothing reads the rows of a closed record set).
   void Recycle();
 
   // Opening and loading.

@@ -12,9 +12,8 @@ namespace sqldb::detail {
 
 namespace {
 
-// A recycled record set keeps the memory of rows this small (a current row).
+// A recycled record set keeps the memory of rows this few (a current row).
 constexpr size_t kRecycledRows = 64;
-constexpr size_t kRecycledBytes = 1 << 20;
 
 [[noreturn]] void NoCurrentRecord() {
   Fail(err::NoCurrentRecord,
@@ -72,17 +71,10 @@ RecordsetCore::~RecordsetCore() {
 }
 
 void RecordsetCore::Recycle() {
-  // The rows' columns and memory stay for the next result (Load), unless
-  // they hold more than a current row needs.
-  // (Rows of at most kRecycledRows rows keep their tags and words small:
-  // only the texts can have grown.)
-  size_t bytes = 0;
-  for (const Column& column : rows.columns) bytes += column.arena.capacity();
-  if (rows.Slots() > kRecycledRows || bytes > kRecycledBytes) {
-    rows = RowStore{};
-  } else {
-    rows.ResetRows();
-  }
+  // The rows' columns and memory stay for the next result, which Load
+  // reads into them (emptying them first, and giving back what a large
+  // text left unused), unless they are many rows.
+  if (rows.Slots() > kRecycledRows) rows = RowStore{};
   location = adUseServer;
   cursorType = adOpenForwardOnly;
   lockType = adLockReadOnly;
