@@ -405,6 +405,41 @@ TEST_F(OdbcPostgres, PreparedShapesGiveTheSameAnswers) {
   same(u"Select * From T Where N='10'");
 }
 
+// One kept statement runs key after key: texts that grow past the room of
+// their buffer, shrink again, hold quotes or supplementary characters, or
+// cross the length where a text is sent as a long one, each find their row.
+TEST_F(OdbcPostgres, AKeptStatementTakesTextsOfEveryLength) {
+  db_->Exec("CREATE TABLE T (ID text primary key, N int)");
+  const std::u16string keys[] = {u"a",
+                                 std::u16string(70, u'b'),
+                                 u"",
+                                 u"it's",
+                                 std::u16string(5000, u'長'),
+                                 u"c",
+                                 std::u16string(4000, u'd'),
+                                 std::u16string(4001, u'e'),
+                                 u"龍\U00020000'",
+                                 std::u16string(300, u'f')};
+  for (size_t i = 0; i < std::size(keys); ++i)
+    driver_->Execute(u"INSERT INTO T VALUES (?, ?)", {Variant(keys[i]), Variant(static_cast<int32_t>(i))});
+  const auto statement = [](std::u16string_view key) {
+    std::u16string quoted;
+    for (char16_t c : key) quoted += c == u'\'' ? u"''" : std::u16string(1, c);
+    return u"Select N, ID From T Where ID='" + quoted + u"'";
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < std::size(keys); ++i) {
+      SCOPED_TRACE(std::to_string(round) + " key " + std::to_string(i));
+      Collect r = Query(statement(keys[i]));
+      ASSERT_EQ(r.rows.size(), 1u);
+      EXPECT_EQ(r.rows[0][0], Variant(static_cast<int64_t>(i)));
+      EXPECT_EQ(r.rows[0][1], Variant(keys[i]));
+    }
+    // A key that is not there, between two that are.
+    EXPECT_TRUE(Query(statement(u"none")).rows.empty());
+  }
+}
+
 // A session where a backslash escapes a quote reads quoted texts unlike the
 // tokenizer: there every text runs as written, and a statement gives what it
 // gives as written.

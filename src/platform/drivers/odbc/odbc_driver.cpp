@@ -15,6 +15,7 @@
 
 #include "platform/drivers/dialect.h"
 #include "platform/drivers/odbc/odbc_dialect.h"
+#include "platform/drivers/odbc/shape_memo.h"
 
 namespace sqldb::drivers::odbc {
 namespace {
@@ -102,18 +103,19 @@ struct BoundColumn {
   std::vector<SQLLEN> indicators;
 };
 
-std::u16string TimestampText(const SQL_TIMESTAMP_STRUCT& ts, bool dateOnly) {
-  char text[48];
-  if (dateOnly || (ts.hour == 0 && ts.minute == 0 && ts.second == 0 && ts.fraction == 0)) {
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", ts.year, ts.month, ts.day);
-  } else if (ts.fraction == 0) {
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month, ts.day,
-                  ts.hour, ts.minute, ts.second);
-  } else {
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u.%06u", ts.year, ts.month,
-                  ts.day, ts.hour, ts.minute, ts.second, static_cast<unsigned>(ts.fraction / 1000));
-  }
-  return std::u16string(text, text + std::strlen(text));
+// Emits a date and time as the text the record set reads dates from.
+void EmitTimestamp(RowSink& sink, size_t column, const SQL_TIMESTAMP_STRUCT& ts, bool dateOnly) {
+  TimestampParts parts;
+  parts.year = ts.year;
+  parts.month = ts.month;
+  parts.day = ts.day;
+  parts.hour = ts.hour;
+  parts.minute = ts.minute;
+  parts.second = ts.second;
+  parts.fraction = ts.fraction;
+  char16_t text[kTimestampTextMax];
+  const size_t n = TimestampText(parts, dateOnly, text);
+  sink.Text16(column, std::u16string_view(text, n));
 }
 
 SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
@@ -142,6 +144,15 @@ SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
   ts.second = static_cast<SQLUSMALLINT>(rest / 1000);
   ts.fraction = static_cast<SQLUINTEGER>((rest % 1000) * 1000000);
   return ts;
+}
+
+// Whether a statement holds "top" in any letter case: only then can it have
+// a Top to rewrite.
+bool MayHaveTop(std::u16string_view statement) {
+  for (size_t i = 0; i + 2 < statement.size(); ++i)
+    if ((statement[i] | 0x20) == u't' && (statement[i + 1] | 0x20) == u'o' && (statement[i + 2] | 0x20) == u'p')
+      return true;
+  return false;
 }
 
 bool IsPlainIdentifier(std::u16string_view name) {
@@ -237,18 +248,26 @@ class OdbcDriver final : public Driver {
   }
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
-    std::u16string text = RewritesTop(dialect_) ? RewriteTopToLimit(statement) : std::u16string(statement);
+    // Only a statement with "top" somewhere can have its Top rewritten.
+    std::u16string rewritten;
+    std::u16string_view text = statement;
+    if (RewritesTop(dialect_) && MayHaveTop(statement)) {
+      rewritten = RewriteTopToLimit(statement);
+      text = rewritten;
+    }
     if (shapeTexts_) {
       if (const std::optional<bool> shaped = QueryShaped(text, sink)) return *shaped;
     }
     Handle stmt = NewStatement();
-    SQLRETURN r = SQLExecDirectW(stmt.get(), W(text.data()), static_cast<SQLINTEGER>(text.size()));
+    // SQLExecDirectW only reads the text.
+    SQLRETURN r = SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.data())),
+                                 static_cast<SQLINTEGER>(text.size()));
     if (r != SQL_NO_DATA) Check(r, stmt, u"run the query");
     SQLSMALLINT count = 0;
     Check(SQLNumResultCols(stmt.get(), &count), stmt, u"read the result columns");
     // A statement without rows may have altered a table that a kept
     // statement reads: they are prepared again when next used.
-    if (count <= 0) prepared_.clear();
+    if (count <= 0) DropPrepared();
     // A batch ("SET NOCOUNT ON; SELECT ...") may give its rows after counts.
     while (count <= 0) {
       r = SQLMoreResults(stmt.get());
@@ -307,7 +326,7 @@ class OdbcDriver final : public Driver {
 
   void BeginTransaction() override {
     EnsureUsable();
-    prepared_.clear();  // kept statements do not outlive a transaction's end
+    DropPrepared();  // kept statements do not outlive a transaction's end
     if (inTransaction_)
       throw ProviderFailure(err::IllegalOperation, std::u16string(kSource),
                             u"A transaction is already open on this connection.", {});
@@ -391,7 +410,7 @@ class OdbcDriver final : public Driver {
   };
 
   void Disconnect() {
-    prepared_.clear();  // statement handles go before their connection
+    DropPrepared();  // statement handles go before their connection
     if (connected_) {
       if (inTransaction_ && !broken_) SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
       SQLDisconnect(dbc_.get());
@@ -473,7 +492,7 @@ class OdbcDriver final : public Driver {
     if (!inTransaction_)
       throw ProviderFailure(err::IllegalOperation, std::u16string(kSource),
                             u"No transaction is open on this connection.", {});
-    prepared_.clear();
+    DropPrepared();
     const SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), completion);
     inTransaction_ = false;
     if (!SQL_SUCCEEDED(r) && completion == SQL_COMMIT) {
@@ -808,16 +827,36 @@ class OdbcDriver final : public Driver {
     ResultPlan plan;  // described at the first run
     std::vector<std::u16string> params;
     std::vector<SQLLEN> lengths;
+    // Where and how each parameter was last bound: a text that still fits
+    // its buffer is only copied in, not bound again.
+    std::vector<const char16_t*> boundAt;
+    std::vector<SQLULEN> boundSize;
     uint64_t lastUse = 0;
   };
 
-  // Runs a query whose Where texts can be parameters through the statement
-  // kept for its shape. nullopt when it has no such shape or cannot be
-  // prepared: the caller then runs it as written (so that an error names
-  // the text as the host wrote it).
-  std::optional<bool> QueryShaped(const std::u16string& text, RowSink& sink) {
-    if (!dialect::ShapeQuery(ToUtf8(text), shaped_, /*textOnly=*/true)) return std::nullopt;
-    EnsureUsable();
+  // Forgets every kept statement (and the memo that points into them).
+  void DropPrepared() {
+    memo_.Forget();
+    memoEntry_ = nullptr;
+    prepared_.clear();
+  }
+  void ErasePrepared(Prepared* entry) {
+    memo_.Forget();
+    memoEntry_ = nullptr;
+    for (auto i = prepared_.begin(); i != prepared_.end(); ++i)
+      if (i->second.get() == entry) {
+        prepared_.erase(i);
+        return;
+      }
+  }
+
+  // The kept statement for text's shape, with its texts in literals_;
+  // nullptr when text has no such shape or it cannot be prepared.
+  Prepared* PreparedFor(std::u16string_view text) {
+    // The current row of the next key: the last statement with other texts.
+    if (memoEntry_ && memo_.Match(text, literals_)) return memoEntry_;
+    const std::string utf8 = ToUtf8(text);
+    if (!dialect::ShapeQuery(utf8, shaped_, /*textOnly=*/true)) return nullptr;
     std::u16string key = FromUtf8(shaped_.text);
     auto it = prepared_.find(key);
     if (it == prepared_.end()) {
@@ -826,36 +865,62 @@ class OdbcDriver final : public Driver {
       // runs as written every time rather than being prepared once per key.
       if (seen_.insert(key).second) {
         if (seen_.size() > 64) seen_ = {key};
-        return std::nullopt;
+        return nullptr;
       }
       seen_.erase(key);
       auto entry = std::make_unique<Prepared>();
       entry->stmt = NewStatement();
       if (!SQL_SUCCEEDED(SQLPrepareW(entry->stmt.get(), W(key.data()), static_cast<SQLINTEGER>(key.size()))))
-        return std::nullopt;
+        return nullptr;
       if (prepared_.size() >= static_cast<size_t>(std::max(options_.preparedStatements, 1))) {
         auto oldest = prepared_.begin();
         for (auto i = prepared_.begin(); i != prepared_.end(); ++i)
           if (i->second->lastUse < oldest->second->lastUse) oldest = i;
-        prepared_.erase(oldest);
+        ErasePrepared(oldest->second.get());
       }
       it = prepared_.emplace(std::move(key), std::move(entry)).first;
     }
-    Prepared& p = *it->second;
+    literals_.resize(shaped_.literals.size());
+    for (size_t i = 0; i < literals_.size(); ++i) literals_[i] = FromUtf8(shaped_.literals[i].text);
+    memo_.Remember(utf8, shaped_);
+    memoEntry_ = it->second.get();
+    return memoEntry_;
+  }
+
+  // Runs a query whose Where texts can be parameters through the statement
+  // kept for its shape. nullopt when it has no such shape or cannot be
+  // prepared: the caller then runs it as written (so that an error names
+  // the text as the host wrote it).
+  std::optional<bool> QueryShaped(std::u16string_view text, RowSink& sink) {
+    EnsureUsable();
+    Prepared* entry = PreparedFor(text);
+    if (!entry) return std::nullopt;
+    Prepared& p = *entry;
     p.lastUse = ++clock_;
-    const size_t n = shaped_.literals.size();
+    const size_t n = literals_.size();
     p.params.resize(n);
     p.lengths.resize(n);
+    p.boundAt.resize(n, nullptr);
+    p.boundSize.resize(n, 0);
     for (size_t i = 0; i < n; ++i) {
-      p.params[i] = FromUtf8(shaped_.literals[i].text);
-      p.lengths[i] = static_cast<SQLLEN>(p.params[i].size() * sizeof(char16_t));
-      const auto column = std::max<SQLULEN>(p.params[i].size(), 1);
+      std::u16string& value = p.params[i];
+      if (value.capacity() < 64) value.reserve(64);
+      value.assign(literals_[i]);
+      p.lengths[i] = static_cast<SQLLEN>(value.size() * sizeof(char16_t));
+      // Bound for the room of its buffer: a later text that fits needs no
+      // new binding, only its length.
+      const SQLULEN room = value.size() > kMaxBoundText ? value.capacity() : std::min<SQLULEN>(value.capacity(), kMaxBoundText);
+      if (p.boundAt[i] == value.data() && p.boundSize[i] == room) continue;
+      p.boundAt[i] = nullptr;
       if (!SQL_SUCCEEDED(SQLBindParameter(p.stmt.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                          column > kMaxBoundText ? SQL_WLONGVARCHAR : SQL_WVARCHAR, column, 0,
-                                          p.params[i].data(), p.lengths[i], &p.lengths[i]))) {
-        prepared_.erase(it);
+                                          room > kMaxBoundText ? SQL_WLONGVARCHAR : SQL_WVARCHAR, room, 0,
+                                          value.data(), static_cast<SQLLEN>(value.capacity() * sizeof(char16_t)),
+                                          &p.lengths[i]))) {
+        ErasePrepared(entry);
         return std::nullopt;
       }
+      p.boundAt[i] = value.data();
+      p.boundSize[i] = room;
     }
     const SQLRETURN r = SQLExecute(p.stmt.get());
     if (!SQL_SUCCEEDED(r)) {
@@ -865,7 +930,7 @@ class OdbcDriver final : public Driver {
       // refusal of these values: the query runs as written. Any other
       // failure is the database's own refusal.
       Handle failed = std::move(p.stmt);
-      prepared_.erase(it);
+      ErasePrepared(entry);
       const auto records = Diagnostics(SQL_HANDLE_STMT, failed.get(), secret_);
       if (!records.empty() && records.front().sqlState == u"0A000" && !inTransaction_) return std::nullopt;
       FailOn(failed, u"run the query");
@@ -884,7 +949,7 @@ class OdbcDriver final : public Driver {
       sink.SharedColumns(p.plan.infos);
       FetchRows(p.stmt, p.plan, sink);
     } catch (...) {
-      prepared_.erase(it);
+      ErasePrepared(entry);
       throw;
     }
     SQLFreeStmt(p.stmt.get(), SQL_CLOSE);
@@ -968,8 +1033,7 @@ class OdbcDriver final : public Driver {
       case Binding::Timestamp: {
         SQL_TIMESTAMP_STRUCT ts;
         std::memcpy(&ts, cell, sizeof ts);
-        const std::u16string text = TimestampText(ts, column.sqlType == SQL_TYPE_DATE);
-        return sink.Text16(i, text);
+        return EmitTimestamp(sink, i, ts, column.sqlType == SQL_TYPE_DATE);
       }
       case Binding::Boolean: {
         const auto* text = reinterpret_cast<const char16_t*>(cell);
@@ -1020,7 +1084,7 @@ class OdbcDriver final : public Driver {
         SQLLEN indicator = 0;
         Check(SQLGetData(stmt.get(), n, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator), stmt, u"read a value");
         if (indicator == SQL_NULL_DATA) return sink.Null(i);
-        return sink.Text16(i, TimestampText(ts, column.sqlType == SQL_TYPE_DATE));
+        return EmitTimestamp(sink, i, ts, column.sqlType == SQL_TYPE_DATE);
       }
       case Binding::Boolean: {
         const auto value = StringData(stmt, n);
@@ -1129,6 +1193,9 @@ class OdbcDriver final : public Driver {
   bool shapeTexts_ = false;      // QueryShaped is used
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;
+  TextShapeMemo memo_;             // the cut of the last statement run through memoEntry_
+  Prepared* memoEntry_ = nullptr;
+  std::vector<std::u16string> literals_;  // the texts of the statement being run
   std::set<std::u16string> seen_;  // shapes run once, as written
   uint64_t clock_ = 0;
 };
