@@ -98,6 +98,7 @@ struct BoundColumn {
   MappedType mapped;
   Binding binding = Binding::Text;
   SQLSMALLINT sqlType = 0;
+  bool utf8 = false;               // read as the server's UTF-8 bytes (SQL_C_BINARY)
   SQLLEN elementBytes = 0;         // bytes per row in buffer
   std::vector<unsigned char> buffer;
   std::vector<SQLLEN> indicators;
@@ -225,17 +226,7 @@ class OdbcDriver final : public Driver {
     SQLUINTEGER getData = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
       getDataExtensions_ = getData;
-    // Texts become parameters only where the server reads a quoted text as
-    // the tokenizer does: with standard_conforming_strings on (a backslash
-    // is an ordinary character), PostgreSQL's default.
-    if (options_.shapeCache && dialect_ == Dialect::PostgreSQL) {
-      try {
-        const Variant conforming = ScalarQuery(u"SHOW standard_conforming_strings");
-        shapeTexts_ = conforming.IsText() && conforming.Text() == u"on";
-      } catch (const Failure&) {
-        // Each text then runs as written.
-      }
-    }
+    if (dialect_ == Dialect::PostgreSQL && (options_.shapeCache || options_.rawUtf8Texts)) ProbePostgres();
   }
 
   ~OdbcDriver() override { Disconnect(); }
@@ -408,6 +399,39 @@ class OdbcDriver final : public Driver {
     std::deque<SQL_TIMESTAMP_STRUCT> timestamps;
     std::deque<SQLLEN> indicators;
   };
+
+  // What the session and psqlODBC do with texts, in one query:
+  // - texts become parameters only where the server reads a quoted text as
+  //   the tokenizer does: with standard_conforming_strings on (a backslash is
+  //   an ordinary character), PostgreSQL's default;
+  // - varchar and text columns are read as bytes only where the driver hands
+  //   them over as the server's UTF-8, unchanged (no line-end conversion, a
+  //   UTF-8 client encoding).
+  // A failure leaves both off: texts run as written and are read as UTF-16.
+  void ProbePostgres() {
+    try {
+      Handle stmt = NewStatement();
+      std::u16string probe =
+          u"SELECT current_setting('standard_conforming_strings'), (chr(10) || chr(20013) || chr(131072))::varchar, "
+          u"(chr(10) || chr(20013) || chr(131072))::text";
+      if (!SQL_SUCCEEDED(SQLExecDirectW(stmt.get(), W(probe.data()), static_cast<SQLINTEGER>(probe.size()))) ||
+          !SQL_SUCCEEDED(SQLFetch(stmt.get())))
+        return;
+      char16_t setting[8] = {};
+      SQLLEN length = 0;
+      if (SQL_SUCCEEDED(SQLGetData(stmt.get(), 1, SQL_C_WCHAR, setting, sizeof setting, &length)) && length == 4 &&
+          std::u16string_view(setting, 2) == u"on")
+        shapeTexts_ = options_.shapeCache;
+      constexpr std::string_view kBytes = "\n\xE4\xB8\xAD\xF0\xA0\x80\x80";
+      bool raw = options_.rawUtf8Texts;
+      for (SQLUSMALLINT column = 2; raw && column <= 3; ++column) {
+        const auto bytes = Utf8Data(stmt, column);
+        raw = bytes && *bytes == kBytes;
+      }
+      rawUtf8Texts_ = raw;
+    } catch (const Failure&) {
+    }
+  }
 
   void Disconnect() {
     DropPrepared();  // statement handles go before their connection
@@ -774,6 +798,15 @@ class OdbcDriver final : public Driver {
           column.binding = mapped.longData ? Binding::Long : Binding::Text;
           break;
       }
+      // psqlODBC hands the bytes of these two over unchanged (other types
+      // as bytes are refused or given in binary form, as a uuid is). Read
+      // in pieces, such a text would lose its last byte: it is bound like a
+      // short one, and a longer value is read again whole (EmitBound).
+      column.utf8 = rawUtf8Texts_ && (column.binding == Binding::Text || column.binding == Binding::Long) &&
+                    (sqlType == SQL_VARCHAR || sqlType == SQL_LONGVARCHAR || sqlType == SQL_WVARCHAR ||
+                     sqlType == SQL_WLONGVARCHAR) &&
+                    (info.declaredType == u"varchar" || info.declaredType == u"text");
+      if (column.utf8) column.binding = Binding::Text;
       if ((column.binding == Binding::Long || column.binding == Binding::LongBinary) && plan.firstLong == count)
         plan.firstLong = i;
     }
@@ -795,10 +828,11 @@ class OdbcDriver final : public Driver {
       // A driver that already holds the whole result (psqlODBC) says how many
       // rows it has: a block no larger spares allocating and clearing buffers
       // for hundreds of rows when a statement returns one. A count that is
-      // short only means more fetches.
+      // short only means more fetches. Where a short block ends the result
+      // (PartialBlockEnds), one row more lets the first fetch tell it.
       SQLLEN known = 0;
       if (SQL_SUCCEEDED(SQLRowCount(stmt.get(), &known)) && known > 0)
-        rows = std::min(rows, static_cast<SQLULEN>(known));
+        rows = std::min(rows, static_cast<SQLULEN>(known) + (PartialBlockEnds() ? 1 : 0));
       if (!SQL_SUCCEEDED(SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0)))
         rows = 1;
       SQLULEN actual = rows;
@@ -974,8 +1008,16 @@ class OdbcDriver final : public Driver {
         }
         sink.EndRow();
       }
+      if (plan.fetched < plan.rows && PartialBlockEnds()) break;
     }
   }
+
+  // Whether a block fetch that returns fewer rows than the block holds has
+  // reached the end of the result, as ODBC says it has, so that no fetch
+  // needs to come back empty to tell. Relied on for psqlODBC only, which
+  // fills every block but the last also when it reads the result from a
+  // cursor in parts (UseDeclareFetch).
+  bool PartialBlockEnds() const { return dialect_ == Dialect::PostgreSQL; }
 
   void StreamRows(const Handle& stmt, size_t count, RowSink& sink) {
     ResultPlan plan = Describe(stmt, count);
@@ -1000,6 +1042,8 @@ class OdbcDriver final : public Driver {
         else if (column.mapped.type == adDBTime)
           chars = 24;
         chars = std::clamp<int64_t>(chars, 1, kMaxBoundText);
+        // A character takes at most four bytes of UTF-8, or two UTF-16 units.
+        if (column.utf8) return static_cast<SQLLEN>(4 * chars);
         return static_cast<SQLLEN>((2 * chars + 1) * sizeof(char16_t));
       }
       default: return 0;
@@ -1011,7 +1055,7 @@ class OdbcDriver final : public Driver {
       case Binding::Integer: return SQL_C_SBIGINT;
       case Binding::Real: return SQL_C_DOUBLE;
       case Binding::Timestamp: return SQL_C_TYPE_TIMESTAMP;
-      default: return SQL_C_WCHAR;
+      default: return column.utf8 ? SQL_C_BINARY : SQL_C_WCHAR;
     }
   }
 
@@ -1042,7 +1086,7 @@ class OdbcDriver final : public Driver {
       }
       default: break;
     }
-    const SQLLEN capacity = column.elementBytes - static_cast<SQLLEN>(sizeof(char16_t));
+    const SQLLEN capacity = column.elementBytes - (column.utf8 ? 0 : static_cast<SQLLEN>(sizeof(char16_t)));
     if (indicator == SQL_NO_TOTAL || indicator > capacity) {
       // Longer than the driver said: position on the row and read it whole.
       const bool canReread = (getDataExtensions_ & SQL_GD_BOUND) &&
@@ -1053,12 +1097,46 @@ class OdbcDriver final : public Driver {
       if (rows > 1)
         Check(SQLSetPos(stmt.get(), static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE), stmt,
               u"position on a row");
+      if (column.utf8) return EmitUtf8(stmt, i, sink);
       const auto value = StringData(stmt, static_cast<SQLUSMALLINT>(i + 1));
       if (!value) return sink.Null(i);
       return sink.Text16(i, *value);
     }
+    if (column.utf8)
+      return sink.Text(i, std::string_view(reinterpret_cast<const char*>(cell), static_cast<size_t>(indicator)));
     const auto* text = reinterpret_cast<const char16_t*>(cell);
     sink.Text16(i, std::u16string_view(text, static_cast<size_t>(indicator) / sizeof(char16_t)));
+  }
+
+  // Column i of the current row read whole as UTF-8 bytes and emitted.
+  void EmitUtf8(const Handle& stmt, size_t i, RowSink& sink) {
+    const auto value = Utf8Data(stmt, static_cast<SQLUSMALLINT>(i + 1));
+    return value ? sink.Text(i, *value) : sink.Null(i);
+  }
+
+  // A text column read whole as the bytes the driver holds (into bytes_),
+  // nullopt for Null. In one piece: its length first, then all of it, as
+  // psqlODBC loses the last byte of a text read as bytes in several pieces.
+  std::optional<std::string_view> Utf8Data(const Handle& stmt, SQLUSMALLINT column) {
+    char none = 0;
+    SQLLEN length = 0;
+    SQLRETURN r = SQLGetData(stmt.get(), column, SQL_C_BINARY, &none, 0, &length);
+    if (r == SQL_NO_DATA) return std::string_view();
+    Check(r, stmt, u"read a value");
+    if (length == SQL_NULL_DATA) return std::nullopt;
+    if (length == 0) return std::string_view();
+    if (length < 0)
+      throw ProviderFailure(err::ProviderFailed, std::u16string(kSource),
+                            u"The database did not tell the length of a text value.", {});
+    const auto size = static_cast<size_t>(length);
+    if (bytes_.size() < size) bytes_.resize(size);
+    SQLLEN got = 0;
+    r = SQLGetData(stmt.get(), column, SQL_C_BINARY, bytes_.data(), length, &got);
+    Check(r, stmt, u"read a value");
+    if (r != SQL_SUCCESS || got != length)
+      throw ProviderFailure(err::ProviderFailed, std::u16string(kSource),
+                            u"A text value changed its length while it was read.", {});
+    return std::string_view(bytes_.data(), size);
   }
 
   void EmitLong(const Handle& stmt, BoundColumn& column, size_t i, RowSink& sink) {
@@ -1093,6 +1171,7 @@ class OdbcDriver final : public Driver {
         return sink.Integer(i, c == u'1' || c == u't' || c == u'T' || c == u'y' || c == u'Y' ? 1 : 0);
       }
       default: {
+        if (column.utf8) return EmitUtf8(stmt, i, sink);
         const auto value = StringData(stmt, n);
         return value ? sink.Text16(i, *value) : sink.Null(i);
       }
@@ -1191,6 +1270,8 @@ class OdbcDriver final : public Driver {
   SQLUSMALLINT identifierCase_ = 0;
   SQLUINTEGER getDataExtensions_ = 0;
   bool shapeTexts_ = false;      // QueryShaped is used
+  bool rawUtf8Texts_ = false;    // varchar and text columns are read as UTF-8 bytes
+  std::string bytes_;            // a long UTF-8 value being read
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;
   TextShapeMemo memo_;             // the cut of the last statement run through memoEntry_

@@ -36,6 +36,10 @@ struct OdbcOptions {
   // parameters of unknown type, as PostgreSQL reads a quoted literal.
   // Other servers run each text as given.
   bool shapeCache = true;
+  // On PostgreSQL, varchar and text columns are read as the server's UTF-8
+  // bytes (which the record set keeps) instead of as UTF-16, where psqlODBC
+  // hands them over unchanged; checked at connect.
+  bool rawUtf8Texts = true;
   // Statements kept prepared, at most.
   int preparedStatements = 16;
 };
