@@ -400,33 +400,37 @@ class OdbcDriver final : public Driver {
     std::deque<SQLLEN> indicators;
   };
 
-  // What the session and psqlODBC do with texts, in one query:
+  // What the session and psqlODBC do with texts, in one query of ASCII
+  // alone (so that it runs whatever the server's encoding):
   // - texts become parameters only where the server reads a quoted text as
   //   the tokenizer does: with standard_conforming_strings on (a backslash is
   //   an ordinary character), PostgreSQL's default;
-  // - varchar and text columns are read as bytes only where the driver hands
-  //   them over as the server's UTF-8, unchanged (no line-end conversion, a
-  //   UTF-8 client encoding).
+  // - varchar and text columns are read as bytes only where those are the
+  //   session's UTF-8 (the client encoding psqlODBC's Unicode driver sets)
+  //   and the driver hands them over unchanged (it writes line ends as CR LF
+  //   when LFConversion is on).
   // A failure leaves both off: texts run as written and are read as UTF-16.
   void ProbePostgres() {
     try {
       Handle stmt = NewStatement();
       std::u16string probe =
-          u"SELECT current_setting('standard_conforming_strings'), (chr(10) || chr(20013) || chr(131072))::varchar, "
-          u"(chr(10) || chr(20013) || chr(131072))::text";
+          u"SELECT current_setting('standard_conforming_strings'), current_setting('client_encoding'), "
+          u"(chr(10) || 'x')::varchar, (chr(10) || 'x')::text";
       if (!SQL_SUCCEEDED(SQLExecDirectW(stmt.get(), W(probe.data()), static_cast<SQLINTEGER>(probe.size()))) ||
           !SQL_SUCCEEDED(SQLFetch(stmt.get())))
         return;
-      char16_t setting[8] = {};
-      SQLLEN length = 0;
-      if (SQL_SUCCEEDED(SQLGetData(stmt.get(), 1, SQL_C_WCHAR, setting, sizeof setting, &length)) && length == 4 &&
-          std::u16string_view(setting, 2) == u"on")
-        shapeTexts_ = options_.shapeCache;
-      constexpr std::string_view kBytes = "\n\xE4\xB8\xAD\xF0\xA0\x80\x80";
-      bool raw = options_.rawUtf8Texts;
-      for (SQLUSMALLINT column = 2; raw && column <= 3; ++column) {
+      const auto setting = [&](SQLUSMALLINT column) {
+        char16_t text[16] = {};
+        SQLLEN length = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(stmt.get(), column, SQL_C_WCHAR, text, sizeof text, &length)) || length < 0)
+          return std::u16string();
+        return std::u16string(text, std::min<size_t>(static_cast<size_t>(length) / sizeof(char16_t), 15));
+      };
+      shapeTexts_ = options_.shapeCache && setting(1) == u"on";
+      bool raw = options_.rawUtf8Texts && setting(2) == u"UTF8";
+      for (SQLUSMALLINT column = 3; raw && column <= 4; ++column) {
         const auto bytes = Utf8Data(stmt, column);
-        raw = bytes && *bytes == kBytes;
+        raw = bytes && *bytes == "\nx";
       }
       rawUtf8Texts_ = raw;
     } catch (const Failure&) {
