@@ -1115,7 +1115,9 @@ class OdbcDriver final : public Driver {
   // Column i of the current row read whole as UTF-8 bytes and emitted.
   void EmitUtf8(const Handle& stmt, size_t i, RowSink& sink) {
     const auto value = Utf8Data(stmt, static_cast<SQLUSMALLINT>(i + 1));
-    return value ? sink.Text(i, *value) : sink.Null(i);
+    if (!value) return sink.Null(i);
+    sink.Text(i, *value);
+    if (bytes_.size() > (size_t{1} << 20)) std::string().swap(bytes_);  // a very long value is not kept
   }
 
   // A text column read whole as the bytes the driver holds (into bytes_),
