@@ -8,9 +8,10 @@
 //     the other and paired in one loop;
 //   - the limit of a form's move: the prepared statement of the same fetch
 //     (key bound, executed, fetched, every column read as text) run
-//     alternately with Recordset::Open, and with clsSQLDB Move(-1) + fetch
-//     + Show, on bench_t and on the wide table bench_w (10,000 rows of a
-//     dozen columns, long texts, Nulls, a key of two text columns).
+//     alternately with Recordset::Open, with clsSQLDB Move(-1) + fetch (no
+//     Show) and with Move(-1) + fetch + Show, on bench_t and (with Show) on
+//     the wide table bench_w (10,000 rows of a dozen columns, long texts,
+//     Nulls, a key of two text columns).
 // The server's ODBC connection string comes from SQLDB_BENCH_PG_ODBC; without
 // it every benchmark here is skipped with a note. The table bench_t is made
 // on the first run and reused while it holds its million rows. Each of our
@@ -695,10 +696,11 @@ void BM_OdbcRow_PairedPrepared(benchmark::State& state) {
 }
 
 // A form on a PostgreSQL table walked with Move(-1) + fetch + Show, every
-// column in a text box, beside the prepared fetch of the same rows.
+// column in a text box, beside the prepared fetch of the same rows. Without
+// show, the walk leaves the boxes alone: the fetch alone against the limit.
 void FormWalk(benchmark::State& state, const std::u16string& cs, const std::u16string& table,
               const std::vector<std::u16string>& keyFields, const std::vector<std::u16string>& columns,
-              const std::vector<std::vector<std::u16string>>& keys, double target) {
+              const std::vector<std::vector<std::u16string>>& keys, double target, bool show = true) {
   PlainOdbc db(cs);
   std::u16string sql = u"Select * From " + table + u" Where ";
   for (size_t i = 0; i < keyFields.size(); ++i) sql += (i ? u" And " : u"") + keyFields[i] + u"=?";
@@ -725,7 +727,7 @@ void FormWalk(benchmark::State& state, const std::u16string& cs, const std::u16s
       state, target,
       [&](size_t) {
         if (!form.Move(-1)) form.Move(0);
-        form.Show();
+        if (show) form.Show();
       },
       [&](size_t) {
         at = at + 1 == keys.size() ? 0 : at + 1;
@@ -736,19 +738,39 @@ void FormWalk(benchmark::State& state, const std::u16string& cs, const std::u16s
   if (form.GetRSPosition() != static_cast<int32_t>(at + 1)) state.SkipWithError("the walks parted");
 }
 
+// bench_t's keys in order.
+const std::vector<std::vector<std::u16string>>& BenchKeys() {
+  static const std::vector<std::vector<std::u16string>> keys = [] {
+    std::vector<std::vector<std::u16string>> k;
+    for (int64_t i = 0; i < kRows; ++i) k.push_back({KeyOf(i)});
+    return k;
+  }();
+  return keys;
+}
+
+const std::vector<std::u16string> kBenchColumns = {u"id",     u"c_int",  u"c_bigint", u"c_real",
+                                                   u"c_money", u"c_amount", u"c_flag", u"c_date",
+                                                   u"c_stamp", u"c_name", u"c_code"};
+
+// Move(-1) + fetch alone, the boxes bound but not shown: what the driver and
+// the record set add to the prepared fetch (which still reads every column).
+void BM_OdbcForm_PairedMove(benchmark::State& state) {
+  auto cs = Prepare(state);
+  if (!cs) return;
+  try {
+    FormWalk(state, *cs, u"bench_t", {u"id"}, kBenchColumns, BenchKeys(), 1.0, /*show=*/false);
+  } catch (const sqldb::Failure& e) {
+    state.SkipWithError(sqldb::ToUtf8(e.Description()).c_str());
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
 void BM_OdbcForm_PairedMoveShow(benchmark::State& state) {
   auto cs = Prepare(state);
   if (!cs) return;
   try {
-    static const std::vector<std::vector<std::u16string>> keys = [] {
-      std::vector<std::vector<std::u16string>> k;
-      for (int64_t i = 0; i < kRows; ++i) k.push_back({KeyOf(i)});
-      return k;
-    }();
-    FormWalk(state, *cs, u"bench_t", {u"id"},
-             {u"id", u"c_int", u"c_bigint", u"c_real", u"c_money", u"c_amount", u"c_flag", u"c_date", u"c_stamp",
-              u"c_name", u"c_code"},
-             keys, 1.1);
+    FormWalk(state, *cs, u"bench_t", {u"id"}, kBenchColumns, BenchKeys(), 1.1);
   } catch (const sqldb::Failure& e) {
     state.SkipWithError(sqldb::ToUtf8(e.Description()).c_str());
   } catch (const std::exception& e) {
@@ -794,6 +816,7 @@ BENCHMARK(BM_OdbcRow_Plain)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OdbcRow_Recordset)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OdbcRow_Paired)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(BM_OdbcRow_PairedPrepared)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_OdbcForm_PairedMove)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OdbcForm_PairedMoveShow)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OdbcForm_PairedWideWalk)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -6,8 +6,12 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/drivers/odbc/odbc_dialect.h"
 #include "platform/drivers/odbc/odbc_driver.h"
+#include "platform/drivers/odbc/shape_memo.h"
 #include "platform/drivers/odbc/sqlserver_mapping.h"
 
 namespace sqldb::drivers::odbc {
@@ -201,6 +205,84 @@ TEST(OdbcDialect, MapsColumnTypes) {
   }
   EXPECT_TRUE(MapSqlType(SQL_WLONGVARCHAR, 8190, 0, u"text").longData);
   EXPECT_FALSE(MapSqlType(SQL_WVARCHAR, 40, 0, u"varchar").longData);
+}
+
+// The text of a date and time is the one printf's "%04d-%02u-%02u
+// %02u:%02u:%02u.%06u" gives, shortened to the date at midnight and without
+// the fraction when it is zero.
+TEST(OdbcTimestampText, WritesWhatPrintfWrites) {
+  const TimestampParts cases[] = {
+      {2024, 1, 15, 0, 0, 0, 0},       {2026, 12, 21, 23, 4, 49, 0},          {2026, 12, 21, 23, 4, 49, 39328000},
+      {1, 1, 1, 0, 0, 0, 1},           {9999, 12, 31, 23, 59, 59, 999999999}, {1899, 12, 30, 0, 0, 1, 0},
+      {2000, 2, 29, 12, 0, 0, 500},    {100, 1, 1, 0, 0, 0, 0},               {-5, 1, 2, 3, 4, 5, 0},
+      {12345, 1, 1, 0, 0, 0, 0},       {2024, 100, 1, 0, 0, 0, 0},            {2024, 1, 1, 0, 0, 0, 1000000000},
+  };
+  for (const TimestampParts& ts : cases) {
+    for (bool dateOnly : {false, true}) {
+      char expected[96];
+      const bool midnight = ts.hour == 0 && ts.minute == 0 && ts.second == 0 && ts.fraction == 0;
+      if (dateOnly || midnight)
+        std::snprintf(expected, sizeof expected, "%04d-%02u-%02u", ts.year, ts.month, ts.day);
+      else if (ts.fraction == 0)
+        std::snprintf(expected, sizeof expected, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month, ts.day,
+                      ts.hour, ts.minute, ts.second);
+      else
+        std::snprintf(expected, sizeof expected, "%04d-%02u-%02u %02u:%02u:%02u.%06u", ts.year, ts.month, ts.day,
+                      ts.hour, ts.minute, ts.second, static_cast<unsigned>(ts.fraction / 1000));
+      char16_t out[kTimestampTextMax];
+      const size_t n = TimestampText(ts, dateOnly, out);
+      EXPECT_EQ(std::u16string(out, n), std::u16string(expected, expected + std::strlen(expected)))
+          << expected << (dateOnly ? " (date)" : "");
+    }
+  }
+}
+
+// The memo takes a statement as the last one's shape only where ShapeQuery
+// cuts it the same way, with the texts ShapeQuery takes out.
+TEST(OdbcTextShapeMemo, MatchesOnlyTheSameShapeWithOtherTexts) {
+  const std::u16string last = u"Select * From T Where (Name <> '中') And ID='K1' And K2 = 'a''b' Order By ID";
+  dialect::ShapedQuery shaped;
+  ASSERT_TRUE(dialect::ShapeQuery(ToUtf8(last), shaped, /*textOnly=*/true));
+  TextShapeMemo memo;
+  std::vector<std::u16string> texts;
+  EXPECT_FALSE(memo.Match(last, texts));  // nothing remembered yet
+  memo.Remember(ToUtf8(last), shaped);
+  struct Case {
+    std::u16string sql;
+    bool matches;
+    std::vector<std::u16string> texts;
+  };
+  const Case cases[] = {
+      {last, true, {u"中", u"K1", u"a'b"}},
+      {u"Select * From T Where (Name <> '') And ID='K000000052' And K2 = '''' Order By ID", true,
+       {u"", u"K000000052", u"'"}},
+      {u"Select * From T Where (Name <> '龍\U00020000') And ID='x' And K2 = 'it''s ok' Order By ID", true,
+       {u"龍\U00020000", u"x", u"it's ok"}},
+      {u"Select * From T Where (Name <> 'a') And ID='b' Or '1'='1' And K2 = 'c' Order By ID", false, {}},
+      {u"Select * From T Where (Name <> 'a') And ID='b' And K2 = 'c' Order By Name", false, {}},
+      {u"Select * From T Where (Name <> 'a') And ID=5 And K2 = 'c' Order By ID", false, {}},
+      {u"Select * From T Where (Name <> 'a') And ID='b' And K2 = 'c Order By ID", false, {}},  // not closed
+      {u"Select * From T Where (Name <> 'a') And ID='b' And K2 = 'c' Order By ID ", false, {}},
+      {u"Select * From T Where (Name <> 'a') And ID='b' And K2 = 'c' Order By I", false, {}},
+      // Half of a surrogate pair: the shaper reads it as U+FFFD.
+      {u"Select * From T Where (Name <> '\xD800') And ID='b' And K2 = 'c' Order By ID", false, {}},
+      {u"Select * From T Where (Name <> 'a\xDC00') And ID='b' And K2 = 'c' Order By ID", false, {}},
+      {u"", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.sql));
+    texts.clear();
+    ASSERT_EQ(memo.Match(c.sql, texts), c.matches);
+    if (!c.matches) continue;
+    EXPECT_EQ(texts, c.texts);
+    dialect::ShapedQuery again;
+    ASSERT_TRUE(dialect::ShapeQuery(ToUtf8(c.sql), again, true));
+    EXPECT_EQ(again.text, shaped.text);
+    ASSERT_EQ(again.literals.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(FromUtf8(again.literals[i].text), texts[i]);
+  }
+  memo.Forget();
+  EXPECT_FALSE(memo.Match(last, texts));
 }
 
 }  // namespace

@@ -24,12 +24,16 @@ class Collect : public RowSink {
   std::vector<ColumnInfo> columns;
   std::vector<std::vector<Variant>> rows;
   size_t texts16 = 0;
+  size_t texts8 = 0;
 
   void Columns(std::vector<ColumnInfo> c) override { columns = std::move(c); }
   void Null(size_t column) override { Put(column, Variant::Null()); }
   void Integer(size_t column, int64_t value) override { Put(column, Variant(value)); }
   void Real(size_t column, double value) override { Put(column, Variant(value)); }
-  void Text(size_t column, std::string_view utf8) override { Put(column, Variant(FromUtf8(utf8))); }
+  void Text(size_t column, std::string_view utf8) override {
+    ++texts8;
+    Put(column, Variant(FromUtf8(utf8)));
+  }
   void Text16(size_t column, std::u16string_view utf16) override {
     ++texts16;
     Put(column, Variant(utf16));
@@ -403,6 +407,107 @@ TEST_F(OdbcPostgres, PreparedShapesGiveTheSameAnswers) {
   const ProviderFailure refused = Failing([&] { Query(u"Select * From T Where N='abc'"); });
   EXPECT_NE(refused.Description().find(u"abc"), std::u16string::npos) << ToUtf8(refused.Description());
   same(u"Select * From T Where N='10'");
+}
+
+// One kept statement runs key after key: texts that grow past the room of
+// their buffer, shrink again, hold quotes or supplementary characters, or
+// cross the length where a text is sent as a long one, each find their row.
+TEST_F(OdbcPostgres, AKeptStatementTakesTextsOfEveryLength) {
+  db_->Exec("CREATE TABLE T (ID text primary key, N int)");
+  const std::u16string keys[] = {u"a",
+                                 std::u16string(70, u'b'),
+                                 u"",
+                                 u"it's",
+                                 std::u16string(5000, u'長'),
+                                 u"c",
+                                 std::u16string(4000, u'd'),
+                                 std::u16string(4001, u'e'),
+                                 u"龍\U00020000'",
+                                 std::u16string(300, u'f')};
+  for (size_t i = 0; i < std::size(keys); ++i)
+    driver_->Execute(u"INSERT INTO T VALUES (?, ?)", {Variant(keys[i]), Variant(static_cast<int32_t>(i))});
+  const auto statement = [](std::u16string_view key) {
+    std::u16string quoted;
+    for (char16_t c : key) quoted += c == u'\'' ? u"''" : std::u16string(1, c);
+    return u"Select N, ID From T Where ID='" + quoted + u"'";
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < std::size(keys); ++i) {
+      SCOPED_TRACE(std::to_string(round) + " key " + std::to_string(i));
+      Collect r = Query(statement(keys[i]));
+      ASSERT_EQ(r.rows.size(), 1u);
+      EXPECT_EQ(r.rows[0][0], Variant(static_cast<int64_t>(i)));
+      EXPECT_EQ(r.rows[0][1], Variant(keys[i]));
+    }
+    // A key that is not there, between two that are.
+    EXPECT_TRUE(Query(statement(u"none")).rows.empty());
+  }
+}
+
+// varchar and text columns arrive as the server's UTF-8 bytes, where the
+// driver hands them over unchanged, with the values UTF-16 reads give: in
+// blocks and one row at a time, around the length where a value no longer
+// fits its bound buffer, and for a kept statement. Other types still come as
+// UTF-16, and so does every text where the driver changes line ends.
+TEST_F(OdbcPostgres, ReadsTextsAsTheServersBytesWithTheSameValues) {
+  db_->Exec("CREATE TABLE T (ID int primary key, V varchar(20), U varchar, X text, C char(3), J json, G uuid)");
+  const auto repeat = [](std::u16string_view s, size_t n) {
+    std::u16string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::u16string texts[] = {u"",
+                                  u"台北市信義區客戶",
+                                  repeat(u"\U00020001", 20),
+                                  u"a\nb\r\nc ",
+                                  u"it's \\ 100%",
+                                  repeat(u"x", 15999),
+                                  repeat(u"x", 16000),
+                                  repeat(u"x", 16001),
+                                  repeat(u"長", 5334),  // 16002 bytes
+                                  repeat(u"龍\U00020000", 4000)};
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    const std::u16string shortText = texts[i].size() <= 20 ? texts[i] : texts[i].substr(0, 20);
+    driver_->Execute(u"INSERT INTO T VALUES (?, ?, ?, ?, 'ab', '{\"k\": \"中\"}', "
+                     u"'00000000-0000-0000-0000-00000000000" + FromUtf8(std::to_string(i)) + u"')",
+                     {Variant(static_cast<int32_t>(i)), Variant(shortText), Variant(texts[i]), Variant(texts[i])});
+  }
+  driver_->Execute(u"INSERT INTO T VALUES (99, NULL, NULL, NULL, NULL, NULL, NULL)", {});
+  OdbcOptions wideOptions;
+  wideOptions.rawUtf8Texts = false;
+  auto wide = OpenOdbcDriver(db_->ConnectionString(), wideOptions);
+  auto lines = OpenOdbcDriver(db_->ConnectionString() + u";LFConversion=1");
+  // Runs q on both, which must give the same rows; a keeps what the first got.
+  const auto same = [&](std::u16string_view q, size_t rows, Collect& a) {
+    SCOPED_TRACE(ToUtf8(q));
+    Collect b;
+    ASSERT_TRUE(driver_->Query(q, a));
+    ASSERT_TRUE(wide->Query(q, b));
+    ASSERT_EQ(a.rows.size(), rows);
+    ASSERT_EQ(b.rows.size(), rows);
+    for (size_t r = 0; r < rows; ++r)
+      for (size_t c = 0; c < a.rows[r].size(); ++c)
+        EXPECT_TRUE(a.rows[r][c] == b.rows[r][c]) << "row " << r << " column " << c;
+    EXPECT_EQ(b.texts8, 0u);
+  };
+  Collect all;
+  same(u"Select * From T Order By ID", std::size(texts) + 1, all);
+  for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(all.rows[i][3], Variant(texts[i])) << i;
+  EXPECT_TRUE(all.rows.back()[3].IsNull());
+  // V, U and X as bytes, C, J and G as UTF-16 (ID is a number).
+  EXPECT_EQ(all.texts8, 3 * std::size(texts));
+  EXPECT_EQ(all.texts16, 3 * std::size(texts));
+  for (int round = 0; round < 3; ++round)
+    for (size_t i : {0, 5, 6, 7, 8, 9, 3, 99}) {
+      Collect one;
+      same(u"Select * From T Where ID = '" + FromUtf8(std::to_string(i)) + u"'", 1, one);
+    }
+
+  // Where psqlODBC writes line ends as CR LF, texts are read as UTF-16.
+  Collect converted;
+  ASSERT_TRUE(lines->Query(u"Select X From T Where ID = 3", converted));
+  EXPECT_EQ(converted.texts8, 0u);
+  EXPECT_EQ(converted.rows[0][0], Variant(u"a\r\nb\r\nc "));
 }
 
 // A session where a backslash escapes a quote reads quoted texts unlike the

@@ -4,9 +4,12 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace sqldb::drivers::odbc {
@@ -387,6 +390,51 @@ ParsedDefault ParseColumnDefault(Dialect dialect, std::optional<std::u16string_v
   while (WrappedInParens(result.expression))
     result.expression = std::u16string(Trim(std::u16string_view(result.expression).substr(1, result.expression.size() - 2)));
   return result;
+}
+
+size_t TimestampText(const TimestampParts& ts, bool dateOnly, char16_t (&out)[kTimestampTextMax]) {
+  const bool midnight = ts.hour == 0 && ts.minute == 0 && ts.second == 0 && ts.fraction == 0;
+  const bool fits = ts.year >= 0 && ts.year <= 9999 && ts.month <= 99 && ts.day <= 99 && ts.hour <= 99 &&
+                    ts.minute <= 99 && ts.second <= 99 && ts.fraction < 1000000000u;
+  if (!fits) {
+    // Beyond the fixed widths (no server sends these): printf's own forms.
+    char text[kTimestampTextMax * 2];
+    if (dateOnly || midnight)
+      std::snprintf(text, sizeof text, "%04d-%02u-%02u", ts.year, ts.month, ts.day);
+    else if (ts.fraction == 0)
+      std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month, ts.day, ts.hour,
+                    ts.minute, ts.second);
+    else
+      std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u.%06u", ts.year, ts.month, ts.day, ts.hour,
+                    ts.minute, ts.second, static_cast<unsigned>(ts.fraction / 1000));
+    const size_t n = std::min(std::strlen(text), kTimestampTextMax);
+    std::copy(text, text + n, out);
+    return n;
+  }
+  size_t n = 0;
+  const auto digits = [&](unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      out[n + static_cast<size_t>(i)] = static_cast<char16_t>(u'0' + value % 10);
+      value /= 10;
+    }
+    n += static_cast<size_t>(width);
+  };
+  digits(static_cast<unsigned>(ts.year), 4);
+  out[n++] = u'-';
+  digits(ts.month, 2);
+  out[n++] = u'-';
+  digits(ts.day, 2);
+  if (dateOnly || midnight) return n;
+  out[n++] = u' ';
+  digits(ts.hour, 2);
+  out[n++] = u':';
+  digits(ts.minute, 2);
+  out[n++] = u':';
+  digits(ts.second, 2);
+  if (ts.fraction == 0) return n;
+  out[n++] = u'.';
+  digits(ts.fraction / 1000, 6);
+  return n;
 }
 
 }  // namespace sqldb::drivers::odbc

@@ -65,4 +65,17 @@ struct ParsedDefault {
 };
 ParsedDefault ParseColumnDefault(Dialect dialect, std::optional<std::u16string_view> columnDef);
 
+// A date and time as the driver reads it (SQL_TIMESTAMP_STRUCT's fields;
+// fraction in nanoseconds).
+struct TimestampParts {
+  int year = 0;
+  unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  uint32_t fraction = 0;
+};
+inline constexpr size_t kTimestampTextMax = 48;
+// The text the record set reads a date from: "yyyy-mm-dd" for a date or a
+// midnight, else "yyyy-mm-dd hh:nn:ss", with ".ffffff" (microseconds) when
+// there is a fraction. Written into out; returns its length.
+size_t TimestampText(const TimestampParts& ts, bool dateOnly, char16_t (&out)[kTimestampTextMax]);
+
 }  // namespace sqldb::drivers::odbc

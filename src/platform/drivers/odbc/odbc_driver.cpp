@@ -15,6 +15,7 @@
 
 #include "platform/drivers/dialect.h"
 #include "platform/drivers/odbc/odbc_dialect.h"
+#include "platform/drivers/odbc/shape_memo.h"
 
 namespace sqldb::drivers::odbc {
 namespace {
@@ -97,23 +98,25 @@ struct BoundColumn {
   MappedType mapped;
   Binding binding = Binding::Text;
   SQLSMALLINT sqlType = 0;
+  bool utf8 = false;               // read as the server's UTF-8 bytes (SQL_C_BINARY)
   SQLLEN elementBytes = 0;         // bytes per row in buffer
   std::vector<unsigned char> buffer;
   std::vector<SQLLEN> indicators;
 };
 
-std::u16string TimestampText(const SQL_TIMESTAMP_STRUCT& ts, bool dateOnly) {
-  char text[48];
-  if (dateOnly || (ts.hour == 0 && ts.minute == 0 && ts.second == 0 && ts.fraction == 0)) {
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", ts.year, ts.month, ts.day);
-  } else if (ts.fraction == 0) {
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month, ts.day,
-                  ts.hour, ts.minute, ts.second);
-  } else {
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u.%06u", ts.year, ts.month,
-                  ts.day, ts.hour, ts.minute, ts.second, static_cast<unsigned>(ts.fraction / 1000));
-  }
-  return std::u16string(text, text + std::strlen(text));
+// Emits a date and time as the text the record set reads dates from.
+void EmitTimestamp(RowSink& sink, size_t column, const SQL_TIMESTAMP_STRUCT& ts, bool dateOnly) {
+  TimestampParts parts;
+  parts.year = ts.year;
+  parts.month = ts.month;
+  parts.day = ts.day;
+  parts.hour = ts.hour;
+  parts.minute = ts.minute;
+  parts.second = ts.second;
+  parts.fraction = ts.fraction;
+  char16_t text[kTimestampTextMax];
+  const size_t n = TimestampText(parts, dateOnly, text);
+  sink.Text16(column, std::u16string_view(text, n));
 }
 
 SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
@@ -142,6 +145,15 @@ SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
   ts.second = static_cast<SQLUSMALLINT>(rest / 1000);
   ts.fraction = static_cast<SQLUINTEGER>((rest % 1000) * 1000000);
   return ts;
+}
+
+// Whether a statement holds "top" in any letter case: only then can it have
+// a Top to rewrite.
+bool MayHaveTop(std::u16string_view statement) {
+  for (size_t i = 0; i + 2 < statement.size(); ++i)
+    if ((statement[i] | 0x20) == u't' && (statement[i + 1] | 0x20) == u'o' && (statement[i + 2] | 0x20) == u'p')
+      return true;
+  return false;
 }
 
 bool IsPlainIdentifier(std::u16string_view name) {
@@ -214,17 +226,7 @@ class OdbcDriver final : public Driver {
     SQLUINTEGER getData = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
       getDataExtensions_ = getData;
-    // Texts become parameters only where the server reads a quoted text as
-    // the tokenizer does: with standard_conforming_strings on (a backslash
-    // is an ordinary character), PostgreSQL's default.
-    if (options_.shapeCache && dialect_ == Dialect::PostgreSQL) {
-      try {
-        const Variant conforming = ScalarQuery(u"SHOW standard_conforming_strings");
-        shapeTexts_ = conforming.IsText() && conforming.Text() == u"on";
-      } catch (const Failure&) {
-        // Each text then runs as written.
-      }
-    }
+    if (dialect_ == Dialect::PostgreSQL && (options_.shapeCache || options_.rawUtf8Texts)) ProbePostgres();
   }
 
   ~OdbcDriver() override { Disconnect(); }
@@ -237,18 +239,26 @@ class OdbcDriver final : public Driver {
   }
 
   bool Query(std::u16string_view statement, RowSink& sink) override {
-    std::u16string text = RewritesTop(dialect_) ? RewriteTopToLimit(statement) : std::u16string(statement);
+    // Only a statement with "top" somewhere can have its Top rewritten.
+    std::u16string rewritten;
+    std::u16string_view text = statement;
+    if (RewritesTop(dialect_) && MayHaveTop(statement)) {
+      rewritten = RewriteTopToLimit(statement);
+      text = rewritten;
+    }
     if (shapeTexts_) {
       if (const std::optional<bool> shaped = QueryShaped(text, sink)) return *shaped;
     }
     Handle stmt = NewStatement();
-    SQLRETURN r = SQLExecDirectW(stmt.get(), W(text.data()), static_cast<SQLINTEGER>(text.size()));
+    // SQLExecDirectW only reads the text.
+    SQLRETURN r = SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.data())),
+                                 static_cast<SQLINTEGER>(text.size()));
     if (r != SQL_NO_DATA) Check(r, stmt, u"run the query");
     SQLSMALLINT count = 0;
     Check(SQLNumResultCols(stmt.get(), &count), stmt, u"read the result columns");
     // A statement without rows may have altered a table that a kept
     // statement reads: they are prepared again when next used.
-    if (count <= 0) prepared_.clear();
+    if (count <= 0) DropPrepared();
     // A batch ("SET NOCOUNT ON; SELECT ...") may give its rows after counts.
     while (count <= 0) {
       r = SQLMoreResults(stmt.get());
@@ -307,7 +317,7 @@ class OdbcDriver final : public Driver {
 
   void BeginTransaction() override {
     EnsureUsable();
-    prepared_.clear();  // kept statements do not outlive a transaction's end
+    DropPrepared();  // kept statements do not outlive a transaction's end
     if (inTransaction_)
       throw ProviderFailure(err::IllegalOperation, std::u16string(kSource),
                             u"A transaction is already open on this connection.", {});
@@ -390,8 +400,45 @@ class OdbcDriver final : public Driver {
     std::deque<SQLLEN> indicators;
   };
 
+  // What the session and psqlODBC do with texts, in one query of ASCII
+  // alone (so that it runs whatever the server's encoding):
+  // - texts become parameters only where the server reads a quoted text as
+  //   the tokenizer does: with standard_conforming_strings on (a backslash is
+  //   an ordinary character), PostgreSQL's default;
+  // - varchar and text columns are read as bytes only where those are the
+  //   session's UTF-8 (the client encoding psqlODBC's Unicode driver sets)
+  //   and the driver hands them over unchanged (it writes line ends as CR LF
+  //   when LFConversion is on).
+  // A failure leaves both off: texts run as written and are read as UTF-16.
+  void ProbePostgres() {
+    try {
+      Handle stmt = NewStatement();
+      std::u16string probe =
+          u"SELECT current_setting('standard_conforming_strings'), current_setting('client_encoding'), "
+          u"(chr(10) || 'x')::varchar, (chr(10) || 'x')::text";
+      if (!SQL_SUCCEEDED(SQLExecDirectW(stmt.get(), W(probe.data()), static_cast<SQLINTEGER>(probe.size()))) ||
+          !SQL_SUCCEEDED(SQLFetch(stmt.get())))
+        return;
+      const auto setting = [&](SQLUSMALLINT column) {
+        char16_t text[16] = {};
+        SQLLEN length = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(stmt.get(), column, SQL_C_WCHAR, text, sizeof text, &length)) || length < 0)
+          return std::u16string();
+        return std::u16string(text, std::min<size_t>(static_cast<size_t>(length) / sizeof(char16_t), 15));
+      };
+      shapeTexts_ = options_.shapeCache && setting(1) == u"on";
+      bool raw = options_.rawUtf8Texts && setting(2) == u"UTF8";
+      for (SQLUSMALLINT column = 3; raw && column <= 4; ++column) {
+        const auto bytes = Utf8Data(stmt, column);
+        raw = bytes && *bytes == "\nx";
+      }
+      rawUtf8Texts_ = raw;
+    } catch (const Failure&) {
+    }
+  }
+
   void Disconnect() {
-    prepared_.clear();  // statement handles go before their connection
+    DropPrepared();  // statement handles go before their connection
     if (connected_) {
       if (inTransaction_ && !broken_) SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
       SQLDisconnect(dbc_.get());
@@ -473,7 +520,7 @@ class OdbcDriver final : public Driver {
     if (!inTransaction_)
       throw ProviderFailure(err::IllegalOperation, std::u16string(kSource),
                             u"No transaction is open on this connection.", {});
-    prepared_.clear();
+    DropPrepared();
     const SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), completion);
     inTransaction_ = false;
     if (!SQL_SUCCEEDED(r) && completion == SQL_COMMIT) {
@@ -755,6 +802,15 @@ class OdbcDriver final : public Driver {
           column.binding = mapped.longData ? Binding::Long : Binding::Text;
           break;
       }
+      // psqlODBC hands the bytes of these two over unchanged (other types
+      // as bytes are refused or given in binary form, as a uuid is). Read
+      // in pieces, such a text would lose its last byte: it is bound like a
+      // short one, and a longer value is read again whole (EmitBound).
+      column.utf8 = rawUtf8Texts_ && (column.binding == Binding::Text || column.binding == Binding::Long) &&
+                    (sqlType == SQL_VARCHAR || sqlType == SQL_LONGVARCHAR || sqlType == SQL_WVARCHAR ||
+                     sqlType == SQL_WLONGVARCHAR) &&
+                    (info.declaredType == u"varchar" || info.declaredType == u"text");
+      if (column.utf8) column.binding = Binding::Text;
       if ((column.binding == Binding::Long || column.binding == Binding::LongBinary) && plan.firstLong == count)
         plan.firstLong = i;
     }
@@ -776,10 +832,11 @@ class OdbcDriver final : public Driver {
       // A driver that already holds the whole result (psqlODBC) says how many
       // rows it has: a block no larger spares allocating and clearing buffers
       // for hundreds of rows when a statement returns one. A count that is
-      // short only means more fetches.
+      // short only means more fetches. Where a short block ends the result
+      // (PartialBlockEnds), one row more lets the first fetch tell it.
       SQLLEN known = 0;
       if (SQL_SUCCEEDED(SQLRowCount(stmt.get(), &known)) && known > 0)
-        rows = std::min(rows, static_cast<SQLULEN>(known));
+        rows = std::min(rows, static_cast<SQLULEN>(known) + (PartialBlockEnds() ? 1 : 0));
       if (!SQL_SUCCEEDED(SQLSetStmtAttrW(stmt.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0)))
         rows = 1;
       SQLULEN actual = rows;
@@ -808,16 +865,36 @@ class OdbcDriver final : public Driver {
     ResultPlan plan;  // described at the first run
     std::vector<std::u16string> params;
     std::vector<SQLLEN> lengths;
+    // Where and how each parameter was last bound: a text that still fits
+    // its buffer is only copied in, not bound again.
+    std::vector<const char16_t*> boundAt;
+    std::vector<SQLULEN> boundSize;
     uint64_t lastUse = 0;
   };
 
-  // Runs a query whose Where texts can be parameters through the statement
-  // kept for its shape. nullopt when it has no such shape or cannot be
-  // prepared: the caller then runs it as written (so that an error names
-  // the text as the host wrote it).
-  std::optional<bool> QueryShaped(const std::u16string& text, RowSink& sink) {
-    if (!dialect::ShapeQuery(ToUtf8(text), shaped_, /*textOnly=*/true)) return std::nullopt;
-    EnsureUsable();
+  // Forgets every kept statement (and the memo that points into them).
+  void DropPrepared() {
+    memo_.Forget();
+    memoEntry_ = nullptr;
+    prepared_.clear();
+  }
+  void ErasePrepared(Prepared* entry) {
+    memo_.Forget();
+    memoEntry_ = nullptr;
+    for (auto i = prepared_.begin(); i != prepared_.end(); ++i)
+      if (i->second.get() == entry) {
+        prepared_.erase(i);
+        return;
+      }
+  }
+
+  // The kept statement for text's shape, with its texts in literals_;
+  // nullptr when text has no such shape or it cannot be prepared.
+  Prepared* PreparedFor(std::u16string_view text) {
+    // The current row of the next key: the last statement with other texts.
+    if (memoEntry_ && memo_.Match(text, literals_)) return memoEntry_;
+    const std::string utf8 = ToUtf8(text);
+    if (!dialect::ShapeQuery(utf8, shaped_, /*textOnly=*/true)) return nullptr;
     std::u16string key = FromUtf8(shaped_.text);
     auto it = prepared_.find(key);
     if (it == prepared_.end()) {
@@ -826,36 +903,62 @@ class OdbcDriver final : public Driver {
       // runs as written every time rather than being prepared once per key.
       if (seen_.insert(key).second) {
         if (seen_.size() > 64) seen_ = {key};
-        return std::nullopt;
+        return nullptr;
       }
       seen_.erase(key);
       auto entry = std::make_unique<Prepared>();
       entry->stmt = NewStatement();
       if (!SQL_SUCCEEDED(SQLPrepareW(entry->stmt.get(), W(key.data()), static_cast<SQLINTEGER>(key.size()))))
-        return std::nullopt;
+        return nullptr;
       if (prepared_.size() >= static_cast<size_t>(std::max(options_.preparedStatements, 1))) {
         auto oldest = prepared_.begin();
         for (auto i = prepared_.begin(); i != prepared_.end(); ++i)
           if (i->second->lastUse < oldest->second->lastUse) oldest = i;
-        prepared_.erase(oldest);
+        ErasePrepared(oldest->second.get());
       }
       it = prepared_.emplace(std::move(key), std::move(entry)).first;
     }
-    Prepared& p = *it->second;
+    literals_.resize(shaped_.literals.size());
+    for (size_t i = 0; i < literals_.size(); ++i) literals_[i] = FromUtf8(shaped_.literals[i].text);
+    memo_.Remember(utf8, shaped_);
+    memoEntry_ = it->second.get();
+    return memoEntry_;
+  }
+
+  // Runs a query whose Where texts can be parameters through the statement
+  // kept for its shape. nullopt when it has no such shape or cannot be
+  // prepared: the caller then runs it as written (so that an error names
+  // the text as the host wrote it).
+  std::optional<bool> QueryShaped(std::u16string_view text, RowSink& sink) {
+    EnsureUsable();
+    Prepared* entry = PreparedFor(text);
+    if (!entry) return std::nullopt;
+    Prepared& p = *entry;
     p.lastUse = ++clock_;
-    const size_t n = shaped_.literals.size();
+    const size_t n = literals_.size();
     p.params.resize(n);
     p.lengths.resize(n);
+    p.boundAt.resize(n, nullptr);
+    p.boundSize.resize(n, 0);
     for (size_t i = 0; i < n; ++i) {
-      p.params[i] = FromUtf8(shaped_.literals[i].text);
-      p.lengths[i] = static_cast<SQLLEN>(p.params[i].size() * sizeof(char16_t));
-      const auto column = std::max<SQLULEN>(p.params[i].size(), 1);
+      std::u16string& value = p.params[i];
+      if (value.capacity() < 64) value.reserve(64);
+      value.assign(literals_[i]);
+      p.lengths[i] = static_cast<SQLLEN>(value.size() * sizeof(char16_t));
+      // Bound for the room of its buffer: a later text that fits needs no
+      // new binding, only its length.
+      const SQLULEN room = value.size() > kMaxBoundText ? value.capacity() : std::min<SQLULEN>(value.capacity(), kMaxBoundText);
+      if (p.boundAt[i] == value.data() && p.boundSize[i] == room) continue;
+      p.boundAt[i] = nullptr;
       if (!SQL_SUCCEEDED(SQLBindParameter(p.stmt.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                          column > kMaxBoundText ? SQL_WLONGVARCHAR : SQL_WVARCHAR, column, 0,
-                                          p.params[i].data(), p.lengths[i], &p.lengths[i]))) {
-        prepared_.erase(it);
+                                          room > kMaxBoundText ? SQL_WLONGVARCHAR : SQL_WVARCHAR, room, 0,
+                                          value.data(), static_cast<SQLLEN>(value.capacity() * sizeof(char16_t)),
+                                          &p.lengths[i]))) {
+        ErasePrepared(entry);
         return std::nullopt;
       }
+      p.boundAt[i] = value.data();
+      p.boundSize[i] = room;
     }
     const SQLRETURN r = SQLExecute(p.stmt.get());
     if (!SQL_SUCCEEDED(r)) {
@@ -865,7 +968,7 @@ class OdbcDriver final : public Driver {
       // refusal of these values: the query runs as written. Any other
       // failure is the database's own refusal.
       Handle failed = std::move(p.stmt);
-      prepared_.erase(it);
+      ErasePrepared(entry);
       const auto records = Diagnostics(SQL_HANDLE_STMT, failed.get(), secret_);
       if (!records.empty() && records.front().sqlState == u"0A000" && !inTransaction_) return std::nullopt;
       FailOn(failed, u"run the query");
@@ -884,7 +987,7 @@ class OdbcDriver final : public Driver {
       sink.SharedColumns(p.plan.infos);
       FetchRows(p.stmt, p.plan, sink);
     } catch (...) {
-      prepared_.erase(it);
+      ErasePrepared(entry);
       throw;
     }
     SQLFreeStmt(p.stmt.get(), SQL_CLOSE);
@@ -909,8 +1012,16 @@ class OdbcDriver final : public Driver {
         }
         sink.EndRow();
       }
+      if (plan.fetched < plan.rows && PartialBlockEnds()) break;
     }
   }
+
+  // Whether a block fetch that returns fewer rows than the block holds has
+  // reached the end of the result, as ODBC says it has, so that no fetch
+  // needs to come back empty to tell. Relied on for psqlODBC only, which
+  // fills every block but the last also when it reads the result from a
+  // cursor in parts (UseDeclareFetch).
+  bool PartialBlockEnds() const { return dialect_ == Dialect::PostgreSQL; }
 
   void StreamRows(const Handle& stmt, size_t count, RowSink& sink) {
     ResultPlan plan = Describe(stmt, count);
@@ -935,6 +1046,8 @@ class OdbcDriver final : public Driver {
         else if (column.mapped.type == adDBTime)
           chars = 24;
         chars = std::clamp<int64_t>(chars, 1, kMaxBoundText);
+        // A character takes at most four bytes of UTF-8, or two UTF-16 units.
+        if (column.utf8) return static_cast<SQLLEN>(4 * chars);
         return static_cast<SQLLEN>((2 * chars + 1) * sizeof(char16_t));
       }
       default: return 0;
@@ -946,7 +1059,7 @@ class OdbcDriver final : public Driver {
       case Binding::Integer: return SQL_C_SBIGINT;
       case Binding::Real: return SQL_C_DOUBLE;
       case Binding::Timestamp: return SQL_C_TYPE_TIMESTAMP;
-      default: return SQL_C_WCHAR;
+      default: return column.utf8 ? SQL_C_BINARY : SQL_C_WCHAR;
     }
   }
 
@@ -968,8 +1081,7 @@ class OdbcDriver final : public Driver {
       case Binding::Timestamp: {
         SQL_TIMESTAMP_STRUCT ts;
         std::memcpy(&ts, cell, sizeof ts);
-        const std::u16string text = TimestampText(ts, column.sqlType == SQL_TYPE_DATE);
-        return sink.Text16(i, text);
+        return EmitTimestamp(sink, i, ts, column.sqlType == SQL_TYPE_DATE);
       }
       case Binding::Boolean: {
         const auto* text = reinterpret_cast<const char16_t*>(cell);
@@ -978,7 +1090,7 @@ class OdbcDriver final : public Driver {
       }
       default: break;
     }
-    const SQLLEN capacity = column.elementBytes - static_cast<SQLLEN>(sizeof(char16_t));
+    const SQLLEN capacity = column.elementBytes - (column.utf8 ? 0 : static_cast<SQLLEN>(sizeof(char16_t)));
     if (indicator == SQL_NO_TOTAL || indicator > capacity) {
       // Longer than the driver said: position on the row and read it whole.
       const bool canReread = (getDataExtensions_ & SQL_GD_BOUND) &&
@@ -989,12 +1101,48 @@ class OdbcDriver final : public Driver {
       if (rows > 1)
         Check(SQLSetPos(stmt.get(), static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE), stmt,
               u"position on a row");
+      if (column.utf8) return EmitUtf8(stmt, i, sink);
       const auto value = StringData(stmt, static_cast<SQLUSMALLINT>(i + 1));
       if (!value) return sink.Null(i);
       return sink.Text16(i, *value);
     }
+    if (column.utf8)
+      return sink.Text(i, std::string_view(reinterpret_cast<const char*>(cell), static_cast<size_t>(indicator)));
     const auto* text = reinterpret_cast<const char16_t*>(cell);
     sink.Text16(i, std::u16string_view(text, static_cast<size_t>(indicator) / sizeof(char16_t)));
+  }
+
+  // Column i of the current row read whole as UTF-8 bytes and emitted.
+  void EmitUtf8(const Handle& stmt, size_t i, RowSink& sink) {
+    const auto value = Utf8Data(stmt, static_cast<SQLUSMALLINT>(i + 1));
+    if (!value) return sink.Null(i);
+    sink.Text(i, *value);
+    if (bytes_.size() > (size_t{1} << 20)) std::string().swap(bytes_);  // a very long value is not kept
+  }
+
+  // A text column read whole as the bytes the driver holds (into bytes_),
+  // nullopt for Null. In one piece: its length first, then all of it, as
+  // psqlODBC loses the last byte of a text read as bytes in several pieces.
+  std::optional<std::string_view> Utf8Data(const Handle& stmt, SQLUSMALLINT column) {
+    char none = 0;
+    SQLLEN length = 0;
+    SQLRETURN r = SQLGetData(stmt.get(), column, SQL_C_BINARY, &none, 0, &length);
+    if (r == SQL_NO_DATA) return std::string_view();
+    Check(r, stmt, u"read a value");
+    if (length == SQL_NULL_DATA) return std::nullopt;
+    if (length == 0) return std::string_view();
+    if (length < 0)
+      throw ProviderFailure(err::ProviderFailed, std::u16string(kSource),
+                            u"The database did not tell the length of a text value.", {});
+    const auto size = static_cast<size_t>(length);
+    if (bytes_.size() < size) bytes_.resize(size);
+    SQLLEN got = 0;
+    r = SQLGetData(stmt.get(), column, SQL_C_BINARY, bytes_.data(), length, &got);
+    Check(r, stmt, u"read a value");
+    if (r != SQL_SUCCESS || got != length)
+      throw ProviderFailure(err::ProviderFailed, std::u16string(kSource),
+                            u"A text value changed its length while it was read.", {});
+    return std::string_view(bytes_.data(), size);
   }
 
   void EmitLong(const Handle& stmt, BoundColumn& column, size_t i, RowSink& sink) {
@@ -1020,7 +1168,7 @@ class OdbcDriver final : public Driver {
         SQLLEN indicator = 0;
         Check(SQLGetData(stmt.get(), n, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator), stmt, u"read a value");
         if (indicator == SQL_NULL_DATA) return sink.Null(i);
-        return sink.Text16(i, TimestampText(ts, column.sqlType == SQL_TYPE_DATE));
+        return EmitTimestamp(sink, i, ts, column.sqlType == SQL_TYPE_DATE);
       }
       case Binding::Boolean: {
         const auto value = StringData(stmt, n);
@@ -1029,6 +1177,7 @@ class OdbcDriver final : public Driver {
         return sink.Integer(i, c == u'1' || c == u't' || c == u'T' || c == u'y' || c == u'Y' ? 1 : 0);
       }
       default: {
+        if (column.utf8) return EmitUtf8(stmt, i, sink);
         const auto value = StringData(stmt, n);
         return value ? sink.Text16(i, *value) : sink.Null(i);
       }
@@ -1127,8 +1276,13 @@ class OdbcDriver final : public Driver {
   SQLUSMALLINT identifierCase_ = 0;
   SQLUINTEGER getDataExtensions_ = 0;
   bool shapeTexts_ = false;      // QueryShaped is used
+  bool rawUtf8Texts_ = false;    // varchar and text columns are read as UTF-8 bytes
+  std::string bytes_;            // a long UTF-8 value being read
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;
+  TextShapeMemo memo_;             // the cut of the last statement run through memoEntry_
+  Prepared* memoEntry_ = nullptr;
+  std::vector<std::u16string> literals_;  // the texts of the statement being run
   std::set<std::u16string> seen_;  // shapes run once, as written
   uint64_t clock_ = 0;
 };

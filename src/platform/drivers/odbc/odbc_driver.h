@@ -2,7 +2,10 @@
 // database with a unixODBC driver, through the wide (UTF-16) ODBC calls.
 //
 // Rows are fetched in blocks into column-wise buffers and streamed into the
-// RowSink; long columns are read in pieces. Statements arrive in SQL Server's
+// RowSink; long columns are read in pieces. On PostgreSQL, varchar and text
+// columns arrive as the server's UTF-8 bytes (the form the record set keeps)
+// where psqlODBC hands them over unchanged, and the current row of the next
+// key runs through a kept prepared statement. Statements arrive in SQL Server's
 // dialect: they go to SQL Server unchanged and have "Select Top n" rewritten
 // for every other server. When the link to the server breaks, the driver
 // fails at once on every later call (failure err::ConnectionLost) until it is
@@ -36,6 +39,10 @@ struct OdbcOptions {
   // parameters of unknown type, as PostgreSQL reads a quoted literal.
   // Other servers run each text as given.
   bool shapeCache = true;
+  // On PostgreSQL, varchar and text columns are read as the server's UTF-8
+  // bytes (which the record set keeps) instead of as UTF-16, where psqlODBC
+  // hands them over unchanged; checked at connect.
+  bool rawUtf8Texts = true;
   // Statements kept prepared, at most.
   int preparedStatements = 16;
 };
