@@ -121,7 +121,9 @@ class SQLDB_API clsSQLDB {
   // it was the last. False with code 122 when the key list is at its end. A
   // delete the table refuses (another user deleted or changed the row's
   // key, so that no row or several would go) is rolled back and recorded;
-  // a key whose row is gone leaves the key list all the same.
+  // a key whose row is gone leaves the key list all the same. When the row
+  // is deleted and its neighbour cannot be fetched, the result is False
+  // with a message that begins "資料已刪除,": the row is gone.
   bool Delete(bool IsActual = true);
   // Runs a statement of the host's on the connection; code 114 with the
   // statement and the database's description when it fails. The key list

@@ -2,6 +2,11 @@
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
+namespace {
+// The start of the message of a delete that removed the row from the table
+// and then could not fetch the row that takes its place.
+constexpr char16_t kDeletedBut[] = u"資料已刪除,但無法讀取相鄰記錄: ";
+}  // namespace
 
 bool clsSQLDB::Delete(bool IsActual) {
   RecoverState();
@@ -54,9 +59,18 @@ bool clsSQLDB::Delete(bool IsActual) {
         SetError(121, u"");  // the list is empty; the fetch below clears this
       }
     }
-    if (!SyncCurrent()) return false;  // the failed opening is recorded
+    if (!SyncCurrent()) {
+      // The failed opening is recorded; a row that is gone from the table
+      // says so, so that nobody deletes again what is deleted.
+      if (tableChanged) {
+        const Failure fetch(lErrNo, u"sqldb.clsSQLDB", sErrMsg);
+        SetError(199, kDeletedBut + sErrMsg, fetch);
+      }
+      return false;
+    }
   } catch (const Failure& failure) {
-    SetError(199, failure.Description(), failure);
+    SetError(199, (tableChanged ? std::u16string(kDeletedBut) : std::u16string()) + failure.Description(),
+             failure);
     // Back onto a row of the list as the database has it now; the record
     // keeps the failure above whatever the recovery meets.
     const int32_t number = lErrNo;

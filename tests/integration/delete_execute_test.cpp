@@ -55,6 +55,29 @@ TEST_P(Deleting, TheNeighbourBecomesCurrent) {
   EXPECT_TRUE(form_.IsZeroRecords());
 }
 
+// The row is deleted, and then the fetch of its neighbour fails (another
+// user stored a value the standing filter cannot evaluate): Delete fails and
+// says the row is deleted, and the table and the key list agree.
+TEST_P(Deleting, ARowDeletedWhoseNeighbourCannotBeFetchedIsReportedAsDeleted) {
+  db_->Exec("CREATE TABLE Big(Code varchar(10) NOT NULL PRIMARY KEY, Amount bigint)");
+  db_->Exec("INSERT INTO Big VALUES('B01', 1)");
+  db_->Exec("INSERT INTO Big VALUES('B02', 2)");
+  clsSQLDB form;
+  ConnectionRef cn = db_->Connect();
+  form.TableName(u"Big");
+  form.IDName(KeyNames({u"Code"}));
+  form.WhereClause(u"abs(Amount) >= 0");  // overflows for the smallest bigint
+  ASSERT_TRUE(form.OpenRSObj(cn));
+  ASSERT_TRUE(form.GetAllID());
+  ASSERT_TRUE(form.Move(0));
+  db_->Exec("UPDATE Big SET Amount = -9223372036854775807 - 1 WHERE Code = 'B02'");
+  EXPECT_FALSE(form.Delete(true));
+  EXPECT_EQ(form.GetErrMsg().rfind(u"資料已刪除,", 0), 0u) << ToUtf8(form.GetErrMsg());
+  EXPECT_NE(form.GetErrNo(), 0);
+  EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Big WHERE Code='B01'"), "0");
+  EXPECT_EQ(form.GetRSCount(), 1);  // the key list lost the deleted key only
+}
+
 TEST_P(Deleting, APendingEditGoesWithTheRow) {
   InsertCustomers(2);
   OpenCustomers();
