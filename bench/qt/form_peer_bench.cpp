@@ -4,6 +4,7 @@
 // libsqlite3 the library uses). Prints one table with the ratios.
 //
 //   sqldb_qt_bench [--quick]
+//   sqldb_qt_bench --moves N | --peer-moves N | --qt-floor N   (for a profiler)
 //
 // The sample databases (10,000 and 1,000,000 customers) are generated once
 // into $TMPDIR (or /tmp) and reused. Memory is the C heap in use (glibc's
@@ -33,6 +34,7 @@
 
 #include "customer_form.h"
 #include "sample_data.h"
+#include "sqldb/qt/qvariant_conversion.h"
 #include "sqldb/sqldb.h"
 
 namespace {
@@ -184,6 +186,99 @@ struct PeerForm {
   CustomerForm widgets;
 };
 
+// --- The floor: Qt's own setters -----------------------------------------------
+// The same widgets shown the same rows by hand-written code: Qt's setters
+// alone, called only where the value changes, the rows read beforehand (no
+// database work per move). What any form on these widgets pays per move at
+// the least; the adapter's Show and the peer's mapper both pay it.
+
+struct FloorRow {
+  QString custNo, name, city, region, credit, memo;
+  QDate since;
+  int grade = 1;
+  bool active = false;
+};
+
+std::vector<FloorRow> LoadRows(const std::string& path, int count) {
+  auto cn = sqldb::Connection::Open(u"Data Source=" + sqldb::FromUtf8(path));
+  auto rs = cn->Execute(u"Select CustNo, Name, City, Region, Credit, Since, Active, Grade, Memo"
+                        u" From Customer Order By CustNo Limit " +
+                        sqldb::FromUtf8(std::to_string(count)));
+  std::vector<FloorRow> rows;
+  for (; !rs->IsEOF(); rs->MoveNext()) {
+    auto value = [&](int i) { return rs->GetField(sqldb::Variant(int32_t{i})).Value(); };
+    auto text = [&](int i) {
+      const sqldb::Variant v = value(i);
+      return v.IsNull() ? QString() : sqldb::qt::ToQString(v.ToText());
+    };
+    FloorRow r;
+    r.custNo = text(0);
+    r.name = text(1);
+    r.city = text(2);
+    r.region = text(3);
+    r.credit = text(4);
+    r.since = QDate::fromString(text(5), Qt::ISODate);
+    r.active = value(6).ToBoolean();
+    r.grade = value(7).ToInteger();
+    r.memo = text(8);
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+__attribute__((noinline)) void ShowByHand(CustomerForm& w, const FloorRow& r) {
+  auto line = [](QLineEdit* e, const QString& t) {
+    if (e->text() != t) e->setText(t);
+  };
+  line(w.custNo, r.custNo);
+  line(w.name, r.name);
+  if (w.city->currentText() != r.city) w.city->setEditText(r.city);
+  w.region->setText(r.region);  // (QLabel skips an equal text itself)
+  line(w.credit, r.credit);
+  if (w.since->date() != r.since) w.since->setDate(r.since);
+  if (r.grade >= 1 && r.grade <= 3) w.grades[r.grade - 1]->setChecked(true);
+  w.active->setChecked(r.active);
+  if (w.memo->toPlainText() != r.memo) w.memo->setPlainText(r.memo);
+}
+
+// Seconds per move over `moves` moves (rows read first, not timed): the
+// setters back to back, and the setters each after a fetch of the object
+// (a form with no bound controls moving through the same rows, not timed),
+// which leaves the processor's caches as a move of the object does.
+struct Floor {
+  double hot = 0;
+  double afterFetch = 0;
+};
+
+Floor FloorMove(const std::string& path, int moves) {
+  const std::vector<FloorRow> rows = LoadRows(path, moves + 1);
+  if (rows.size() != static_cast<size_t>(moves) + 1) std::abort();
+  Floor f;
+  {
+    CustomerForm widgets;
+    ShowByHand(widgets, rows[0]);
+    f.hot = Seconds([&] {
+              for (int i = 1; i <= moves; ++i) ShowByHand(widgets, rows[static_cast<size_t>(i)]);
+            }) / moves;
+  }
+  OurForm fetching(path);
+  fetching.db = std::make_unique<sqldb::clsSQLDB>();
+  fetching.db->TableName(sqldb::demo::kTable);
+  fetching.db->IDName(sqldb::Variant(std::vector<sqldb::Variant>{sqldb::Variant(sqldb::demo::kKey)}));
+  fetching.db->OrderClause(sqldb::demo::kKey);
+  if (!fetching.db->OpenRSObj(fetching.cn)) std::abort();
+  fetching.db->GetAllID();
+  if (!fetching.db->Move(0)) std::abort();
+  CustomerForm widgets;
+  ShowByHand(widgets, rows[0]);
+  for (int i = 1; i <= moves; ++i) {
+    if (!fetching.db->Move(-1)) std::abort();
+    f.afterFetch += Seconds([&] { ShowByHand(widgets, rows[static_cast<size_t>(i)]); });
+  }
+  f.afterFetch /= moves;
+  return f;
+}
+
 // --- Figures ------------------------------------------------------------------
 
 struct Figures {
@@ -297,6 +392,13 @@ int main(int argc, char** argv) {
     std::printf("fetch %.1f us, show %.1f us per move\n", fetch * 1e6 / moves, show * 1e6 / moves);
     return 0;
   }
+  if (argc > 1 && std::strcmp(argv[1], "--qt-floor") == 0) {  // Qt's setters alone
+    const int moves = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const Floor f = FloorMove(large, moves);
+    std::printf("Qt's setters alone: %.1f us per move back to back, %.1f us each after a fetch\n",
+                f.hot * 1e6, f.afterFetch * 1e6);
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--peer-moves") == 0) {  // the peer's, likewise
     PeerForm form(large);
     form.Open();
@@ -314,6 +416,7 @@ int main(int argc, char** argv) {
   const Figures peer10k = Measure<PeerForm>(small, sqldb::demo::kSampleRows / 100, quick);
   const Figures ours = Measure<OurForm>(large, sqldb::demo::kSampleRows, quick);
   const Figures peer = Measure<PeerForm>(large, sqldb::demo::kSampleRows, quick);
+  const Floor floor = FloorMove(large, quick ? 2000 : 20000);
 
   std::printf("\nThe customer form, clsSQLDB beside QSqlTableModel + QDataWidgetMapper (ratio = peer / ours)\n\n");
   std::printf("%-34s %-4s %12s %16s %10s   %s\n", "figure", "rows", "sqldb", "QSqlTableModel",
@@ -339,5 +442,8 @@ int main(int argc, char** argv) {
       ours.byKey > 0 ? peer.byKey / ours.byKey : -1, "");
   std::printf("\nopen to first row, 1M against 10k: sqldb %.2fx, peer %.2fx\n", ours.open / ours10k.open,
               peer.open / peer10k.open);
+  std::printf("per move, Qt's own setters alone (a hand-written show of rows read beforehand):\n"
+              "  %s back to back, %s each after a fetch of the object (caches as a move leaves them)\n",
+              Time(floor.hot).c_str(), Time(floor.afterFetch).c_str());
   return 0;
 }

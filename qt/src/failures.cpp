@@ -40,6 +40,7 @@ auto Converting(F&& convert) -> decltype(convert()) {
 
 bool SameName(std::u16string_view a, std::u16string_view b) noexcept {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // most names come spelled as the maps spell them
   for (size_t i = 0; i < a.size(); ++i) {
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }

@@ -20,6 +20,7 @@
 #include <QTextEdit>
 #include <QWidget>
 #include <cmath>
+#include <typeinfo>
 
 #include "failures.h"
 #include "sqldb/control.h"
@@ -35,7 +36,31 @@ W& As(QObject& o) {
 }
 
 Variant Text(const QString& s) { return Variant(FromQString(s)); }
-QString QText(const Variant& v, const Settings& settings) { return ToQString(TextOf(v, settings)); }
+// A text is taken as it is, without the copies of the general conversion.
+QString QText(const Variant& v, const Settings& settings) {
+  if (v.IsText()) return ToQString(v.Text());
+  return ToQString(TextOf(v, settings));
+}
+
+// Holders: whether the getter beside them would give exactly the value
+// (same type, same value), compared in place.
+bool HoldsText(const QString& shown, const Variant& v) {
+  if (!v.IsText()) return false;
+  const std::u16string& text = v.Text();
+  return QStringView(shown) == QStringView(text.data(), static_cast<qsizetype>(text.size()));
+}
+bool HoldsInteger(int16_t shown, const Variant& v) {
+  return v.Type() == VarType::Integer && v.ToInteger() == shown;
+}
+bool HoldsLong(int32_t shown, const Variant& v) {
+  return v.Type() == VarType::Long && v.ToLong() == shown;
+}
+bool HoldsDouble(double shown, const Variant& v) {
+  return v.Type() == VarType::Double && v.ToDouble() == shown;
+}
+bool HoldsBoolean(bool shown, const Variant& v) {
+  return v.Type() == VarType::Boolean && v.ToBoolean() == shown;
+}
 
 // --- QObject and QWidget ------------------------------------------------------
 
@@ -59,27 +84,66 @@ const MemberEntry kWidgetMembers[] = {
 // MaxLength limits what the user types. A longer text put by a program is
 // kept whole (Qt would cut it to maxLength): Qt's limit is raised to that
 // text's length, so a value shown and not edited is never shortened.
+//
+// The limit itself is kept on the line edit, so that every adapter of it
+// sees the same: a small object attached to it (as a child) the first time
+// its limit is set or raised. It is found among the widget's few children;
+// a dynamic property would be looked up by name through the class's whole
+// property table on every text put.
 
-constexpr char kMaxLength[] = "sqldbMaxLength";
 constexpr int kQtNoLimit = 32767;
 
+class LineLimit final : public QObject {
+ public:
+  LineLimit(QLineEdit& edit, int32_t value) : QObject(&edit), limit(value) {
+    setObjectName(QStringLiteral("sqldbMaxLength"));
+  }
+  int32_t limit;  // 0: none
+};
+
+LineLimit* FindLimit(const QLineEdit& e) {
+  for (QObject* child : e.children()) {
+    // (the class is final: its type alone says; cheaper than dynamic_cast)
+    if (typeid(*child) == typeid(LineLimit)) return static_cast<LineLimit*>(child);
+  }
+  return nullptr;
+}
+
+// The limit as Qt holds it when nothing was raised (a host may set
+// maxLength itself).
+int32_t QtLimit(const QLineEdit& e) { return e.maxLength() == kQtNoLimit ? 0 : e.maxLength(); }
+
 int32_t StoredMaxLength(const QLineEdit& e) {
-  const QVariant stored = e.property(kMaxLength);
-  if (stored.isValid()) return stored.toInt();
-  return e.maxLength() == kQtNoLimit ? 0 : e.maxLength();
+  const LineLimit* kept = FindLimit(e);
+  return kept ? kept->limit : QtLimit(e);
 }
 
 void ApplyMaxLength(QLineEdit& e, int32_t limit, qsizetype shown) {
   const int qtLimit = limit == 0 ? kQtNoLimit
-                                 : static_cast<int>(std::max<qsizetype>(limit, shown));
+                                 : static_cast<int>(std::min<qsizetype>(std::max<qsizetype>(limit, shown),
+                                                                        kQtNoLimit));
   // Qt lays the text out again on every setMaxLength, even to the same value.
-  if (e.maxLength() != std::min(qtLimit, kQtNoLimit)) e.setMaxLength(std::min(qtLimit, kQtNoLimit));
+  if (e.maxLength() != qtLimit) e.setMaxLength(qtLimit);
+}
+
+void SetMaxLength(QLineEdit& e, int32_t limit) {
+  if (LineLimit* kept = FindLimit(e)) {
+    kept->limit = limit;
+  } else {
+    new LineLimit(e, limit);
+  }
+  ApplyMaxLength(e, limit, e.text().size());
 }
 
 // Putting the text a widget already shows changes nothing a user sees, and
 // laying text out again is most of the cost of showing a row: it is skipped.
 void SetLineText(QLineEdit& e, const QString& text) {
-  ApplyMaxLength(e, StoredMaxLength(e), text.size());
+  const LineLimit* kept = FindLimit(e);
+  const int32_t limit = kept ? kept->limit : QtLimit(e);
+  // Raising the limit a host set on the widget itself keeps that limit
+  // first, so that a shorter text brings it back.
+  if (!kept && limit != 0 && text.size() > limit) new LineLimit(e, limit);
+  ApplyMaxLength(e, limit, text.size());
   if (e.text() == text) {
     e.setModified(false);  // as setText leaves it
     return;
@@ -89,22 +153,24 @@ void SetLineText(QLineEdit& e, const QString& text) {
 
 const MemberEntry kLineEditMembers[] = {
     {u"Text", [](QObject& o, const Settings&) { return Text(As<QLineEdit>(o).text()); },
-     [](QObject& o, const Variant& v, const Settings& s) { SetLineText(As<QLineEdit>(o), QText(v, s)); }},
+     [](QObject& o, const Variant& v, const Settings& s) { SetLineText(As<QLineEdit>(o), QText(v, s)); },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) { return HoldsText(As<QLineEdit>(o).text(), v); }},
     {u"MaxLength",
      [](QObject& o, const Settings&) { return Variant(StoredMaxLength(As<QLineEdit>(o))); },
      [](QObject& o, const Variant& v, const Settings&) {
-       auto& e = As<QLineEdit>(o);
        const int32_t limit = LongOf(v);
        if (limit < 0) ThrowInvalidValue(u"MaxLength");
-       e.setProperty(kMaxLength, limit);
-       ApplyMaxLength(e, limit, e.text().size());
+       SetMaxLength(As<QLineEdit>(o), limit);
      }},
     {u"Locked", [](QObject& o, const Settings&) { return Variant(As<QLineEdit>(o).isReadOnly()); },
      [](QObject& o, const Variant& v, const Settings&) { As<QLineEdit>(o).setReadOnly(BooleanOf(v)); }},
     // A line edit that holds a number (the numeric-text kind) takes its Value
     // as text: Value = 0 shows "0". Reading it gives the text.
     {u"Value", [](QObject& o, const Settings&) { return Text(As<QLineEdit>(o).text()); },
-     [](QObject& o, const Variant& v, const Settings& s) { SetLineText(As<QLineEdit>(o), QText(v, s)); }},
+     [](QObject& o, const Variant& v, const Settings& s) { SetLineText(As<QLineEdit>(o), QText(v, s)); },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) { return HoldsText(As<QLineEdit>(o).text(), v); }},
 };
 
 // --- QLabel ---------------------------------------------------------------------
@@ -159,7 +225,9 @@ const MemberEntry kLabelMembers[] = {
        auto& label = As<QLabel>(o);
        const QString text = QText(v, s);
        if (label.text() != text || !label.pixmap().isNull()) label.setText(text);
-     }},
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) { return HoldsText(As<QLabel>(o).text(), v); }},
     {u"Picture", [](QObject& o, const Settings&) { return GetPicture(As<QLabel>(o)); },
      [](QObject& o, const Variant& v, const Settings&) { PutPicture(As<QLabel>(o), v); }, true},
 };
@@ -170,6 +238,10 @@ const MemberEntry kButtonMembers[] = {
     {u"Caption", [](QObject& o, const Settings&) { return Text(As<QAbstractButton>(o).text()); },
      [](QObject& o, const Variant& v, const Settings& s) {
        As<QAbstractButton>(o).setText(QText(v, s));
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) {
+       return HoldsText(As<QAbstractButton>(o).text(), v);
      }},
 };
 
@@ -188,14 +260,20 @@ const MemberEntry kCheckBoxMembers[] = {
      [](QObject& o, const Variant& v, const Settings&) {
        auto& box = As<QCheckBox>(o);
        const Variant x = ValueOf(v);
+       Qt::CheckState state = Qt::Unchecked;
        if (x.Type() == VarType::Boolean) {
-         box.setCheckState(x.ToBoolean() ? Qt::Checked : Qt::Unchecked);
-         return;
+         state = x.ToBoolean() ? Qt::Checked : Qt::Unchecked;
+       } else {
+         const int16_t value = IntegerOf(x);
+         if (value < 0 || value > 2) ThrowInvalidValue(u"Value");
+         if (value == 2 && !box.isTristate()) box.setTristate(true);
+         state = value == 0 ? Qt::Unchecked : value == 1 ? Qt::Checked : Qt::PartiallyChecked;
        }
-       const int16_t value = IntegerOf(x);
-       if (value < 0 || value > 2) ThrowInvalidValue(u"Value");
-       if (value == 2 && !box.isTristate()) box.setTristate(true);
-       box.setCheckState(value == 0 ? Qt::Unchecked : value == 1 ? Qt::Checked : Qt::PartiallyChecked);
+       if (box.checkState() != state) box.setCheckState(state);  // (the same state repaints only)
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) {
+       return HoldsInteger(CheckValue(As<QCheckBox>(o).checkState()), v);
      }},
 };
 
@@ -222,6 +300,10 @@ const MemberEntry kRadioMembers[] = {
        } else {
          Uncheck(button);
        }
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) {
+       return HoldsBoolean(As<QRadioButton>(o).isChecked(), v);
      }},
     {u"Index",
      [](QObject& o, const Settings&) -> Variant {
@@ -310,12 +392,16 @@ const MemberEntry kComboMembers[] = {
        }
        if (found < 0 && !text.isEmpty()) ThrowInvalidValue(u"Text");
        c.setCurrentIndex(found);
-     }},
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) { return HoldsText(As<QComboBox>(o).currentText(), v); }},
     {u"ListIndex", [](QObject& o, const Settings&) { return Variant(As<QComboBox>(o).currentIndex()); },
      [](QObject& o, const Variant& v, const Settings&) {
        auto& c = As<QComboBox>(o);
        c.setCurrentIndex(ListIndexOf(v, c.count()));
-     }},
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) { return HoldsLong(As<QComboBox>(o).currentIndex(), v); }},
     {u"ListCount", [](QObject& o, const Settings&) { return Variant(As<QComboBox>(o).count()); },
      nullptr},
 };
@@ -367,6 +453,11 @@ QString ListText(QListWidget& l) {
   return item && item->isSelected() ? item->text() : QString();
 }
 
+int32_t ListRow(QListWidget& l) {
+  QListWidgetItem* item = l.currentItem();
+  return item && item->isSelected() ? l.currentRow() : -1;
+}
+
 void SelectRow(QListWidget& l, int row) {
   if (row < 0) {
     l.clearSelection();
@@ -384,17 +475,17 @@ const MemberEntry kListMembers[] = {
        const int found = ListFind(l, text);
        if (found < 0 && !text.isEmpty()) ThrowInvalidValue(u"Text");
        SelectRow(l, found);
-     }},
-    {u"ListIndex",
-     [](QObject& o, const Settings&) {
-       auto& l = As<QListWidget>(o);
-       QListWidgetItem* item = l.currentItem();
-       return Variant(int32_t{item && item->isSelected() ? l.currentRow() : -1});
      },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) { return HoldsText(ListText(As<QListWidget>(o)), v); }},
+    {u"ListIndex",
+     [](QObject& o, const Settings&) { return Variant(ListRow(As<QListWidget>(o))); },
      [](QObject& o, const Variant& v, const Settings&) {
        auto& l = As<QListWidget>(o);
        SelectRow(l, ListIndexOf(v, l.count()));
-     }},
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) { return HoldsLong(ListRow(As<QListWidget>(o)), v); }},
     {u"ListCount", [](QObject& o, const Settings&) { return Variant(As<QListWidget>(o).count()); },
      nullptr},
 };
@@ -436,6 +527,10 @@ const MemberEntry kPlainTextMembers[] = {
        auto& e = As<QPlainTextEdit>(o);
        const QString text = QText(v, s);
        if (e.toPlainText() != text) e.setPlainText(text);
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) {
+       return HoldsText(As<QPlainTextEdit>(o).toPlainText(), v);
      }},
     {u"Locked",
      [](QObject& o, const Settings&) { return Variant(As<QPlainTextEdit>(o).isReadOnly()); },
@@ -450,7 +545,9 @@ const MemberEntry kTextEditMembers[] = {
        auto& e = As<QTextEdit>(o);
        const QString text = QText(v, s);
        if (e.toPlainText() != text) e.setPlainText(text);
-     }},
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) { return HoldsText(As<QTextEdit>(o).toPlainText(), v); }},
     {u"Locked", [](QObject& o, const Settings&) { return Variant(As<QTextEdit>(o).isReadOnly()); },
      [](QObject& o, const Variant& v, const Settings&) { As<QTextEdit>(o).setReadOnly(BooleanOf(v)); }},
 };
@@ -476,7 +573,9 @@ const MemberEntry kSpinMembers[] = {
     {u"Value", [](QObject& o, const Settings&) { return Variant(int32_t{As<QSpinBox>(o).value()}); },
      [](QObject& o, const Variant& v, const Settings&) {
        PutInRange(As<QSpinBox>(o), LongOf(v), u"Value");
-     }},
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) { return HoldsLong(As<QSpinBox>(o).value(), v); }},
     {u"Text",
      [](QObject& o, const Settings&) { return Text(QString::number(As<QSpinBox>(o).value())); },
      [](QObject& o, const Variant& v, const Settings& s) {
@@ -494,6 +593,10 @@ const MemberEntry kDoubleSpinMembers[] = {
     {u"Value", [](QObject& o, const Settings&) { return Variant(As<QDoubleSpinBox>(o).value()); },
      [](QObject& o, const Variant& v, const Settings&) {
        PutInRange(As<QDoubleSpinBox>(o), DoubleOf(v), u"Value");
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) {
+       return HoldsDouble(As<QDoubleSpinBox>(o).value(), v);
      }},
     {u"Text",
      [](QObject& o, const Settings&) { return Variant(Variant(As<QDoubleSpinBox>(o).value()).ToText()); },
@@ -566,7 +669,7 @@ void PutSerial(QDateTimeEdit& e, double serial, std::u16string_view member) {
   if (dt != e.dateTime()) e.setDateTime(dt);
 }
 
-void PutDateText(QDateTimeEdit& e, const std::u16string& text, const Settings& s,
+void PutDateText(QDateTimeEdit& e, std::u16string_view text, const Settings& s,
                  std::u16string_view member) {
   bool blank = true;
   for (char16_t c : text) blank = blank && c == u' ';
@@ -595,6 +698,13 @@ const MemberEntry kDateMembers[] = {
        } else {
          PutSerial(e, x.Type() == VarType::Date ? x.DateSerial() : DoubleOf(x), u"Value");
        }
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings&) {
+       auto& e = As<QDateTimeEdit>(o);
+       if (IsBlank(e)) return v.IsNull();
+       if (v.Type() != VarType::Date) return false;
+       return v.DateSerial() == (DateOnly(e) ? DateSerialOf(e.date()) : DateSerialOf(e.dateTime()));
      }},
     {u"Text",
      [](QObject& o, const Settings& s) -> Variant {
@@ -603,7 +713,18 @@ const MemberEntry kDateMembers[] = {
        return Variant(v.ToText(s));
      },
      [](QObject& o, const Variant& v, const Settings& s) {
-       PutDateText(As<QDateTimeEdit>(o), TextOf(v, s), s, u"Text");
+       if (v.IsText()) {
+         PutDateText(As<QDateTimeEdit>(o), v.Text(), s, u"Text");
+       } else {
+         PutDateText(As<QDateTimeEdit>(o), TextOf(v, s), s, u"Text");
+       }
+     },
+     false,
+     [](QObject& o, const Variant& v, const Settings& s) {
+       if (!v.IsText()) return false;
+       const Variant shown = DateValueOf(As<QDateTimeEdit>(o));
+       if (shown.IsNull()) return v.Text().empty();
+       return shown.ToText(s) == v.Text();  // a failure here is one of Get's: false
      }},
 };
 

@@ -16,14 +16,19 @@ using Getter = Variant (*)(QObject& object, const Settings& settings);
 using Putter = void (*)(QObject& object, const Variant& value, const Settings& settings);
 using Caller = Variant (*)(QObject& object, const std::vector<Variant>& args,
                            const Settings& settings);
+// Whether get would give exactly `value` (Variant's ==), answered without
+// building the Variant; false where get would fail.
+using Holder = bool (*)(QObject& object, const Variant& value, const Settings& settings);
 
 // A property: no getter means write-only (reads fail with 438), no putter
-// read-only (writes fail with 383). takesObject: PutRef assigns it.
+// read-only (writes fail with 383). takesObject: PutRef assigns it. No
+// holder: Holds reads the property and compares.
 struct MemberEntry {
   std::u16string_view name;
   Getter get = nullptr;
   Putter put = nullptr;
   bool takesObject = false;
+  Holder holds = nullptr;
 };
 
 struct MethodEntry {

@@ -88,6 +88,18 @@ void WidgetControl::PutRef(std::u16string_view member, const Variant& object) {
   detail::PutQtProperty(target, member, object);
 }
 
+bool WidgetControl::Holds(std::u16string_view member, const Variant& value) {
+  QObject* object = target_.data();
+  if (!object) return false;  // Get would fail (91)
+  const MemberEntry* e = FindMember(maps_, mapCount_, member);
+  if (!e || !e->get || !e->holds) return Control::Holds(member, value);
+  try {
+    return e->holds(*object, value, settings_);
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
 Variant WidgetControl::GetDefault() {
   for (int m = 0; m < mapCount_; ++m) {
     if (!maps_[m]->defaultMember.empty()) return Get(maps_[m]->defaultMember);

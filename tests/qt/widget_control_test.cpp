@@ -15,11 +15,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QDateTimeEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "sqldb/qt/qvariant_conversion.h"
 #include "sqldb/qt/widget_control.h"
@@ -272,6 +278,164 @@ TEST(WidgetControl, LineEditLimitsTypingButKeepsALongerTextAProgramShows) {
   c->Put(u"MaxLength", Variant(int32_t{0}));
   QTest::keyClicks(&edit, QStringLiteral("fg"));
   EXPECT_EQ(edit.text(), QStringLiteral("abcdefg"));
+}
+
+TEST(WidgetControl, ALimitIsSharedByEveryAdapterAndAHostsOwnLimitComesBack) {
+  QLineEdit edit;
+  auto first = Bind(&edit), second = Bind(&edit);
+  first->Put(u"MaxLength", Variant(int32_t{4}));
+  EXPECT_EQ(second->Get(u"MaxLength"), Variant(int32_t{4}));
+  second->Put(u"Text", Variant(u"一二三四五六"));  // raised for the longer text
+  first->Put(u"MaxLength", Variant(int32_t{8}));
+  second->Put(u"Text", Variant(u"甲"));
+  QTest::keyClicks(&edit, QStringLiteral("abcdefghij"));
+  EXPECT_EQ(edit.text(), QStringLiteral("甲abcdefg"));  // the limit the first adapter set
+
+  // A limit the host gave the widget itself is raised for a longer text and
+  // comes back with a shorter one.
+  QLineEdit own;
+  own.setMaxLength(3);
+  auto c = Bind(&own);
+  EXPECT_EQ(c->Get(u"MaxLength"), Variant(int32_t{3}));
+  c->Put(u"Text", Variant(u"12345"));
+  EXPECT_EQ(own.text(), QStringLiteral("12345"));
+  EXPECT_EQ(c->Get(u"MaxLength"), Variant(int32_t{3}));
+  c->Put(u"Text", Variant(u"1"));
+  QTest::keyClicks(&own, QStringLiteral("23456"));
+  EXPECT_EQ(own.text(), QStringLiteral("123"));
+}
+
+std::string Describe(const Variant& v) {
+  std::string text = "(type " + std::to_string(static_cast<int>(v.Type())) + ")";
+  try {
+    text = ToUtf8(v.ToText()) + " " + text;
+  } catch (const Failure&) {
+  }
+  return text;
+}
+
+// Holds is what the object asks after every Show: it must answer exactly as
+// reading the member and comparing (same type, same value) would, for every
+// member of every map, in every state, for near misses of every kind.
+TEST(WidgetControl, HoldsAnswersExactlyAsReadingTheMemberAndComparing) {
+  QLineEdit edit;
+  QLabel label;
+  QPushButton button;
+  QCheckBox check;
+  QWidget box;
+  QButtonGroup group;
+  QRadioButton radio1(&box), radio2(&box);
+  group.addButton(&radio1, 1);
+  group.addButton(&radio2, 2);
+  QComboBox combo, editable;
+  editable.setEditable(true);
+  QListWidget list;
+  QPlainTextEdit memo;
+  QTextEdit rich;
+  QSpinBox spin;
+  QDoubleSpinBox dspin;
+  QDateEdit date;
+  QDateTimeEdit stamp;
+  stamp.setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  Gauge gauge;
+  for (QComboBox* c : {&combo, &editable}) {
+    for (const char* item : {"台北市", "新北市", "abc"}) c->addItem(QString::fromUtf8(item));
+  }
+  for (const char* item : {"台北市", "新北市"}) list.addItem(QString::fromUtf8(item));
+  spin.setRange(-100, 100);
+  dspin.setRange(-100, 100);
+  date.setDateRange(QDate(2000, 1, 1), QDate(2099, 12, 31));
+  Settings slashes = DefaultSettings();
+  slashes.dateFormat = u"yyyy/mm/dd";
+
+  // A widget, a member, and the values put into it one after another; after
+  // each, Holds is asked about the value read and its near misses.
+  struct Case {
+    QObject* widget;
+    const char16_t* member;
+    std::vector<Variant> puts;
+    const Settings* settings = nullptr;
+  };
+  const double leap = DateSerialFromParts(2024, 2, 29);
+  const std::vector<Case> cases = {
+      {&edit, u"Text", {Variant(u"台北市"), Variant(u""), Variant(u"ABC"), Variant(int32_t{12})}},
+      {&edit, u"Value", {Variant(int16_t{0}), Variant(u"x")}},
+      {&edit, u"MaxLength", {Variant(int32_t{0}), Variant(int32_t{5})}},
+      {&edit, u"Locked", {Variant(true), Variant(false)}},
+      {&label, u"Caption", {Variant(u"區域"), Variant(u"")}},
+      {&button, u"Caption", {Variant(u"存檔"), Variant(u"")}},
+      {&check, u"Value", {Variant(int16_t{0}), Variant(int16_t{1}), Variant(int16_t{2}), Variant(true)}},
+      {&radio1, u"Value", {Variant(true), Variant(false)}},
+      {&radio2, u"Index", {}},
+      {&combo, u"Text", {Variant(u"新北市"), Variant(u""), Variant(u"ABC")}},
+      {&combo, u"ListIndex", {Variant(int32_t{-1}), Variant(int32_t{2})}},
+      {&editable, u"Text", {Variant(u"不在清單"), Variant(u"台北市"), Variant(u"")}},
+      {&list, u"Text", {Variant(u"新北市"), Variant(u"")}},
+      {&list, u"ListIndex", {Variant(int32_t{0}), Variant(int32_t{-1})}},
+      {&memo, u"Text", {Variant(u"第一行\n第二行"), Variant(u"")}},
+      {&rich, u"Text", {Variant(u"一行"), Variant(u"")}},
+      {&spin, u"Value", {Variant(int32_t{0}), Variant(int32_t{-7})}},
+      {&spin, u"Text", {Variant(u"42")}},
+      {&dspin, u"Value", {Variant(2.5), Variant(0.0)}},
+      {&date, u"Value", {Variant(DateValue{leap}), Variant::Null()}},
+      {&date, u"Text", {Variant(u"2023-12-31"), Variant(u"")}},
+      {&date, u"Text", {Variant(u"2023/01/02")}, &slashes},
+      {&stamp, u"Value", {Variant(DateValue{leap + 0.5})}},
+      {&stamp, u"Text", {Variant(DateValue{leap + 0.25})}},
+      {&gauge, u"uservalue", {Variant(u"七"), Variant(int16_t{3})}},
+      {&edit, u"NoSuchMember", {}},
+  };
+  // The value read, and values that differ from it by type, by value, by
+  // case or by one code unit.
+  auto nearMisses = [](const Variant& read) {
+    std::vector<Variant> v = {read, Variant(), Variant::Null(), Variant(u""), Variant(u"台北市"),
+                              Variant(int16_t{0}), Variant(int32_t{0}), Variant(false), Variant(true),
+                              Variant(int16_t{1}), Variant(int32_t{-1}), Variant(0.0)};
+    if (read.IsText()) {
+      v.push_back(Variant(read.Text() + u" "));
+      std::u16string upper = read.Text();
+      for (char16_t& c : upper) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+      v.push_back(Variant(upper));
+      if (!read.Text().empty()) v.push_back(Variant(read.Text().substr(1)));
+    } else if (read.IsNumber() && read.Type() != VarType::Boolean) {
+      v.push_back(Variant(read.ToDouble()));
+      v.push_back(Variant(read.ToLong()));
+      v.push_back(Variant(read.ToInteger()));
+      v.push_back(Variant(read.ToText()));
+      v.push_back(Variant(read.ToDouble() + 1));
+    } else if (read.Type() == VarType::Date) {
+      v.push_back(Variant(read.DateSerial()));
+      v.push_back(Variant(DateValue{read.DateSerial() + 1}));
+      v.push_back(Variant(DateValue{std::floor(read.DateSerial())}));
+      v.push_back(Variant(read.ToText()));
+    }
+    return v;
+  };
+  for (const Case& c : cases) {
+    auto control = Bind(c.widget, c.settings ? *c.settings : DefaultSettings());
+    std::vector<Variant> puts = c.puts;
+    if (puts.empty()) puts.push_back(Variant());  // read only: ask about the state it is in
+    for (const Variant& put : puts) {
+      if (!c.puts.empty()) control->Put(c.member, put);
+      std::optional<Variant> read;
+      try {
+        read = control->Get(c.member);
+      } catch (const Failure&) {
+      }
+      for (const Variant& candidate : nearMisses(read.value_or(Variant(u"?")))) {
+        SCOPED_TRACE(c.widget->metaObject()->className() + std::string(" ") + ToUtf8(c.member) +
+                     " after " + Describe(put) + ", asked " + Describe(candidate));
+        EXPECT_EQ(control->Holds(c.member, candidate), read && *read == candidate);
+      }
+    }
+  }
+
+  // A destroyed widget holds nothing.
+  auto lost = std::make_unique<QLineEdit>();
+  auto control = Bind(lost.get());
+  control->Put(u"Text", Variant(u"x"));
+  lost.reset();
+  EXPECT_FALSE(control->Holds(u"Text", Variant(u"x")));
 }
 
 TEST(WidgetControl, LabelPictureTakesAPictureImageBytesOrNull) {

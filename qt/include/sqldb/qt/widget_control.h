@@ -88,6 +88,10 @@ class WidgetControl final : public Control {
   Variant GetDefault() override;
   void PutDefault(const Variant& value) override;
   Variant Call(std::u16string_view method, const std::vector<Variant>& args) override;
+  // Answers as Get(member) == value would, comparing in place where the
+  // member map can (texts, numbers, states and dates of the mapped widgets)
+  // and reading the member elsewhere.
+  bool Holds(std::u16string_view member, const Variant& value) override;
 
   // The object, or nullptr once it has been destroyed.
   QObject* Target() const noexcept { return target_.data(); }
