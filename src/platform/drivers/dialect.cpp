@@ -164,6 +164,9 @@ bool ShapeQuery(std::string_view sql, ShapedQuery& out, bool textOnly) {
     if (t.kind == TokenKind::Text) {
       // x'0102' is a blob: a word right before the quote.
       if (tokens[i - 1].kind == TokenKind::Word) continue;
+      // A digit right after the quote would make "?" a numbered parameter
+      // ("'a'1" is refused as written; "?1" is not): the literal stays.
+      if (t.end < sql.size() && sql[t.end] >= '0' && sql[t.end] <= '9') continue;
       literal.isText = true;
       for (size_t k = t.begin + 1; k + 1 < t.end; ++k) {
         literal.text += sql[k];

@@ -57,6 +57,9 @@ TEST(ShapeQueryTest, TakesOutLiteralsOfTheWhereCondition) {
        "1 2"},
       {"Select * From (Select 1 As a) s Where a = 1", "Select * From (Select 1 As a) s Where a = ?", "1"},
       {"Select * From T Where a = -3;", "Select * From T Where a = -?;", "3"},
+      // A text right before a digit stays: "?1" would be a parameter of its own.
+      {"Select N From T Where Name Like '%s'1Or N In (1, 10)", "Select N From T Where Name Like '%s'1Or N In (?, ?)",
+       "1 10"},
       // Not shaped.
       {"Select * From T", "", ""},
       {"Select 'x' From T Order By 1", "", ""},
@@ -114,6 +117,7 @@ TEST(ShapeMemoTest, MatchesOnlyStatementsOfTheSameShape) {
       {"Select * From T Where ID='7'", "Select * From T Where ID=7", false},
       {"Select * From T Where ID='7'", "Select * From T Where ID='8", false},
       {"Select * From T Where ID='7'", "Select * From T Where ID='7';", false},
+      {"Select * From T Where ID='7'", "Select * From T Where ID='7'1", false},
       {"Select * From T Where ID='7'", "Select * From U Where ID='7'", false},
       {"Select * From T Where N = 42", "Select * From T Where N = 7x", false},
       {"Select * From T Where N = 42", "Select * From T Where N = 99999999999999999999", false},
