@@ -3,7 +3,7 @@
 //
 // The limit a move is held to is the prepared statement of the same fetch
 // (BM_Paired_*: the key bound, stepped and read, or read as the text each
-// control shows), run alternately with ours in one loop; the fresh
+// control shows), run alternately with ours in blocks of steps; the fresh
 // statement text of each fetch (BM_Plain_NextRow, BM_Plain_RandomRow) stays
 // beside it. Each plain benchmark runs just before the form benchmark it is set
 // beside and leaves its figure here; the form benchmark prints, as counters,
@@ -210,30 +210,36 @@ sqldb::bench::PreparedRow& Prepared(int64_t rows) {
   return rows == kRows ? large : small;
 }
 
-// Runs ours and the plain counterpart alternately in one loop, each timed
-// on its own, so that the load of a shared machine falls on both alike.
-// ours(i) and plain(i) do the i-th step of the same walk. Returns the
-// seconds per step of ours and of the plain one.
+// Runs ours and the plain counterpart alternately, a block of kPairBlock
+// steps of one and then the same steps of the other, each block timed on
+// its own, so that the load of a shared machine falls on both alike while
+// each runs with its own data in the caches, as it would alone (one step of
+// each in turn makes each evict the other's pages and rows, which costs the
+// one with more to keep more). ours(i) and plain(i) do the i-th step of the
+// same walk. Returns the seconds per step of ours and of the plain one.
+constexpr size_t kPairBlock = 64;
 template <class Ours, class Theirs>
 std::pair<double, double> Paired(benchmark::State& state, Ours&& ours, Theirs&& plain) {
   Clock::duration mine{}, theirs{};
   size_t i = 0;
   for (auto _ : state) {
     const auto a = Clock::now();
-    ours(i);
+    for (size_t k = 0; k < kPairBlock; ++k) ours(i + k);
     const auto b = Clock::now();
-    plain(i);
+    for (size_t k = 0; k < kPairBlock; ++k) plain(i + k);
     const auto c = Clock::now();
     mine += b - a;
     theirs += c - b;
-    ++i;
+    i += kPairBlock;
   }
-  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) *
+                   static_cast<double>(kPairBlock);
   const double oursSeconds = std::chrono::duration<double>(mine).count() / n;
   const double plainSeconds = std::chrono::duration<double>(theirs).count() / n;
   state.counters["ours_us"] = oursSeconds * 1e6;
   state.counters["plain_us"] = plainSeconds * 1e6;
   if (plainSeconds > 0) state.counters["x_plain"] = oursSeconds / plainSeconds;
+  state.SetItemsProcessed(static_cast<int64_t>(i));
   return {oursSeconds, plainSeconds};
 }
 
@@ -459,17 +465,21 @@ void BM_Paired_MoveToShow(benchmark::State& state) {
   const std::vector<std::string>& keys = PlainKeys(rows);
   sqldb::bench::PreparedRow& plain = Prepared(rows);
   std::vector<std::u16string> shown;
+  // The same random positions for both walks, step by step.
   std::mt19937 random(5);
+  std::vector<int32_t> targets(1 << 16);
+  for (int32_t& t : targets) t = static_cast<int32_t>(random() % static_cast<uint32_t>(rows));
+  const auto targetOf = [&](size_t i) { return targets[i % targets.size()]; };
   int32_t target = 0;
   int64_t sum = 0;
   const auto [ours, theirs] = Paired(
       state,
-      [&](size_t) {
-        target = static_cast<int32_t>(random() % static_cast<uint32_t>(rows));
+      [&](size_t i) {
+        target = targetOf(i);
         form.MoveTo(target);
         form.Show();
       },
-      [&](size_t) { sum += plain.Show({keys[static_cast<size_t>(target)]}, shown); });
+      [&](size_t i) { sum += plain.Show({keys[static_cast<size_t>(targetOf(i))]}, shown); });
   benchmark::DoNotOptimize(sum);
   if (form.GetRSPosition() != target + 1) state.SkipWithError("MoveTo did not reach its position");
   Figures::Get().Line("MoveTo random + fetch + Show, " + Rows(rows) + " (limit)", ours,

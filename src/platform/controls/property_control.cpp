@@ -32,9 +32,11 @@ auto Converting(F&& convert) -> decltype(convert()) {
 
 bool SameName(std::u16string_view a, std::u16string_view b) noexcept {
   if (a.size() != b.size()) return false;
-  // Names are mostly spelled as defined: one memcmp settles those.
-  if (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
-  for (size_t i = 0; i < a.size(); ++i) {
+  // Names are mostly spelled as defined: the equal units are passed over
+  // without folding (names are short: a loop is cheaper than a memcmp call).
+  size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  for (; i < a.size(); ++i) {
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
   return true;

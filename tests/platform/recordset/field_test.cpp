@@ -108,6 +108,38 @@ TEST_F(SqliteFieldTest, FieldsByNameInAnyCaseOrNumber) {
   EXPECT_EQ(FailureOf([&] { (void)v.Value(); }), err::ObjectClosed);
 }
 
+// Lookups by name of a statement run again and again (its description is
+// kept, and its names indexed once): every column by its own name in any
+// case, the first of two columns of one name, and a column added to the
+// table found after the statement is prepared anew.
+TEST_F(SqliteFieldTest, NamesOfARepeatedStatementFindTheFirstColumnOfTheirName) {
+  db_->Exec("create table other (id int, V varchar(3), extra int, more int);"
+            "insert into other values (1, 'o', 5, 6);");
+  const std::u16string join = u"Select k.id, k.v, o.*, k.status From kinds k Join other o On o.id = k.id";
+  for (int run = 0; run < 3; ++run) {
+    auto rs = std::make_shared<Recordset>();
+    rs->CursorLocation(adUseClient);
+    rs->Open(join, conn_, adOpenStatic, adLockReadOnly);
+    ASSERT_EQ(rs->GetFields().Count(), 7);
+    EXPECT_EQ(rs->GetField(Variant(u"ID")).Value().ToLong(), 1);
+    EXPECT_EQ(rs->GetField(Variant(u"v")).Value().ToText(), u"中文");  // k.v, not o.V
+    EXPECT_EQ(rs->GetField(Variant(u"EXTRA")).Value().ToLong(), 5);
+    EXPECT_EQ(rs->GetField(Variant(u"Status")).Value().ToText(), u"new");
+    EXPECT_EQ(FailureOf([&] { (void)rs->GetField(Variant(u"late")); }), err::ItemNotFound);
+    for (int32_t i = 0; i < rs->GetFields().Count(); ++i) {
+      const std::u16string name = rs->GetField(Variant(i)).Name();
+      const int32_t first = name == u"id" ? 0 : (name == u"v" || name == u"V") ? 1 : i;
+      EXPECT_EQ(rs->GetField(Variant(name)).Name(), rs->GetField(Variant(first)).Name());
+    }
+  }
+  db_->Exec("alter table other add column late int default 9;");
+  auto rs = std::make_shared<Recordset>();
+  rs->CursorLocation(adUseClient);
+  rs->Open(join, conn_, adOpenStatic, adLockReadOnly);
+  EXPECT_EQ(rs->GetField(Variant(u"LATE")).Value().ToLong(), 9);
+  EXPECT_EQ(rs->GetField(Variant(u"status")).Value().ToText(), u"new");
+}
+
 TEST_F(SqliteFieldTest, AssignmentConvertsToTheColumnType) {
   struct Case {
     const char16_t* name;
