@@ -251,6 +251,10 @@ class SQLDB_API Field {
   // pending edit's value while one is pending); failure 3021 at BOF, EOF or
   // on a deleted row.
   Variant Value() const;
+  // The same value written into `into`: a text goes into the text `into`
+  // holds, using its memory, so that reading row after row into the same
+  // Variant allocates nothing for texts that fit. The same failures.
+  void ValueInto(Variant& into) const;
   // Converts to the column's type (failure 13 or 6 as the conversions
   // raise; Empty becomes Null) and starts an edit of the current row unless
   // AddNew is pending. Failure 3163 for a text longer than the column

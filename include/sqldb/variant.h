@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -96,6 +97,10 @@ class SQLDB_API Variant {
 
   // Direct access; failure 13 when the variant holds another type.
   const std::u16string& Text() const;
+  // The text to change in place: a String keeps its text (and the memory
+  // it holds), any other value is first replaced by the empty String. For
+  // code that fills the same value again and again without allocating.
+  std::u16string& TextToFill();
   const ObjectRef& AsObject() const;  // failure 91 when not an object
   template <class T>
   std::shared_ptr<T> ObjectAs() const {
@@ -114,6 +119,9 @@ class SQLDB_API Variant {
 
   // Standard conversions (see the top of this file).
   std::u16string ToText(const Settings& settings = DefaultSettings()) const;
+  // The same text written into `into` (replacing what it held, using its
+  // memory); the same failures.
+  void ToText(std::u16string& into, const Settings& settings = DefaultSettings()) const;
   int16_t ToInteger() const;
   int32_t ToLong() const;
   int64_t ToLongLong() const;
@@ -127,6 +135,11 @@ class SQLDB_API Variant {
   // Same type and same value (texts exactly; arrays element by element;
   // objects by identity). Not the platform comparison: see Compare below.
   friend SQLDB_API bool operator==(const Variant& a, const Variant& b);
+  // Exchanges the two values without copying or freeing a text.
+  friend void swap(Variant& a, Variant& b) noexcept {
+    std::swap(a.type_, b.type_);
+    a.value_.swap(b.value_);
+  }
 
  private:
   VarType type_ = VarType::Empty;

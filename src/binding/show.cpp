@@ -33,7 +33,10 @@ bool clsSQLDB::Show() {
     for (int32_t i = 0; i < iBoundCount; ++i) {
       const int16_t kind = iBoundType[static_cast<size_t>(i)];
       const Field field = rsCurrent->GetField(Variant(sBoundField[static_cast<size_t>(i)]));
-      Variant v = field.Value();
+      // Read into the binding's own buffer: a text keeps the memory of the
+      // last one (Show runs on every move).
+      Variant& v = shown_->ValueBuffer(static_cast<size_t>(i));
+      field.ValueInto(v);
       // The control is reached only where the kind puts something into it.
       auto c = [&]() -> Control& { return BoundControl(i); };
       // Puts `value` into `member` and stages it as what the control now
@@ -41,6 +44,17 @@ bool clsSQLDB::Show() {
       auto put = [&](std::u16string_view member, Variant&& value) {
         c().Put(member, value);
         shown_->Stage(static_cast<size_t>(i), member, std::move(value));
+      };
+      // Puts the text of v (its own, or the text of its value), as `adjust`
+      // leaves it, into `member`: written straight into the staged value,
+      // whose text keeps its memory from one Show to the next.
+      auto putText = [&](std::u16string_view member, auto&& adjust) {
+        Variant& staged = shown_->StageBuffer(static_cast<size_t>(i));
+        std::u16string& text = staged.TextToFill();
+        v.ToText(text, settings_);
+        adjust(text);
+        c().Put(member, staged);
+        shown_->StageFilled(static_cast<size_t>(i), member);
       };
       if (v.IsNull() || v.IsEmpty()) {
         const DataTypeEnum type = field.Type();
@@ -58,42 +72,23 @@ bool clsSQLDB::Show() {
         continue;
       }
       switch (kind) {
-        // A text value is put as it is (its text is itself): no copy of it
-        // is made on the way to the control.
         case 0:
           if (field.ActualSize() == -1) {
             put(u"Text", Variant(u""));
-          } else if (v.IsText()) {
-            put(u"Text", std::move(v));
           } else {
-            put(u"Text", Variant(v.ToText(settings_)));
+            putText(u"Text", [](std::u16string&) {});
           }
           break;
         case 1:
-          if (v.IsText()) {
-            // (if/else, not ?:, which would copy the value into a temporary)
-            if (Blank(v.Text())) {
-              put(u"Text", Variant(u""));
-            } else {
-              put(u"Text", std::move(v));
-            }
-          } else {
-            std::u16string shown = v.ToText(settings_);
-            put(u"Text", Blank(shown) ? Variant(u"") : Variant(std::move(shown)));
-          }
+          putText(u"Text", [](std::u16string& text) {
+            if (Blank(text)) text.clear();
+          });
           break;
         case 2: {
           const bool notSql = IsNotSqlProvider();
-          if (v.IsText()) {
-            if (v.Text() == u" " && !notSql) {
-              put(u"Caption", Variant(u""));
-            } else {
-              put(u"Caption", std::move(v));
-            }
-          } else {
-            std::u16string shown = v.ToText(settings_);
-            put(u"Caption", shown == u" " && !notSql ? Variant(u"") : Variant(std::move(shown)));
-          }
+          putText(u"Caption", [&](std::u16string& text) {
+            if (text == u" " && !notSql) text.clear();
+          });
           break;
         }
         case 3: c().PutRef(u"Picture", v); break;

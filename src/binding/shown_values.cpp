@@ -61,6 +61,21 @@ void ShownValues::Stage(size_t i, std::u16string_view member, Variant&& put) {
   entry.staged = std::move(put);
 }
 
+Variant& ShownValues::StageBuffer(size_t i) {
+  if (entries_.size() <= i) entries_.resize(i + 1);
+  return entries_[i].staged;
+}
+
+Variant& ShownValues::ValueBuffer(size_t i) {
+  if (entries_.size() <= i) entries_.resize(i + 1);
+  return entries_[i].value;
+}
+
+void ShownValues::StageFilled(size_t i, std::u16string_view member) {
+  if (entries_.size() <= i) entries_.resize(i + 1);
+  entries_[i].stagedMember = member;
+}
+
 void ShownValues::Record(size_t i, const ControlRef& control, int16_t kind) {
   if (entries_.size() <= i) entries_.resize(i + 1);
   Entry& entry = entries_[i];
@@ -73,7 +88,9 @@ void ShownValues::Record(size_t i, const ControlRef& control, int16_t kind) {
   const std::u16string_view staged = std::exchange(entry.stagedMember, {});
   if (control && !staged.empty() && staged == SingleMember(kind) && control->Holds(staged, entry.staged)) {
     if (!entry.reading) entry.reading.emplace();
-    entry.reading->first = std::move(entry.staged);
+    // Swapped, not moved: the staged value keeps the memory of the one it
+    // replaces for the next StageBuffer.
+    swap(entry.reading->first, entry.staged);
     entry.reading->second = Variant();
     return;
   }

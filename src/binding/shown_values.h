@@ -54,6 +54,15 @@ class ShownValues {
   // first guess at what the control holds, taken (moved) by the next Record
   // of binding i whether it is right or not.
   void Stage(size_t i, std::u16string_view member, Variant&& put);
+  // The same without a move: the value binding i's next Stage would take,
+  // to be filled in place (it holds what was recorded the time before
+  // last, so that a text filled into it uses that text's memory), then
+  // staged for `member` by StageFilled.
+  Variant& StageBuffer(size_t i);
+  // Binding i's own place to read its field's value into, kept with its
+  // memory from one Show to the next.
+  Variant& ValueBuffer(size_t i);
+  void StageFilled(size_t i, std::u16string_view member);
   // Records what the control of binding i (bound with `kind`) holds now.
   void Record(size_t i, const ControlRef& control, int16_t kind);
   // True when binding i was recorded for `row` with this control and kind,
@@ -69,6 +78,7 @@ class ShownValues {
     std::optional<ControlReading> reading;
     std::u16string_view stagedMember;  // empty: nothing staged
     Variant staged;
+    Variant value;  // ValueBuffer
   };
   // Weak: a row fetched anew is another record set, and a freed one never
   // matches, even when a new one takes its address.

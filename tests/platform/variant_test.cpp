@@ -51,8 +51,34 @@ TEST(VariantText, StandardForms) {
       {Variant(int64_t{INT64_MIN}), u"-9223372036854775808"},
       {Variant(int16_t{-7}), u"-7"},
       {Variant(u"  abc "), u"  abc "},
+      {Variant(std::numeric_limits<double>::infinity()), u"Infinity"},
+      {Variant(std::nan("")), u"NaN"},
+      {Variant(-2.5e-7), u"-2.5E-07"},
+      {Variant(3.25f), u"3.25"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.value.ToText(), c.text) << ToUtf8(c.text);
+  // ToText(into) writes the same text over whatever into held.
+  std::u16string into = u"a longer text that was there before";
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.value.ToText(), c.text) << ToUtf8(c.text);
+    c.value.ToText(into);
+    EXPECT_EQ(into, c.text) << ToUtf8(c.text);
+  }
+}
+
+// TextToFill keeps a String's text and its memory, and makes anything else
+// the empty String.
+TEST(VariantText, TextToFillKeepsTheTextsMemory) {
+  Variant v(u"a text longer than any short-string buffer");
+  const char16_t* memory = v.Text().data();
+  std::u16string& text = v.TextToFill();
+  EXPECT_EQ(text, u"a text longer than any short-string buffer");
+  text.assign(u"short");
+  EXPECT_EQ(v.Text(), u"short");
+  EXPECT_EQ(v.Text().data(), memory);
+  for (Variant other : {Variant(), Variant::Null(), Variant(2.5), Variant(true)}) {
+    EXPECT_EQ(other.TextToFill(), u"");
+    EXPECT_TRUE(other.IsText());
+  }
 }
 
 TEST(VariantText, DateFormatComesFromSettings) {
@@ -65,6 +91,8 @@ TEST(VariantText, DateFormatComesFromSettings) {
 
 TEST(VariantText, NullHasNoText) {
   EXPECT_EQ(FailureNumber([] { Variant::Null().ToText(); }), err::InvalidUseOfNull);
+  std::u16string into;
+  EXPECT_EQ(FailureNumber([&] { Variant::Null().ToText(into); }), err::InvalidUseOfNull);
 }
 
 TEST(VariantNumbers, RoundHalvesToEven) {

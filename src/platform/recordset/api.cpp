@@ -247,6 +247,10 @@ Variant Field::Value() const {
   InfoOf(*core_, column_);
   return core_->Value(column_);
 }
+void Field::ValueInto(Variant& into) const {
+  InfoOf(*core_, column_);
+  core_->ValueInto(column_, into);
+}
 void Field::Value(const Variant& value) {
   InfoOf(*core_, column_);
   core_->Assign(column_, value);

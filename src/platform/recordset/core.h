@@ -164,6 +164,7 @@ class RecordsetCore : public std::enable_shared_from_this<RecordsetCore> {
   int32_t ColumnIndex(std::u16string_view name) const;
   int32_t ResolveField(const Variant& index) const;
   Variant Value(int32_t column) const;
+  void ValueInto(int32_t column, Variant& into) const;  // Value, a text into into's memory
   Variant Original(int32_t column) const;
   void Assign(int32_t column, const Variant& value);
   void RequireWritable() const;

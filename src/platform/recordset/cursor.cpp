@@ -241,6 +241,19 @@ Variant RecordsetCore::Value(int32_t column) const {
   return ReadCell(rows.columns[c], slot, settings);
 }
 
+void RecordsetCore::ValueInto(int32_t column, Variant& into) const {
+  RequireOpen();
+  if (!OnRow()) NoCurrentRecord();
+  const auto c = static_cast<size_t>(column);
+  if (edit.mode != adEditNone && edit.values[c]) {
+    into = *edit.values[c];
+  } else if (edit.mode == adEditAdd) {
+    into = Variant::Null();
+  } else {
+    ReadCellInto(rows.columns[c], slot, settings, into);
+  }
+}
+
 Variant RecordsetCore::Original(int32_t column) const {
   RequireOpen();
   if (!OnRow()) NoCurrentRecord();

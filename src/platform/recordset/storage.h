@@ -1,9 +1,11 @@
 // Row storage of the client cursor engine.
 //
 // Every column keeps its cells in typed, compact form: one tag byte per row,
-// one 8-byte word per row (an integer, the bits of a double, or the offset of
-// text or bytes in the column's arena) and an arena of length-prefixed
-// bytes. Text is kept in UTF-8. Rows live in slots numbered in the order they
+// one 8-byte word per row (an integer, the bits of a double, the bytes of a
+// text of at most eight bytes, or the offset of a longer text or bytes in the
+// column's arena) and an arena of length-prefixed bytes. Text is kept in
+// UTF-8. Short texts (most keys) are read from the word alone: one cache
+// line less per row read, and no arena bytes. Rows live in slots numbered in the order they
 // were read (new rows are appended), so a slot number identifies a row for
 // the whole life of the storage and slot order is row order.
 //
@@ -91,7 +93,10 @@ struct Column {
   std::vector<uint64_t> words;
   std::string arena;
 
-  Tag TagAt(size_t slot) const { return static_cast<Tag>(tags[slot]); }
+  // A tag byte holds the Tag in its low three bits and, for a text or bytes
+  // kept in its word, the length plus one above them.
+  static constexpr size_t kInlineBytes = sizeof(uint64_t);
+  Tag TagAt(size_t slot) const { return static_cast<Tag>(tags[slot] & 7u); }
   int64_t IntAt(size_t slot) const { return static_cast<int64_t>(words[slot]); }
   double RealAt(size_t slot) const {
     double d;
@@ -100,6 +105,8 @@ struct Column {
   }
   // The bytes of a Text or Blob cell.
   std::string_view BytesAt(size_t slot) const {
+    if (const unsigned kept = tags[slot] >> 3u)
+      return std::string_view(reinterpret_cast<const char*>(&words[slot]), kept - 1u);
     size_t at = static_cast<size_t>(words[slot]);
     uint64_t length = 0;
     int shift = 0;
@@ -119,12 +126,20 @@ struct Column {
     std::memcpy(&w, &v, sizeof w);
     Push(tag, w);
   }
-  void PushBytes(std::string_view bytes, Tag tag) { Push(tag, Append(bytes)); }
+  void PushBytes(std::string_view bytes, Tag tag) {
+    if (bytes.size() <= kInlineBytes) return PushKept(bytes, tag);
+    Push(tag, Append(bytes));
+  }
   // Text given in UTF-16, kept as UTF-8.
   void PushUtf16(std::u16string_view text) {
     bool ascii = true;
     for (char16_t c : text) ascii = ascii && c < 0x80;
     if (!ascii) return PushBytes(ToUtf8(text), Tag::Text);
+    if (text.size() <= kInlineBytes) {
+      char bytes[kInlineBytes];
+      for (size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<char>(text[i]);
+      return PushKept(std::string_view(bytes, text.size()), Tag::Text);
+    }
     const uint64_t at = AppendLength(text.size());
     const size_t begin = arena.size();
     arena.resize(begin + text.size());
@@ -139,9 +154,30 @@ struct Column {
     std::memcpy(&w, &v, sizeof w);
     Set(slot, tag, w);
   }
-  void SetBytes(size_t slot, std::string_view bytes, Tag tag) { Set(slot, tag, Append(bytes)); }
+  void SetBytes(size_t slot, std::string_view bytes, Tag tag) {
+    if (bytes.size() <= kInlineBytes) {
+      const uint64_t word = Kept(bytes);  // bytes may be this very cell's
+      tags[slot] = KeptTag(bytes, tag);
+      words[slot] = word;
+      return;
+    }
+    Set(slot, tag, Append(bytes));
+  }
 
  private:
+  static uint64_t Kept(std::string_view bytes) {
+    uint64_t word = 0;
+    if (!bytes.empty()) std::memcpy(&word, bytes.data(), bytes.size());
+    return word;
+  }
+  static uint8_t KeptTag(std::string_view bytes, Tag tag) {
+    return static_cast<uint8_t>(static_cast<unsigned>(tag) | ((bytes.size() + 1) << 3u));
+  }
+  void PushKept(std::string_view bytes, Tag tag) {
+    const uint64_t word = Kept(bytes);  // before the push, which may move them
+    tags.push_back(KeptTag(bytes, tag));
+    words.push_back(word);
+  }
   void Push(Tag tag, uint64_t word) {
     tags.push_back(static_cast<uint8_t>(tag));
     words.push_back(word);

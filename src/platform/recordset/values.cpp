@@ -41,6 +41,12 @@ char16_t ThreeByteUnit(const unsigned char* p, size_t i, size_t n) {
 }  // namespace
 
 std::u16string CellText(std::string_view utf8) {
+  std::u16string out;
+  CellTextInto(utf8, out);
+  return out;
+}
+
+void CellTextInto(std::string_view utf8, std::u16string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
   constexpr uint64_t kHighBits = 0x8080808080808080u;
@@ -51,11 +57,14 @@ std::u16string CellText(std::string_view utf8) {
     if (word & kHighBits) break;
   }
   while (ascii < n && p[ascii] < 0x80) ++ascii;
-  if (ascii == n) return std::u16string(p, p + n);
+  if (ascii == n) {
+    out.assign(p, p + n);
+    return;
+  }
   // A byte below 0x80 is never part of a sequence, so the runs of other
   // bytes convert on their own exactly as within the whole text (FromUtf8
   // reads an invalid byte as U+FFFD and goes on with the next one).
-  std::u16string out(n, u'\0');  // one unit per byte at most
+  out.resize(n);  // one unit per byte at most
   char16_t* o = out.data();
   for (size_t i = 0; i < ascii; ++i) *o++ = static_cast<char16_t>(p[i]);
   for (size_t i = ascii; i < n;) {
@@ -81,7 +90,6 @@ std::u16string CellText(std::string_view utf8) {
     }
   }
   out.resize(static_cast<size_t>(o - out.data()));
-  return out;
 }
 
 namespace {
@@ -170,11 +178,13 @@ done:
 Variant FromText(DataTypeEnum type, std::string_view utf8, const Settings& settings) {
   if (IsTextType(type)) return Variant(CellText(utf8));
   if (IsBinaryType(type)) return ByteArray(utf8);
+  // A date stored as an ISO text (as dates are written) is read from its
+  // bytes, without making its text first.
+  double serial;
+  if (IsDateType(type) && ParseIsoDate(utf8, serial)) return Variant(DateValue{serial});
   Variant text(FromUtf8(utf8));
   try {
     if (IsDateType(type)) {
-      double serial;
-      if (ParseIsoDate(utf8, serial)) return Variant(DateValue{serial});
       return Variant(DateValue{ParseDateText(text.Text(), settings)});
     }
     if (type == adBoolean) return Variant(text.ToBoolean());
@@ -266,6 +276,15 @@ Variant LocateCell(const Column& column, size_t slot, const Settings& settings) 
     if (plain) return ReadCell(column, slot, settings);
   }
   return RawCell(column, slot);
+}
+
+void ReadCellInto(const Column& column, size_t slot, const Settings& settings, Variant& into) {
+  const Tag tag = column.TagAt(slot);
+  if ((tag == Tag::Text || tag == Tag::Blob) && IsTextType(column.info.type)) {
+    CellTextInto(column.BytesAt(slot), into.TextToFill());
+    return;
+  }
+  into = ReadCell(column, slot, settings);
 }
 
 Variant ReadCell(const Column& column, size_t slot, const Settings& settings) {

@@ -21,9 +21,14 @@ bool IsBinaryType(DataTypeEnum type);
 // UTF-8 text of a cell as UTF-16, exactly as FromUtf8 converts it, with
 // runs of ASCII widened eight bytes at a time.
 std::u16string CellText(std::string_view utf8);
+// The same, written into out (its memory used again).
+void CellTextInto(std::string_view utf8, std::u16string& out);
 
 // The value of a cell as a Variant of its column's type.
 Variant ReadCell(const Column& column, size_t slot, const Settings& settings);
+// The same value written into `into`: the text of a text column into the
+// text `into` holds, using its memory.
+void ReadCellInto(const Column& column, size_t slot, const Settings& settings, Variant& into);
 // The value of a cell as the database gave it (integer, double, text,
 // bytes), for locating the row in the database.
 Variant RawCell(const Column& column, size_t slot);

@@ -334,6 +334,14 @@ const std::u16string& Variant::Text() const {
   return std::get<std::u16string>(value_);
 }
 
+std::u16string& Variant::TextToFill() {
+  if (type_ != VarType::String) {
+    value_ = std::u16string();
+    type_ = VarType::String;
+  }
+  return std::get<std::u16string>(value_);
+}
+
 const ObjectRef& Variant::AsObject() const {
   if (type_ != VarType::Object) TypeMismatch();
   const auto& object = std::get<ObjectRef>(value_);
@@ -405,6 +413,43 @@ std::u16string Variant::ToText(const Settings& settings) const {
     default:
       TypeMismatch();
   }
+}
+
+void Variant::ToText(std::u16string& into, const Settings& settings) const {
+  // Numbers are written through a buffer on the stack; the rest as ToText
+  // makes them.
+  char buffer[64];
+  const char* end = nullptr;
+  switch (type_) {
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::LongLong:
+    case VarType::Byte:
+      end = std::to_chars(buffer, buffer + sizeof buffer, std::get<int64_t>(value_)).ptr;
+      break;
+    case VarType::Single:
+    case VarType::Double: {
+      const double value = std::get<double>(value_);
+      if (value == 0 || !std::isfinite(value)) break;
+      end = type_ == VarType::Single
+                ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value)).ptr
+                : std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+      for (char* c = buffer; c != end; ++c)
+        if (*c == 'e') *c = 'E';
+      break;
+    }
+    case VarType::String:
+      into.assign(std::get<std::u16string>(value_));
+      return;
+    default:
+      break;
+  }
+  if (!end) {
+    into.assign(ToText(settings));
+    return;
+  }
+  into.resize(static_cast<size_t>(end - buffer));
+  for (size_t i = 0; i < into.size(); ++i) into[i] = static_cast<char16_t>(buffer[i]);
 }
 
 double Variant::ToDouble() const {

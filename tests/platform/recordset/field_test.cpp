@@ -140,6 +140,30 @@ TEST_F(SqliteFieldTest, NamesOfARepeatedStatementFindTheFirstColumnOfTheirName) 
   EXPECT_EQ(rs->GetField(Variant(u"status")).Value().ToText(), u"new");
 }
 
+// ValueInto gives what Value gives for every column of every row, a
+// pending edit included, into one Variant used again and again.
+TEST_F(SqliteFieldTest, ValueIntoReadsWhatValueReads) {
+  Variant into(u"what was there");
+  for (rs_->MoveFirst(); !rs_->IsEOF(); rs_->MoveNext()) {
+    for (int32_t i = 0; i < rs_->GetFields().Count(); ++i) {
+      const Field field = rs_->GetField(Variant(i));
+      field.ValueInto(into);
+      EXPECT_TRUE(into == field.Value() || (into.IsNull() && field.Value().IsNull())) << Utf8(field.Name());
+      EXPECT_EQ(into.Type(), field.Value().Type()) << Utf8(field.Name());
+    }
+  }
+  rs_->MoveFirst();
+  F(u"v").Value(Variant(u"改了"));
+  F(u"v").ValueInto(into);
+  EXPECT_EQ(into, Variant(u"改了"));
+  rs_->CancelUpdate();
+  F(u"v").ValueInto(into);
+  EXPECT_EQ(into, Variant(u"中文"));
+  rs_->MoveLast();
+  rs_->MoveNext();
+  EXPECT_EQ(FailureOf([&] { F(u"v").ValueInto(into); }), err::NoCurrentRecord);
+}
+
 TEST_F(SqliteFieldTest, AssignmentConvertsToTheColumnType) {
   struct Case {
     const char16_t* name;
