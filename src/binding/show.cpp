@@ -46,12 +46,18 @@ bool clsSQLDB::Show() {
         shown_->Stage(static_cast<size_t>(i), member, std::move(value));
       };
       // Puts the text of v (its own, or the text of its value), as `adjust`
-      // leaves it, into `member`: written straight into the staged value,
-      // whose text keeps its memory from one Show to the next.
+      // leaves it, into `member` through the staged value, whose text keeps
+      // its memory from one Show to the next.
       auto putText = [&](std::u16string_view member, auto&& adjust) {
         Variant& staged = shown_->StageBuffer(static_cast<size_t>(i));
+        // A text is swapped in (v takes the staged memory for the next
+        // read); anything else is written as its text.
+        if (v.IsText()) {
+          swap(staged, v);
+        } else {
+          v.ToText(staged.TextToFill(), settings_);
+        }
         std::u16string& text = staged.TextToFill();
-        v.ToText(text, settings_);
         adjust(text);
         c().Put(member, staged);
         shown_->StageFilled(static_cast<size_t>(i), member);
