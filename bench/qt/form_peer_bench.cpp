@@ -6,6 +6,11 @@
 //   sqldb_qt_bench [--quick]
 //   sqldb_qt_bench --moves N | --peer-moves N | --qt-floor N   (for a profiler)
 //
+// Under callgrind these count only their loops of moves (run with
+// --instr-atstart=no): --moves our Move(-1) + Show, --peer-moves the
+// mapper's toNext, --qt-floor the setters back to back. Add
+// --toggle-collect='sqldb::clsSQLDB::Show()' for our Show alone.
+//
 // The sample databases (10,000 and 1,000,000 customers) are generated once
 // into $TMPDIR (or /tmp) and reused. Memory is the C heap in use (glibc's
 // mallinfo2, which counts Qt's, SQLite's and our allocations alike) from
@@ -14,6 +19,7 @@
 // The peer's mapper cannot bind the option group (three radio buttons for
 // one field), so it maps one widget fewer than our form binds.
 #include <malloc.h>
+#include <valgrind/callgrind.h>
 
 #include <QApplication>
 #include <QDataWidgetMapper>
@@ -257,9 +263,11 @@ Floor FloorMove(const std::string& path, int moves) {
   {
     CustomerForm widgets;
     ShowByHand(widgets, rows[0]);
+    CALLGRIND_START_INSTRUMENTATION;
     f.hot = Seconds([&] {
               for (int i = 1; i <= moves; ++i) ShowByHand(widgets, rows[static_cast<size_t>(i)]);
             }) / moves;
+    CALLGRIND_STOP_INSTRUMENTATION;
   }
   OurForm fetching(path);
   fetching.db = std::make_unique<sqldb::clsSQLDB>();
@@ -385,10 +393,12 @@ int main(int argc, char** argv) {
     form.First();
     const int moves = argc > 2 ? std::atoi(argv[2]) : 100000;
     double fetch = 0, show = 0;
+    CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i < moves; ++i) {
       fetch += Seconds([&] { form.db->Move(-1); });
       show += Seconds([&] { form.db->Show(); });
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     std::printf("fetch %.1f us, show %.1f us per move\n", fetch * 1e6 / moves, show * 1e6 / moves);
     return 0;
   }
@@ -405,9 +415,11 @@ int main(int argc, char** argv) {
     form.Last();
     form.First();
     const int moves = argc > 2 ? std::atoi(argv[2]) : 100000;
+    CALLGRIND_START_INSTRUMENTATION;
     const double t = Seconds([&] {
       for (int i = 0; i < moves; ++i) form.Next();
     });
+    CALLGRIND_STOP_INSTRUMENTATION;
     std::printf("%.1f us per move; shows %s\n", t * 1e6 / moves, form.Shown().c_str());
     return 0;
   }
