@@ -18,8 +18,19 @@ Failure ControlFailure(int32_t number, std::u16string description);
 [[noreturn]] void ThrowReadOnly(std::u16string_view member);
 [[noreturn]] void ThrowInvalidValue(std::u16string_view member);
 
-// Names equal without regard to ASCII letter case.
-bool SameName(std::u16string_view a, std::u16string_view b) noexcept;
+inline char16_t FoldAscii(char16_t c) noexcept {
+  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// Names equal without regard to ASCII letter case. (Inline: every member
+// reached by name on every Show compares a few of them.)
+inline bool SameName(std::u16string_view a, std::u16string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
 
 // The value an assignment receives: an object given where a value is
 // expected stands for its default member (a control's GetDefault()); any
