@@ -144,6 +144,66 @@ TEST(WidgetControl, MembersMeanWhatTheObjectExpectsPerWidgetClass) {
   EXPECT_EQ(Bind(&date)->GetDefault(), Variant::Null());
 }
 
+// One adapter asked many names one after another, in any letter case: each
+// read gives what its own member gives, however recently another was asked
+// (a radio button's Name is its group's, above every object's Name; names
+// of one length that differ in one letter; a Qt property of the widget's
+// own; a member nobody has).
+TEST(WidgetControl, EachNameReachesItsOwnMemberInAnyCaseAndOrder) {
+  QWidget box;
+  QButtonGroup group;
+  group.setObjectName(QStringLiteral("optGrade"));
+  QRadioButton radio(&box);
+  radio.setObjectName(QStringLiteral("optA"));
+  group.addButton(&radio, 3);
+  radio.setChecked(true);
+  QLineEdit edit;
+  edit.setObjectName(QStringLiteral("txtName"));
+  edit.setText(QStringLiteral("台北"));
+  edit.setProperty("Tag", QStringLiteral("客戶"));
+  struct Ask {
+    QObject* widget;
+    const char16_t* name;
+    Variant read;       // Empty: the failure below
+    int32_t failure = 0;
+  };
+  const Ask asks[] = {
+      {&radio, u"Index", Variant(int16_t{3})},     {&radio, u"Value", Variant(true)},
+      {&radio, u"NAME", Variant(u"optGrade")},     {&radio, u"index", Variant(int16_t{3})},
+      {&radio, u"name", Variant(u"optGrade")},     {&radio, u"VALUE", Variant(true)},
+      {&radio, u"Caption", Variant(u"")},          {&radio, u"Valve", {}, err::MemberNotFound},
+      {&radio, u"Index", Variant(int16_t{3})},     {&radio, u"Enabled", Variant(true)},
+      {&edit, u"Text", Variant(u"台北")},           {&edit, u"Value", Variant(u"台北")},
+      {&edit, u"TEXT", Variant(u"台北")},           {&edit, u"Tag", Variant(u"客戶")},
+      {&edit, u"Texts", {}, err::MemberNotFound},  {&edit, u"Locked", Variant(false)},
+      {&edit, u"Name", Variant(u"txtName")},       {&edit, u"MaxLength", Variant(int32_t{0})},
+      {&edit, u"maxlength", Variant(int32_t{0})},  {&edit, u"tag", Variant(u"客戶")},
+      {&edit, u"Tex", {}, err::MemberNotFound},    {&edit, u"text", Variant(u"台北")},
+  };
+  auto radioControl = Bind(&radio);
+  auto editControl = Bind(&edit);
+  for (int round = 0; round < 2; ++round) {
+    for (const Ask& a : asks) {
+      SCOPED_TRACE(ToUtf8(a.name));
+      auto& control = a.widget == &radio ? radioControl : editControl;
+      if (a.failure) {
+        EXPECT_EQ(FailureOf([&] { control->Get(a.name); }), a.failure);
+      } else {
+        EXPECT_EQ(control->Get(a.name), a.read);
+        EXPECT_TRUE(control->Holds(a.name, a.read));
+      }
+    }
+  }
+  // Writes reach the member named too, whatever was asked before.
+  editControl->Put(u"value", Variant(int32_t{7}));
+  EXPECT_EQ(edit.text(), QStringLiteral("7"));
+  editControl->Put(u"LOCKED", Variant(true));
+  EXPECT_TRUE(edit.isReadOnly());
+  EXPECT_EQ(FailureOf([&] { editControl->Put(u"NAME", Variant(u"x")); }), err::PropertyReadOnly);
+  radioControl->Put(u"value", Variant(false));
+  EXPECT_FALSE(radio.isChecked());
+}
+
 TEST(WidgetControl, RefusedValuesAreFailuresNeverClampedOrDropped) {
   QCheckBox check;
   QSpinBox spin;
