@@ -366,6 +366,31 @@ Floor AdapterMove(const std::string& path, int moves) {
   return FloorMove<AdapterRow, AdapterShow>(path, moves, &ToAdapterRow);
 }
 
+// Our move in its two parts, seconds per move over `moves` moves from the
+// first row: the fetch (Move(-1)) and the Show after it.
+struct Split {
+  double fetch = 0;
+  double show = 0;
+};
+
+Split SplitMove(const std::string& path, int moves) {
+  OurForm form(path);
+  form.Open();
+  form.Last();
+  form.First();
+  Split split;
+  CALLGRIND_START_INSTRUMENTATION;
+  for (int i = 0; i < moves; ++i) {
+    split.fetch += Seconds([&] { form.db->Move(-1); });
+    split.show += Seconds([&] { form.db->Show(); });
+  }
+  CALLGRIND_STOP_INSTRUMENTATION;
+  if (form.Shown() != Key(moves)) std::abort();
+  split.fetch /= moves;
+  split.show /= moves;
+  return split;
+}
+
 // --- Figures ------------------------------------------------------------------
 
 struct Figures {
@@ -466,19 +491,8 @@ int main(int argc, char** argv) {
   const std::string large = DatabaseFile(sqldb::demo::kSampleRows);
   std::fprintf(stderr, "\n");
   if (argc > 1 && std::strcmp(argv[1], "--moves") == 0) {  // for a profiler: our moves only
-    OurForm form(large);
-    form.Open();
-    form.Last();
-    form.First();
-    const int moves = argc > 2 ? std::atoi(argv[2]) : 100000;
-    double fetch = 0, show = 0;
-    CALLGRIND_START_INSTRUMENTATION;
-    for (int i = 0; i < moves; ++i) {
-      fetch += Seconds([&] { form.db->Move(-1); });
-      show += Seconds([&] { form.db->Show(); });
-    }
-    CALLGRIND_STOP_INSTRUMENTATION;
-    std::printf("fetch %.1f us, show %.1f us per move\n", fetch * 1e6 / moves, show * 1e6 / moves);
+    const Split split = SplitMove(large, argc > 2 ? std::atoi(argv[2]) : 100000);
+    std::printf("fetch %.1f us, show %.1f us per move\n", split.fetch * 1e6, split.show * 1e6);
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--qt-floor") == 0) {  // Qt's setters alone
@@ -514,6 +528,7 @@ int main(int argc, char** argv) {
   const Figures peer10k = Measure<PeerForm>(small, sqldb::demo::kSampleRows / 100, quick);
   const Figures ours = Measure<OurForm>(large, sqldb::demo::kSampleRows, quick);
   const Figures peer = Measure<PeerForm>(large, sqldb::demo::kSampleRows, quick);
+  const Split split = SplitMove(large, quick ? 2000 : 20000);
   const Floor floor = SettersMove(large, quick ? 2000 : 20000);
   const Floor adapter = AdapterMove(large, quick ? 2000 : 20000);
 
@@ -541,6 +556,8 @@ int main(int argc, char** argv) {
       ours.byKey > 0 ? peer.byKey / ours.byKey : -1, "");
   std::printf("\nopen to first row, 1M against 10k: sqldb %.2fx, peer %.2fx\n", ours.open / ours10k.open,
               peer.open / peer10k.open);
+  std::printf("sqldb per move, 1M, in its parts: fetch (Move) %s, Show %s\n", Time(split.fetch).c_str(),
+              Time(split.show).c_str());
   std::printf("per move, Qt's own setters alone (a hand-written show of rows read beforehand):\n"
               "  %s back to back, %s each after a fetch of the object (caches as a move leaves them)\n",
               Time(floor.hot).c_str(), Time(floor.afterFetch).c_str());
