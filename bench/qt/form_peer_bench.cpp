@@ -4,7 +4,14 @@
 // libsqlite3 the library uses). Prints one table with the ratios.
 //
 //   sqldb_qt_bench [--quick]
-//   sqldb_qt_bench --moves N | --peer-moves N | --qt-floor N   (for a profiler)
+//   sqldb_qt_bench --moves N | --peer-moves N | --qt-floor N | --adapter-floor N
+//                                                               (for a profiler)
+//
+// Under callgrind these count only their loops of moves (run with
+// --instr-atstart=no): --moves our Move(-1) + Show, --peer-moves the
+// mapper's toNext, --qt-floor Qt's setters back to back, --adapter-floor
+// the same rows put through the Qt adapter alone. Add
+// --toggle-collect='sqldb::clsSQLDB::Show()' for our Show alone.
 //
 // The sample databases (10,000 and 1,000,000 customers) are generated once
 // into $TMPDIR (or /tmp) and reused. Memory is the C heap in use (glibc's
@@ -14,6 +21,7 @@
 // The peer's mapper cannot bind the option group (three radio buttons for
 // one field), so it maps one widget fewer than our form binds.
 #include <malloc.h>
+#include <valgrind/callgrind.h>
 
 #include <QApplication>
 #include <QDataWidgetMapper>
@@ -35,6 +43,7 @@
 #include "customer_form.h"
 #include "sample_data.h"
 #include "sqldb/qt/qvariant_conversion.h"
+#include "sqldb/qt/widget_control.h"
 #include "sqldb/sqldb.h"
 
 namespace {
@@ -241,25 +250,87 @@ __attribute__((noinline)) void ShowByHand(CustomerForm& w, const FloorRow& r) {
   if (w.memo->toPlainText() != r.memo) w.memo->setPlainText(r.memo);
 }
 
-// Seconds per move over `moves` moves (rows read first, not timed): the
-// setters back to back, and the setters each after a fetch of the object
-// (a form with no bound controls moving through the same rows, not timed),
-// which leaves the processor's caches as a move of the object does.
+// --- Through the adapter --------------------------------------------------------
+// The same rows put into the same widgets through the Qt adapter alone: the
+// values Show would put, made beforehand, put member by member as Show puts
+// them, then each control asked whether it holds what was put, as Show's
+// record of what it showed asks (and the option buttons read back). What
+// the adapter costs above Qt's setters, without the object's own work.
+
+struct AdapterRow {
+  sqldb::Variant custNo, name, city, region, credit, since, active, grade, memo;
+};
+
+AdapterRow ToAdapterRow(const FloorRow& r) {
+  auto text = [](const QString& s) { return sqldb::Variant(sqldb::qt::FromQString(s)); };
+  return {text(r.custNo), text(r.name), text(r.city), text(r.region), text(r.credit),
+          text(r.since.toString(Qt::ISODate)),  // a date bound as text is put as its text
+          sqldb::Variant(int32_t{r.active ? 1 : 0}), sqldb::Variant(static_cast<int16_t>(r.grade)),
+          text(r.memo)};
+}
+
+class AdapterShow {
+ public:
+  explicit AdapterShow(CustomerForm& w)
+      : custNo_(sqldb::qt::Bind(w.custNo)), name_(sqldb::qt::Bind(w.name)),
+        city_(sqldb::qt::Bind(w.city)), region_(sqldb::qt::Bind(w.region)),
+        credit_(sqldb::qt::Bind(w.credit)), since_(sqldb::qt::Bind(w.since)),
+        active_(sqldb::qt::Bind(w.active)), memo_(sqldb::qt::Bind(w.memo)) {
+    for (int i = 0; i < 3; ++i) grades_[i] = sqldb::qt::Bind(w.grades[i]);
+  }
+  __attribute__((noinline)) void operator()(const AdapterRow& r) {
+    custNo_->Put(u"Text", r.custNo);
+    name_->Put(u"Text", r.name);
+    city_->Put(u"Text", r.city);
+    region_->Put(u"Caption", r.region);
+    credit_->Put(u"Text", r.credit);
+    since_->Put(u"Text", r.since);
+    for (auto& button : grades_) {
+      if (sqldb::Compare(r.grade, button->Get(u"Index")) == sqldb::Comparison::Equal) {
+        button->Put(u"Value", sqldb::Variant(true));
+      }
+    }
+    active_->Put(u"Value", r.active);
+    memo_->Put(u"Text", r.memo);
+    bool held = custNo_->Holds(u"Text", r.custNo) & name_->Holds(u"Text", r.name) &
+                city_->Holds(u"Text", r.city) & region_->Holds(u"Caption", r.region) &
+                credit_->Holds(u"Text", r.credit) & since_->Holds(u"Text", r.since) &
+                active_->Holds(u"Value", sqldb::Variant(static_cast<int16_t>(r.active.ToLong()))) &
+                memo_->Holds(u"Text", r.memo);
+    for (auto& button : grades_) held &= !button->Get(u"Value").IsEmpty() && !button->Get(u"Index").IsEmpty();
+    if (!held) std::abort();
+  }
+
+ private:
+  sqldb::qt::WidgetControlRef custNo_, name_, city_, region_, credit_, since_, active_, memo_;
+  sqldb::qt::WidgetControlRef grades_[3];
+};
+
+// Seconds per move over `moves` moves (rows read first, not timed), by
+// Qt's setters (ShowByHand) or through the adapter: back to back, and each
+// after a fetch of the object (a form with no bound controls moving through
+// the same rows, not timed), which leaves the processor's caches as a move
+// of the object does.
 struct Floor {
   double hot = 0;
   double afterFetch = 0;
 };
 
-Floor FloorMove(const std::string& path, int moves) {
-  const std::vector<FloorRow> rows = LoadRows(path, moves + 1);
+template <class Row, class Shower>
+Floor FloorMove(const std::string& path, int moves, Row (*make)(const FloorRow&)) {
+  std::vector<Row> rows;
+  for (const FloorRow& r : LoadRows(path, moves + 1)) rows.push_back(make(r));
   if (rows.size() != static_cast<size_t>(moves) + 1) std::abort();
   Floor f;
   {
     CustomerForm widgets;
-    ShowByHand(widgets, rows[0]);
+    Shower show(widgets);
+    show(rows[0]);
+    CALLGRIND_START_INSTRUMENTATION;
     f.hot = Seconds([&] {
-              for (int i = 1; i <= moves; ++i) ShowByHand(widgets, rows[static_cast<size_t>(i)]);
+              for (int i = 1; i <= moves; ++i) show(rows[static_cast<size_t>(i)]);
             }) / moves;
+    CALLGRIND_STOP_INSTRUMENTATION;
   }
   OurForm fetching(path);
   fetching.db = std::make_unique<sqldb::clsSQLDB>();
@@ -270,13 +341,54 @@ Floor FloorMove(const std::string& path, int moves) {
   fetching.db->GetAllID();
   if (!fetching.db->Move(0)) std::abort();
   CustomerForm widgets;
-  ShowByHand(widgets, rows[0]);
+  Shower show(widgets);
+  show(rows[0]);
   for (int i = 1; i <= moves; ++i) {
     if (!fetching.db->Move(-1)) std::abort();
-    f.afterFetch += Seconds([&] { ShowByHand(widgets, rows[static_cast<size_t>(i)]); });
+    f.afterFetch += Seconds([&] { show(rows[static_cast<size_t>(i)]); });
   }
   f.afterFetch /= moves;
   return f;
+}
+
+struct ByHand {
+  explicit ByHand(CustomerForm& w) : widgets(w) {}
+  void operator()(const FloorRow& r) { ShowByHand(widgets, r); }
+  CustomerForm& widgets;
+};
+
+FloorRow SameRow(const FloorRow& r) { return r; }
+
+Floor SettersMove(const std::string& path, int moves) {
+  return FloorMove<FloorRow, ByHand>(path, moves, &SameRow);
+}
+Floor AdapterMove(const std::string& path, int moves) {
+  return FloorMove<AdapterRow, AdapterShow>(path, moves, &ToAdapterRow);
+}
+
+// Our move in its two parts, seconds per move over `moves` moves from the
+// first row: the fetch (Move(-1)) and the Show after it.
+struct Split {
+  double fetch = 0;
+  double show = 0;
+};
+
+Split SplitMove(const std::string& path, int moves) {
+  OurForm form(path);
+  form.Open();
+  form.Last();
+  form.First();
+  Split split;
+  CALLGRIND_START_INSTRUMENTATION;
+  for (int i = 0; i < moves; ++i) {
+    split.fetch += Seconds([&] { form.db->Move(-1); });
+    split.show += Seconds([&] { form.db->Show(); });
+  }
+  CALLGRIND_STOP_INSTRUMENTATION;
+  if (form.Shown() != Key(moves)) std::abort();
+  split.fetch /= moves;
+  split.show /= moves;
+  return split;
 }
 
 // --- Figures ------------------------------------------------------------------
@@ -379,23 +491,21 @@ int main(int argc, char** argv) {
   const std::string large = DatabaseFile(sqldb::demo::kSampleRows);
   std::fprintf(stderr, "\n");
   if (argc > 1 && std::strcmp(argv[1], "--moves") == 0) {  // for a profiler: our moves only
-    OurForm form(large);
-    form.Open();
-    form.Last();
-    form.First();
-    const int moves = argc > 2 ? std::atoi(argv[2]) : 100000;
-    double fetch = 0, show = 0;
-    for (int i = 0; i < moves; ++i) {
-      fetch += Seconds([&] { form.db->Move(-1); });
-      show += Seconds([&] { form.db->Show(); });
-    }
-    std::printf("fetch %.1f us, show %.1f us per move\n", fetch * 1e6 / moves, show * 1e6 / moves);
+    const Split split = SplitMove(large, argc > 2 ? std::atoi(argv[2]) : 100000);
+    std::printf("fetch %.1f us, show %.1f us per move\n", split.fetch * 1e6, split.show * 1e6);
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--qt-floor") == 0) {  // Qt's setters alone
     const int moves = argc > 2 ? std::atoi(argv[2]) : 100000;
-    const Floor f = FloorMove(large, moves);
+    const Floor f = SettersMove(large, moves);
     std::printf("Qt's setters alone: %.1f us per move back to back, %.1f us each after a fetch\n",
+                f.hot * 1e6, f.afterFetch * 1e6);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--adapter-floor") == 0) {  // the adapter alone
+    const int moves = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const Floor f = AdapterMove(large, moves);
+    std::printf("through the adapter alone: %.1f us per move back to back, %.1f us each after a fetch\n",
                 f.hot * 1e6, f.afterFetch * 1e6);
     return 0;
   }
@@ -405,9 +515,11 @@ int main(int argc, char** argv) {
     form.Last();
     form.First();
     const int moves = argc > 2 ? std::atoi(argv[2]) : 100000;
+    CALLGRIND_START_INSTRUMENTATION;
     const double t = Seconds([&] {
       for (int i = 0; i < moves; ++i) form.Next();
     });
+    CALLGRIND_STOP_INSTRUMENTATION;
     std::printf("%.1f us per move; shows %s\n", t * 1e6 / moves, form.Shown().c_str());
     return 0;
   }
@@ -416,7 +528,9 @@ int main(int argc, char** argv) {
   const Figures peer10k = Measure<PeerForm>(small, sqldb::demo::kSampleRows / 100, quick);
   const Figures ours = Measure<OurForm>(large, sqldb::demo::kSampleRows, quick);
   const Figures peer = Measure<PeerForm>(large, sqldb::demo::kSampleRows, quick);
-  const Floor floor = FloorMove(large, quick ? 2000 : 20000);
+  const Split split = SplitMove(large, quick ? 2000 : 20000);
+  const Floor floor = SettersMove(large, quick ? 2000 : 20000);
+  const Floor adapter = AdapterMove(large, quick ? 2000 : 20000);
 
   std::printf("\nThe customer form, clsSQLDB beside QSqlTableModel + QDataWidgetMapper (ratio = peer / ours)\n\n");
   std::printf("%-34s %-4s %12s %16s %10s   %s\n", "figure", "rows", "sqldb", "QSqlTableModel",
@@ -442,8 +556,13 @@ int main(int argc, char** argv) {
       ours.byKey > 0 ? peer.byKey / ours.byKey : -1, "");
   std::printf("\nopen to first row, 1M against 10k: sqldb %.2fx, peer %.2fx\n", ours.open / ours10k.open,
               peer.open / peer10k.open);
+  std::printf("sqldb per move, 1M, in its parts: fetch (Move) %s, Show %s\n", Time(split.fetch).c_str(),
+              Time(split.show).c_str());
   std::printf("per move, Qt's own setters alone (a hand-written show of rows read beforehand):\n"
               "  %s back to back, %s each after a fetch of the object (caches as a move leaves them)\n",
               Time(floor.hot).c_str(), Time(floor.afterFetch).c_str());
+  std::printf("the same rows through the adapter alone (puts and holds as Show makes them, no object):\n"
+              "  %s back to back, %s each after a fetch\n",
+              Time(adapter.hot).c_str(), Time(adapter.afterFetch).c_str());
   return 0;
 }

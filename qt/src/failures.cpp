@@ -24,10 +24,6 @@ void ThrowInvalidValue(std::u16string_view member) {
 }
 
 namespace {
-char16_t FoldAscii(char16_t c) noexcept {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 template <class F>
 auto Converting(F&& convert) -> decltype(convert()) {
   try {
@@ -37,15 +33,6 @@ auto Converting(F&& convert) -> decltype(convert()) {
   }
 }
 }  // namespace
-
-bool SameName(std::u16string_view a, std::u16string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  if (a == b) return true;  // most names come spelled as the maps spell them
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
 
 Variant ValueOf(const Variant& value) {
   if (!value.IsObject()) return value;

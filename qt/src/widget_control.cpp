@@ -44,18 +44,35 @@ WidgetControl::WidgetControl(QObject* object, const Settings& settings)
   mapCount_ = detail::MapsFor(*object, maps_, static_cast<int>(std::size(maps_)));
 }
 
-QObject& WidgetControl::Live() const {
-  QObject* object = target_.data();
-  if (!object) {
-    throw ControlFailure(err::ObjectNotSet,
-                         u"Object variable not set: the widget " + name_ + u" has been destroyed");
+const MemberEntry* WidgetControl::Member(std::u16string_view name) {
+  for (const MemberEntry* e : recent_) {
+    if (e && SameName(e->name, name)) return e;
   }
+  const MemberEntry* e = FindMember(maps_, mapCount_, name);
+  if (e) {
+    recent_[nextRecent_] = e;
+    nextRecent_ = (nextRecent_ + 1) % static_cast<int>(std::size(recent_));
+  }
+  return e;
+}
+
+namespace {
+[[noreturn]] __attribute__((noinline, cold)) void ThrowDestroyed(const std::u16string& name) {
+  throw ControlFailure(err::ObjectNotSet,
+                       u"Object variable not set: the widget " + name + u" has been destroyed");
+}
+}  // namespace
+
+// (Inline, with the failure out of line: every member reached asks.)
+inline QObject& WidgetControl::Live() const {
+  QObject* object = target_.data();
+  if (!object) ThrowDestroyed(name_);
   return *object;
 }
 
 Variant WidgetControl::Get(std::u16string_view member) {
   QObject& object = Live();
-  if (const MemberEntry* e = FindMember(maps_, mapCount_, member)) {
+  if (const MemberEntry* e = Member(member)) {
     if (!e->get) detail::ThrowMissing(member);
     return e->get(object, settings_);
   }
@@ -64,7 +81,7 @@ Variant WidgetControl::Get(std::u16string_view member) {
 
 void WidgetControl::Put(std::u16string_view member, const Variant& value) {
   QObject& object = Live();
-  if (const MemberEntry* e = FindMember(maps_, mapCount_, member)) {
+  if (const MemberEntry* e = Member(member)) {
     if (!e->put) detail::ThrowReadOnly(member);
     e->put(object, value, settings_);
     return;
@@ -74,7 +91,7 @@ void WidgetControl::Put(std::u16string_view member, const Variant& value) {
 
 void WidgetControl::PutRef(std::u16string_view member, const Variant& object) {
   QObject& target = Live();
-  if (const MemberEntry* e = FindMember(maps_, mapCount_, member)) {
+  if (const MemberEntry* e = Member(member)) {
     // The member decides what it takes: Picture also takes a picture
     // column's bytes, which the object assigns by reference.
     if (!e->takesObject) detail::ThrowMissing(member);
@@ -91,7 +108,7 @@ void WidgetControl::PutRef(std::u16string_view member, const Variant& object) {
 bool WidgetControl::Holds(std::u16string_view member, const Variant& value) {
   QObject* object = target_.data();
   if (!object) return false;  // Get would fail (91)
-  const MemberEntry* e = FindMember(maps_, mapCount_, member);
+  const MemberEntry* e = Member(member);
   if (!e || !e->get || !e->holds) return Control::Holds(member, value);
   try {
     return e->holds(*object, value, settings_);

@@ -144,6 +144,66 @@ TEST(WidgetControl, MembersMeanWhatTheObjectExpectsPerWidgetClass) {
   EXPECT_EQ(Bind(&date)->GetDefault(), Variant::Null());
 }
 
+// One adapter asked many names one after another, in any letter case: each
+// read gives what its own member gives, however recently another was asked
+// (a radio button's Name is its group's, above every object's Name; names
+// of one length that differ in one letter; a Qt property of the widget's
+// own; a member nobody has).
+TEST(WidgetControl, EachNameReachesItsOwnMemberInAnyCaseAndOrder) {
+  QWidget box;
+  QButtonGroup group;
+  group.setObjectName(QStringLiteral("optGrade"));
+  QRadioButton radio(&box);
+  radio.setObjectName(QStringLiteral("optA"));
+  group.addButton(&radio, 3);
+  radio.setChecked(true);
+  QLineEdit edit;
+  edit.setObjectName(QStringLiteral("txtName"));
+  edit.setText(QStringLiteral("台北"));
+  edit.setProperty("Tag", QStringLiteral("客戶"));
+  struct Ask {
+    QObject* widget;
+    const char16_t* name;
+    Variant read;       // Empty: the failure below
+    int32_t failure = 0;
+  };
+  const Ask asks[] = {
+      {&radio, u"Index", Variant(int16_t{3})},     {&radio, u"Value", Variant(true)},
+      {&radio, u"NAME", Variant(u"optGrade")},     {&radio, u"index", Variant(int16_t{3})},
+      {&radio, u"name", Variant(u"optGrade")},     {&radio, u"VALUE", Variant(true)},
+      {&radio, u"Caption", Variant(u"")},          {&radio, u"Valve", {}, err::MemberNotFound},
+      {&radio, u"Index", Variant(int16_t{3})},     {&radio, u"Enabled", Variant(true)},
+      {&edit, u"Text", Variant(u"台北")},           {&edit, u"Value", Variant(u"台北")},
+      {&edit, u"TEXT", Variant(u"台北")},           {&edit, u"Tag", Variant(u"客戶")},
+      {&edit, u"Texts", {}, err::MemberNotFound},  {&edit, u"Locked", Variant(false)},
+      {&edit, u"Name", Variant(u"txtName")},       {&edit, u"MaxLength", Variant(int32_t{0})},
+      {&edit, u"maxlength", Variant(int32_t{0})},  {&edit, u"tag", Variant(u"客戶")},
+      {&edit, u"Tex", {}, err::MemberNotFound},    {&edit, u"text", Variant(u"台北")},
+  };
+  auto radioControl = Bind(&radio);
+  auto editControl = Bind(&edit);
+  for (int round = 0; round < 2; ++round) {
+    for (const Ask& a : asks) {
+      SCOPED_TRACE(ToUtf8(a.name));
+      auto& control = a.widget == &radio ? radioControl : editControl;
+      if (a.failure) {
+        EXPECT_EQ(FailureOf([&] { control->Get(a.name); }), a.failure);
+      } else {
+        EXPECT_EQ(control->Get(a.name), a.read);
+        EXPECT_TRUE(control->Holds(a.name, a.read));
+      }
+    }
+  }
+  // Writes reach the member named too, whatever was asked before.
+  editControl->Put(u"value", Variant(int32_t{7}));
+  EXPECT_EQ(edit.text(), QStringLiteral("7"));
+  editControl->Put(u"LOCKED", Variant(true));
+  EXPECT_TRUE(edit.isReadOnly());
+  EXPECT_EQ(FailureOf([&] { editControl->Put(u"NAME", Variant(u"x")); }), err::PropertyReadOnly);
+  radioControl->Put(u"value", Variant(false));
+  EXPECT_FALSE(radio.isChecked());
+}
+
 TEST(WidgetControl, RefusedValuesAreFailuresNeverClampedOrDropped) {
   QCheckBox check;
   QSpinBox spin;
@@ -436,6 +496,105 @@ TEST(WidgetControl, HoldsAnswersExactlyAsReadingTheMemberAndComparing) {
   control->Put(u"Text", Variant(u"x"));
   lost.reset();
   EXPECT_FALSE(control->Holds(u"Text", Variant(u"x")));
+}
+
+// A date edit's Text takes what the platform's date conversion reads
+// (ISO dates straight, other forms as the settings say) and refuses the
+// rest; Holds answers as reading Text and comparing, at the ends of the
+// calendar and in other date formats too.
+TEST(WidgetControl, ADateEditTakesTextAsTheDateConversionReadsIt) {
+  QDateEdit narrow, wide;
+  narrow.setDateRange(QDate(1900, 1, 1), QDate(2099, 12, 31));
+  wide.setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
+  Settings slashes = DefaultSettings();
+  slashes.dateFormat = u"yyyy/mm/dd";
+  Settings dotted = DefaultSettings();
+  dotted.dateFormat = u"dd.mm.yyyy";
+  struct Case {
+    QDateEdit* edit;
+    const char16_t* text;
+    QDate shows;          // invalid: refused
+    int32_t failure = 0;  // the failure when refused
+  };
+  const Case cases[] = {
+      {&narrow, u"2023-12-31", QDate(2023, 12, 31)},
+      {&narrow, u"2024-02-29", QDate(2024, 2, 29)},
+      {&narrow, u"2000-02-29", QDate(2000, 2, 29)},
+      {&narrow, u"2023-02-29", {}, err::TypeMismatch},
+      {&narrow, u"2100-02-29", {}, err::TypeMismatch},
+      {&narrow, u"2023-04-31", {}, err::TypeMismatch},
+      {&narrow, u"2023-13-01", {}, err::TypeMismatch},
+      {&narrow, u"2023-00-10", {}, err::TypeMismatch},
+      {&narrow, u"2023-01-00", {}, err::TypeMismatch},
+      {&narrow, u"2023-1a-01", {}, err::TypeMismatch},
+      {&narrow, u"２０２３-12-31", {}, err::TypeMismatch},  // full-width digits
+      {&narrow, u"1899-12-31", {}, err::InvalidPropertyValue},  // outside the edit's range
+      {&narrow, u"2100-01-01", {}, err::InvalidPropertyValue},
+      {&narrow, u" 2023-12-30 ", QDate(2023, 12, 30)},
+      {&narrow, u"2023-1-5", QDate(2023, 1, 5)},
+      {&narrow, u"2023/12/29", QDate(2023, 12, 29)},
+      {&narrow, u"2023-12-28 00:00:00", QDate(2023, 12, 28)},
+      {&narrow, u"2023-12-27 18:30:00", QDate(2023, 12, 27)},  // the edit keeps the day
+      {&wide, u"0100-01-01", QDate(100, 1, 1)},
+      {&wide, u"9999-12-31", QDate(9999, 12, 31)},
+      {&wide, u"0099-12-31", {}, err::TypeMismatch},  // before the platform's dates
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.text));
+    auto control = Bind(c.edit);
+    const QDate before = c.edit->date();
+    EXPECT_EQ(FailureOf([&] { control->Put(u"Text", Variant(c.text)); }), c.failure);
+    EXPECT_EQ(c.edit->date(), c.shows.isValid() ? c.shows : before);
+    // Holds, in each date format, for what Text reads and for its near misses.
+    for (const Settings* settings : std::initializer_list<const Settings*>{&DefaultSettings(), &slashes, &dotted}) {
+      auto reader = Bind(c.edit, *settings);
+      const Variant read = reader->Get(u"Text");
+      const std::u16string shown = read.Text();
+      std::vector<Variant> asked = {read, Variant(c.text), Variant(shown + u" "), Variant(u""),
+                                    Variant(DateValue{DateSerialOf(c.edit->date())})};
+      if (!shown.empty()) {
+        asked.push_back(Variant(shown.substr(1)));
+        std::u16string later = shown;
+        later.back() = later.back() == u'9' ? u'0' : static_cast<char16_t>(later.back() + 1);
+        asked.push_back(Variant(later));
+      }
+      for (const Variant& v : asked) {
+        SCOPED_TRACE(ToUtf8(settings->dateFormat) + " asked " + Describe(v));
+        EXPECT_EQ(reader->Holds(u"Text", v), v == read);
+      }
+    }
+  }
+  // In the default settings the text read is the ISO form.
+  auto control = Bind(&wide);
+  control->Put(u"Text", Variant(u"0100-01-01"));
+  EXPECT_EQ(control->Get(u"Text"), Variant(u"0100-01-01"));
+  EXPECT_TRUE(control->Holds(u"Text", Variant(u"0100-01-01")));
+  EXPECT_EQ(Bind(&wide, dotted)->Get(u"Text"), Variant(u"01.01.0100"));
+  EXPECT_TRUE(Bind(&wide, dotted)->Holds(u"Text", Variant(u"01.01.0100")));
+  EXPECT_FALSE(Bind(&wide, dotted)->Holds(u"Text", Variant(u"0100-01-01")));
+}
+
+// A combo box with no items: an editable one shows any text (no item
+// selected), another takes only the empty text.
+TEST(WidgetControl, AComboWithNoItemsShowsTextOnlyWhereItIsEditable) {
+  QComboBox fixed, editable;
+  editable.setEditable(true);
+  auto f = Bind(&fixed);
+  auto e = Bind(&editable);
+  EXPECT_EQ(FailureOf([&] { f->Put(u"Text", Variant(u"台北市")); }), err::InvalidPropertyValue);
+  EXPECT_EQ(FailureOf([&] { f->Put(u"Text", Variant(u"")); }), 0);
+  EXPECT_EQ(f->Get(u"ListIndex"), Variant(int32_t{-1}));
+  for (const char16_t* text : {u"台北市", u"", u"abc", u"ABC"}) {
+    SCOPED_TRACE(ToUtf8(text));
+    e->Put(u"Text", Variant(text));
+    EXPECT_EQ(editable.currentText(), QString::fromUtf16(text));
+    EXPECT_EQ(e->Get(u"ListIndex"), Variant(int32_t{-1}));
+    EXPECT_TRUE(e->Holds(u"Text", Variant(text)));
+  }
+  // Once it has items, a text that names one selects it, in any case.
+  editable.addItem(QStringLiteral("abc"));
+  e->Put(u"Text", Variant(u"ABC"));
+  EXPECT_EQ(e->Get(u"ListIndex"), Variant(int32_t{0}));
 }
 
 TEST(WidgetControl, LabelPictureTakesAPictureImageBytesOrNull) {

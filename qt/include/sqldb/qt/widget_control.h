@@ -65,6 +65,7 @@ namespace sqldb::qt {
 
 namespace detail {
 struct ClassMap;
+struct MemberEntry;
 }
 
 // A picture as a Variant carries it: an Object holding a pixmap.
@@ -101,6 +102,7 @@ class WidgetControl final : public Control {
 
  private:
   QObject& Live() const;
+  const detail::MemberEntry* Member(std::u16string_view name);
 
   QPointer<QObject> target_;
   std::u16string name_;
@@ -108,6 +110,10 @@ class WidgetControl final : public Control {
   // The member maps that apply to the object's class, most specific first.
   const detail::ClassMap* maps_[6] = {};
   int mapCount_ = 0;
+  // The members found last: the object asks each control the same one or
+  // two names on every Show.
+  const detail::MemberEntry* recent_[2] = {};
+  int nextRecent_ = 0;
 };
 using WidgetControlRef = std::shared_ptr<WidgetControl>;
 
