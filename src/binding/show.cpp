@@ -5,6 +5,8 @@
 #include "core/text.h"
 #include "sqldb/clsSQLDB.h"
 
+#include <optional>
+
 namespace sqldb {
 namespace {
 // True when text::Trim would leave nothing of `text` (without making the
@@ -30,6 +32,9 @@ bool clsSQLDB::Show() {
       ClearRelative();
       return true;
     }
+    // Read once per Show, by the first label that needs it: the
+    // connection string does not change while the row is shown.
+    std::optional<bool> notSqlProvider;
     for (int32_t i = 0; i < iBoundCount; ++i) {
       const int16_t kind = iBoundType[static_cast<size_t>(i)];
       const Field field = rsCurrent->GetField(Variant(sBoundField[static_cast<size_t>(i)]));
@@ -91,7 +96,8 @@ bool clsSQLDB::Show() {
           });
           break;
         case 2: {
-          const bool notSql = IsNotSqlProvider();
+          if (!notSqlProvider) notSqlProvider = IsNotSqlProvider();
+          const bool notSql = *notSqlProvider;
           putText(u"Caption", [&](std::u16string& text) {
             if (text == u" " && !notSql) text.clear();
           });
