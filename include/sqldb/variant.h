@@ -138,7 +138,11 @@ class SQLDB_API Variant {
   // Exchanges the two values without copying or freeing a text.
   friend void swap(Variant& a, Variant& b) noexcept {
     std::swap(a.type_, b.type_);
-    a.value_.swap(b.value_);
+    if (a.value_.index() == 3 && b.value_.index() == 3) {
+      std::get<3>(a.value_).swap(std::get<3>(b.value_));  // two texts, the usual case
+    } else {
+      a.value_.swap(b.value_);
+    }
   }
 
  private:

@@ -86,12 +86,16 @@ void ShownValues::Record(size_t i, const ControlRef& control, int16_t kind) {
   entry.kind = kind;
   entry.recorded = true;
   const std::u16string_view staged = std::exchange(entry.stagedMember, {});
-  if (control && !staged.empty() && staged == SingleMember(kind) && control->Holds(staged, entry.staged)) {
+  const std::u16string_view single = SingleMember(kind);
+  // (The same literal mostly: its address settles it.)
+  const bool sameMember = !staged.empty() && staged.size() == single.size() &&
+                          (staged.data() == single.data() || staged == single);
+  if (control && sameMember && control->Holds(staged, entry.staged)) {
     if (!entry.reading) entry.reading.emplace();
     // Swapped, not moved: the staged value keeps the memory of the one it
     // replaces for the next StageBuffer.
     swap(entry.reading->first, entry.staged);
-    entry.reading->second = Variant();
+    if (!entry.reading->second.IsEmpty()) entry.reading->second = Variant();
     return;
   }
   entry.reading = control ? ReadForWrite(*control, kind) : std::nullopt;
