@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -217,16 +218,36 @@ done:
   return true;
 }
 
+// The double of a text of the plain decimal form (an optional minus sign,
+// digits, at most one point with digits after it), as Variant::ToDouble reads
+// it, which reads these characters the same way; false for any other text.
+bool PlainDecimal(std::string_view s, double& out) {
+  size_t i = s.size() && s[0] == '-' ? 1 : 0;
+  const size_t first = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == first) return false;
+  if (i < s.size() && s[i] == '.') {
+    const size_t point = ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == point) return false;
+  }
+  if (i != s.size()) return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
 Variant FromText(DataTypeEnum type, std::string_view utf8, const Settings& settings) {
   if (IsTextType(type)) return Variant(CellText(utf8));
   if (IsBinaryType(type)) return ByteArray(utf8);
+  // Dates in the ISO form and plain decimals, as drivers give them, are
+  // read from the bytes; anything else through the text.
+  double parsed;
+  if (IsDateType(type) && ParseIsoDate(utf8, parsed)) return Variant(DateValue{parsed});
+  if ((type == adDouble || type == adNumeric || type == adDecimal) && PlainDecimal(utf8, parsed))
+    return Variant(parsed);
   Variant text(FromUtf8(utf8));
   try {
-    if (IsDateType(type)) {
-      double serial;
-      if (ParseIsoDate(utf8, serial)) return Variant(DateValue{serial});
-      return Variant(DateValue{ParseDateText(text.Text(), settings)});
-    }
+    if (IsDateType(type)) return Variant(DateValue{ParseDateText(text.Text(), settings)});
     if (type == adBoolean) return Variant(text.ToBoolean());
     if (IsIntegerType(type)) {
       const double number = text.ToDouble();
