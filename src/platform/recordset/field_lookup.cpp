@@ -27,7 +27,7 @@ Field FieldLookup::Get(Recordset& rs, size_t k, const std::u16string& name) {
     entry.name = name;
     entry.column = column;
   }
-  return rs.GetField(Variant(entry.column));
+  return Field(core.shared_from_this(), entry.column);
 }
 
 }  // namespace sqldb::detail
