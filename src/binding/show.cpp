@@ -2,8 +2,8 @@
 // back as text.
 #include "binding/shown_values.h"
 #include "binding/type_sets.h"
-#include "platform/recordset/field_lookup.h"
 #include "core/text.h"
+#include "platform/recordset/field_lookup.h"
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
@@ -33,7 +33,8 @@ bool clsSQLDB::Show() {
     }
     for (int32_t i = 0; i < iBoundCount; ++i) {
       const int16_t kind = iBoundType[static_cast<size_t>(i)];
-      const Field field = shownFields_->Get(*rsCurrent, static_cast<size_t>(i), sBoundField[static_cast<size_t>(i)]);
+      const Field field = shownFields_->Get(*rsCurrent, static_cast<size_t>(i),
+                                            sBoundField[static_cast<size_t>(i)]);
       Variant v = field.Value();
       // The control is reached only where the kind puts something into it.
       auto c = [&]() -> Control& { return BoundControl(i); };

@@ -344,14 +344,21 @@ TEST_P(Binding, ShowFindsEachFieldByNameWhenTheBindingsOrTheColumnsChange) {
     ASSERT_TRUE(form_.RelativeObj(second, b, 1));
   };
   struct Step {
-    const char* change;  // "", "swap" (bind again, the other way round) or "reorder" (the table made anew)
-    int32_t move;        // 0: first row, -1: next
+    // "", "swap" (bound again the other way round) or "reorder" (the table made anew)
+    const char* change;
+    int32_t move;  // 0: first row, -1: next
     const char16_t* a;
     const char16_t* b;
   } steps[] = {
-      {"", 0, u"first", u"1"},          {"", -1, u"second", u"2"},        {"", -1, u"third", u"3"},
-      {"", 0, u"first", u"1"},          {"swap", -1, u"2", u"second"},    {"", -1, u"3", u"third"},
-      {"reorder", 0, u"10", u"new first"}, {"", -1, u"20", u"new second"}, {"", -1, u"30", u"new third"},
+      {"", 0, u"first", u"1"},
+      {"", -1, u"second", u"2"},
+      {"", -1, u"third", u"3"},
+      {"", 0, u"first", u"1"},
+      {"swap", -1, u"2", u"second"},
+      {"", -1, u"3", u"third"},
+      {"reorder", 0, u"10", u"new first"},
+      {"", -1, u"20", u"new second"},
+      {"", -1, u"30", u"new third"},
       {"", -1, u"40", u"new fourth"},
   };
   bind(u"Remark", u"Qty");
@@ -362,9 +369,12 @@ TEST_P(Binding, ShowFindsEachFieldByNameWhenTheBindingsOrTheColumnsChange) {
     if (change == "reorder")
       db_->Exec(
           "DROP TABLE Item;"
-          "CREATE TABLE Item(Qty int, Extra varchar(5), Remark varchar(50), ID varchar(10) NOT NULL PRIMARY KEY);"
-          "INSERT INTO Item VALUES(10,'x','new first','A'); INSERT INTO Item VALUES(20,'x','new second','B');"
-          "INSERT INTO Item VALUES(30,'x','new third','C'); INSERT INTO Item VALUES(40,'x','new fourth','D')");
+          "CREATE TABLE Item(Qty int, Extra varchar(5), Remark varchar(50),"
+          " ID varchar(10) NOT NULL PRIMARY KEY);"
+          "INSERT INTO Item VALUES(10,'x','new first','A');"
+          "INSERT INTO Item VALUES(20,'x','new second','B');"
+          "INSERT INTO Item VALUES(30,'x','new third','C');"
+          "INSERT INTO Item VALUES(40,'x','new fourth','D')");
     ASSERT_TRUE(form_.Move(step.move)) << ToUtf8(form_.GetErrMsg());
     ASSERT_TRUE(form_.Show()) << ToUtf8(form_.GetErrMsg());
     EXPECT_EQ(a->Get(u"Text").ToText(), step.a);

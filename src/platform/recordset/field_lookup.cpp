@@ -19,8 +19,9 @@ Field FieldLookup::Get(Recordset& rs, size_t k, const std::u16string& name) {
   if (entries_.size() <= k) entries_.resize(k + 1);
   Entry& entry = entries_[k];
   // The same name unit for unit (a name in other letters is looked up).
-  const bool same = entry.name.size() == name.size() &&
-                    std::memcmp(entry.name.data(), name.data(), name.size() * sizeof(char16_t)) == 0;
+  const bool same =
+      entry.name.size() == name.size() &&
+      std::memcmp(entry.name.data(), name.data(), name.size() * sizeof(char16_t)) == 0;
   if (entry.column < 0 || !same) {
     entry.column = -1;
     const int32_t column = core.ResolveField(Variant(name));  // failure 3265 when absent

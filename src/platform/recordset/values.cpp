@@ -48,7 +48,8 @@ constexpr uint64_t kHighBits = 0x8080808080808080u;
 // U+0800 to U+FFFF without the surrogates.
 inline char16_t ThreeByteUnitOf(uint64_t word) {
   if ((word & 0xC0C0F0u) != 0x8080E0u) return 0;
-  const auto c = static_cast<uint32_t>(((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu));
+  const auto c = static_cast<uint32_t>(((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) |
+                                       ((word >> 16) & 0x3Fu));
   if (c < 0x800 || (c >> 11) == 0x1Bu) return 0;
   return static_cast<char16_t>(c);
 }
@@ -96,8 +97,10 @@ std::u16string CellText(std::string_view utf8) {
       // Chinese and the rest of the Basic Multilingual Plane beyond U+07FF:
       // two sequences of three bytes at once where there are two.
       if ((word & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u) {
-        const auto c = static_cast<uint32_t>(((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu));
-        const auto d = static_cast<uint32_t>(((word >> 12) & 0xF000u) | ((word >> 26) & 0xFC0u) | ((word >> 40) & 0x3Fu));
+        const auto c = static_cast<uint32_t>(((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) |
+                                             ((word >> 16) & 0x3Fu));
+        const auto d = static_cast<uint32_t>(((word >> 12) & 0xF000u) | ((word >> 26) & 0xFC0u) |
+                                             ((word >> 40) & 0x3Fu));
         if (c >= 0x800 && d >= 0x800 && (c >> 11) != 0x1Bu && (d >> 11) != 0x1Bu) {
           o[0] = static_cast<char16_t>(c);
           o[1] = static_cast<char16_t>(d);

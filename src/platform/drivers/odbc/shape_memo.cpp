@@ -30,7 +30,8 @@ bool TextShapeMemo::Match(std::u16string_view sql, std::vector<std::u16string>& 
   for (size_t i = 0;; ++i) {
     const std::u16string& piece = pieces_[i];
     if (sql.size() - at < piece.size() ||
-        (!piece.empty() && std::memcmp(sql.data() + at, piece.data(), piece.size() * sizeof(char16_t)) != 0))
+        (!piece.empty() &&
+         std::memcmp(sql.data() + at, piece.data(), piece.size() * sizeof(char16_t)) != 0))
       return false;
     at += piece.size();
     if (i == count) return at == sql.size();
@@ -41,7 +42,8 @@ bool TextShapeMemo::Match(std::u16string_view sql, std::vector<std::u16string>& 
     for (;;) {
       // The units up to the next quote or surrogate go in at once.
       size_t run = k;
-      while (run < sql.size() && sql[run] != u'\'' && (sql[run] < 0xD800 || sql[run] > 0xDFFF)) ++run;
+      while (run < sql.size() && sql[run] != u'\'' && (sql[run] < 0xD800 || sql[run] > 0xDFFF))
+        ++run;
       text.append(sql.data() + k, run - k);
       k = run;
       if (k >= sql.size()) return false;  // not closed
@@ -56,7 +58,8 @@ bool TextShapeMemo::Match(std::u16string_view sql, std::vector<std::u16string>& 
         break;
       }
       // A surrogate: the first of a pair, with its second.
-      if (c >= 0xDC00 || k + 1 >= sql.size() || sql[k + 1] < 0xDC00 || sql[k + 1] > 0xDFFF) return false;
+      if (c >= 0xDC00 || k + 1 >= sql.size() || sql[k + 1] < 0xDC00 || sql[k + 1] > 0xDFFF)
+        return false;
       text += c;
       text += sql[k + 1];
       k += 2;
