@@ -31,6 +31,7 @@
 namespace sqldb {
 
 namespace detail {
+class FieldLookup;
 class RecordsetPool;
 class ShownValues;
 }
@@ -375,6 +376,8 @@ class SQLDB_API clsSQLDB {
   std::vector<int16_t> iBoundType;
   int16_t iBoundCount = 0;
   std::unique_ptr<detail::ShownValues> shown_;
+  // Where Show finds each binding's field in the current rows.
+  std::unique_ptr<detail::FieldLookup> shownFields_;
   bool bDataChanged = false;
   std::u16string sErrMsg;
   int32_t lErrNo = 0;

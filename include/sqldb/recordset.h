@@ -114,6 +114,7 @@ enum ExecuteOptionEnum : int32_t { adOptionUnspecified = -1 };
 class Recordset;
 namespace detail {
 class ConnectionCore;
+class FieldLookup;
 class RecordsetCore;
 }  // namespace detail
 
@@ -273,6 +274,7 @@ class SQLDB_API Field {
  private:
   friend class Fields;
   friend class Recordset;
+  friend class detail::FieldLookup;
   Field(std::shared_ptr<detail::RecordsetCore> core, int32_t column);
   std::shared_ptr<detail::RecordsetCore> core_;
   int32_t column_;

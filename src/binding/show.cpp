@@ -3,6 +3,7 @@
 #include "binding/shown_values.h"
 #include "binding/type_sets.h"
 #include "core/text.h"
+#include "platform/recordset/field_lookup.h"
 #include "sqldb/clsSQLDB.h"
 
 #include <optional>
@@ -37,7 +38,8 @@ bool clsSQLDB::Show() {
     std::optional<bool> notSqlProvider;
     for (int32_t i = 0; i < iBoundCount; ++i) {
       const int16_t kind = iBoundType[static_cast<size_t>(i)];
-      const Field field = rsCurrent->GetField(Variant(sBoundField[static_cast<size_t>(i)]));
+      const Field field = shownFields_->Get(*rsCurrent, static_cast<size_t>(i),
+                                            sBoundField[static_cast<size_t>(i)]);
       // Read into the binding's own buffer: a text keeps the memory of the
       // last one (Show runs on every move).
       Variant& v = shown_->ValueBuffer(static_cast<size_t>(i));

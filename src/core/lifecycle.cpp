@@ -1,11 +1,14 @@
 // Creation, reset and release of the object.
 #include "binding/shown_values.h"
+#include "platform/recordset/field_lookup.h"
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
 
 clsSQLDB::clsSQLDB(Settings settings)
-    : settings_(std::move(settings)), shown_(std::make_unique<detail::ShownValues>()) {
+    : settings_(std::move(settings)),
+      shown_(std::make_unique<detail::ShownValues>()),
+      shownFields_(std::make_unique<detail::FieldLookup>()) {
   InitState();
 }
 

@@ -325,6 +325,63 @@ TEST_P(Binding, FieldNamesNumbersAndKindsOfBindings) {
   EXPECT_EQ(form_.GetFieldCount(), 11);
 }
 
+// Show finds each binding's field by its name in every row it shows: also
+// where the bindings changed since the last row (the same places, other
+// fields) and where the table changed under the statement kept for the
+// current rows (the same names at other places).
+TEST_P(Binding, ShowFindsEachFieldByNameWhenTheBindingsOrTheColumnsChange) {
+  db_->Exec(
+      "INSERT INTO Item(ID, Remark, Qty) VALUES('A','first',1);"
+      "INSERT INTO Item(ID, Remark, Qty) VALUES('B','second',2);"
+      "INSERT INTO Item(ID, Remark, Qty) VALUES('C','third',3);"
+      "INSERT INTO Item(ID, Remark, Qty) VALUES('D','fourth',4)");
+  auto a = MakeTextBox(u"a");
+  auto b = MakeTextBox(u"b");
+  const auto bind = [&](const char16_t* first, const char16_t* second) {
+    Open();
+    ASSERT_TRUE(form_.GetAllID()) << ToUtf8(form_.GetErrMsg());
+    ASSERT_TRUE(form_.RelativeObj(first, a, 1));
+    ASSERT_TRUE(form_.RelativeObj(second, b, 1));
+  };
+  struct Step {
+    // "", "swap" (bound again the other way round) or "reorder" (the table made anew)
+    const char* change;
+    int32_t move;  // 0: first row, -1: next
+    const char16_t* a;
+    const char16_t* b;
+  } steps[] = {
+      {"", 0, u"first", u"1"},
+      {"", -1, u"second", u"2"},
+      {"", -1, u"third", u"3"},
+      {"", 0, u"first", u"1"},
+      {"swap", -1, u"2", u"second"},
+      {"", -1, u"3", u"third"},
+      {"reorder", 0, u"10", u"new first"},
+      {"", -1, u"20", u"new second"},
+      {"", -1, u"30", u"new third"},
+      {"", -1, u"40", u"new fourth"},
+  };
+  bind(u"Remark", u"Qty");
+  for (const Step& step : steps) {
+    const std::string change = step.change;
+    SCOPED_TRACE(change + " move " + std::to_string(step.move) + " to " + ToUtf8(step.b));
+    if (change == "swap") bind(u"Qty", u"Remark");
+    if (change == "reorder")
+      db_->Exec(
+          "DROP TABLE Item;"
+          "CREATE TABLE Item(Qty int, Extra varchar(5), Remark varchar(50),"
+          " ID varchar(10) NOT NULL PRIMARY KEY);"
+          "INSERT INTO Item VALUES(10,'x','new first','A');"
+          "INSERT INTO Item VALUES(20,'x','new second','B');"
+          "INSERT INTO Item VALUES(30,'x','new third','C');"
+          "INSERT INTO Item VALUES(40,'x','new fourth','D')");
+    ASSERT_TRUE(form_.Move(step.move)) << ToUtf8(form_.GetErrMsg());
+    ASSERT_TRUE(form_.Show()) << ToUtf8(form_.GetErrMsg());
+    EXPECT_EQ(a->Get(u"Text").ToText(), step.a);
+    EXPECT_EQ(b->Get(u"Text").ToText(), step.b);
+  }
+}
+
 SQLDB_ALL_BACKENDS(Binding);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/recordset/values.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -38,6 +40,24 @@ char16_t ThreeByteUnit(const unsigned char* p, size_t i, size_t n) {
   if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return 0;
   return static_cast<char16_t>(c);
 }
+
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+// The unit of the three bytes at the bottom of word (as they lie in memory
+// on a little-endian machine), 0 when they are no well-formed sequence of
+// U+0800 to U+FFFF without the surrogates.
+inline char16_t ThreeByteUnitOf(uint64_t word) {
+  if ((word & 0xC0C0F0u) != 0x8080E0u) return 0;
+  const auto c = static_cast<uint32_t>(((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) |
+                                       ((word >> 16) & 0x3Fu));
+  if (c < 0x800 || (c >> 11) == 0x1Bu) return 0;
+  return static_cast<char16_t>(c);
+}
+
+// Widens the eight bytes at p into eight units at o.
+inline void Widen8(const unsigned char* p, char16_t* o) {
+  for (size_t k = 0; k < 8; ++k) o[k] = static_cast<char16_t>(p[k]);
+}
 }  // namespace
 
 std::u16string CellText(std::string_view utf8) {
@@ -49,7 +69,6 @@ std::u16string CellText(std::string_view utf8) {
 void CellTextInto(std::string_view utf8, std::u16string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
-  constexpr uint64_t kHighBits = 0x8080808080808080u;
   // Eight bytes at a time while they are ASCII.
   size_t ascii = 0;
   for (uint64_t word; ascii + 8 <= n; ascii += 8) {
@@ -63,33 +82,68 @@ void CellTextInto(std::string_view utf8, std::u16string& out) {
   }
   // A byte below 0x80 is never part of a sequence, so the runs of other
   // bytes convert on their own exactly as within the whole text (FromUtf8
-  // reads an invalid byte as U+FFFD and goes on with the next one).
-  out.resize(n);  // one unit per byte at most
-  char16_t* o = out.data();
+  // reads an invalid byte as U+FFFD and goes on with the next one). Every
+  // byte gives at most one unit, so the units written never pass the bytes
+  // read: eight units may be written wherever eight bytes remain.
+  out.resize(n);
+  char16_t* const begin = out.data();
+  char16_t* o = begin;
   for (size_t i = 0; i < ascii; ++i) *o++ = static_cast<char16_t>(p[i]);
-  for (size_t i = ascii; i < n;) {
-    if (p[i] < 0x80) {
-      // A run of ASCII: eight bytes at a time, then the rest of it.
-      for (uint64_t word; i + 8 <= n; i += 8, o += 8) {
-        std::memcpy(&word, p + i, 8);
-        if (word & kHighBits) break;
-        for (size_t k = 0; k < 8; ++k) o[k] = static_cast<char16_t>(p[i + k]);
+  size_t i = ascii;
+  while (i < n) {
+    if (std::endian::native == std::endian::little && i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      const uint64_t high = word & kHighBits;
+      if (!(high & 0x80u)) {
+        // ASCII: eight bytes, or those up to the first byte with its high
+        // bit set.
+        const size_t k = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high) / 8);
+        Widen8(p + i, o);
+        i += k, o += k;
+        continue;
       }
-      while (i < n && p[i] < 0x80) *o++ = static_cast<char16_t>(p[i++]);
+      // Chinese and the rest of the Basic Multilingual Plane beyond U+07FF:
+      // two sequences of three bytes at once where there are two.
+      if ((word & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u) {
+        const auto c = static_cast<uint32_t>(((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) |
+                                             ((word >> 16) & 0x3Fu));
+        const auto d = static_cast<uint32_t>(((word >> 12) & 0xF000u) | ((word >> 26) & 0xFC0u) |
+                                             ((word >> 40) & 0x3Fu));
+        if (c >= 0x800 && d >= 0x800 && (c >> 11) != 0x1Bu && (d >> 11) != 0x1Bu) {
+          o[0] = static_cast<char16_t>(c);
+          o[1] = static_cast<char16_t>(d);
+          i += 6, o += 2;
+          continue;
+        }
+      }
+      if (const char16_t c = ThreeByteUnitOf(word)) {
+        *o++ = c;
+        i += 3;
+        continue;
+      }
+      // Two bytes: U+0080 to U+07FF.
+      if ((word & 0xC0E0u) == 0x80C0u && (word & 0xFFu) >= 0xC2u) {
+        *o++ = static_cast<char16_t>(((word & 0x1Fu) << 6) | ((word >> 8) & 0x3Fu));
+        i += 2;
+        continue;
+      }
+    } else if (p[i] < 0x80) {
+      *o++ = static_cast<char16_t>(p[i++]);
+      continue;
     } else if (const char16_t c = ThreeByteUnit(p, i, n)) {
-      // The Basic Multilingual Plane beyond U+07FF, Chinese among it.
       *o++ = c;
       i += 3;
-    } else {
-      // Anything else from here to the next ASCII byte, as FromUtf8 reads it.
-      size_t end = i;
-      while (end < n && p[end] >= 0x80) ++end;
-      const std::u16string run = FromUtf8(utf8.substr(i, end - i));
-      o = std::copy(run.begin(), run.end(), o);
-      i = end;
+      continue;
     }
+    // Anything else from here to the next ASCII byte, as FromUtf8 reads it.
+    size_t end = i;
+    while (end < n && p[end] >= 0x80) ++end;
+    const std::u16string run = FromUtf8(utf8.substr(i, end - i));
+    o = std::copy(run.begin(), run.end(), o);
+    i = end;
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  out.resize(static_cast<size_t>(o - begin));
 }
 
 namespace {
@@ -175,18 +229,36 @@ done:
   return true;
 }
 
+// The double of a text of the plain decimal form (an optional minus sign,
+// digits, at most one point with digits after it), as Variant::ToDouble reads
+// it, which reads these characters the same way; false for any other text.
+bool PlainDecimal(std::string_view s, double& out) {
+  size_t i = s.size() && s[0] == '-' ? 1 : 0;
+  const size_t first = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == first) return false;
+  if (i < s.size() && s[i] == '.') {
+    const size_t point = ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == point) return false;
+  }
+  if (i != s.size()) return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
 Variant FromText(DataTypeEnum type, std::string_view utf8, const Settings& settings) {
   if (IsTextType(type)) return Variant(CellText(utf8));
   if (IsBinaryType(type)) return ByteArray(utf8);
-  // A date stored as an ISO text (as dates are written) is read from its
-  // bytes, without making its text first.
-  double serial;
-  if (IsDateType(type) && ParseIsoDate(utf8, serial)) return Variant(DateValue{serial});
+  // Dates in the ISO form and plain decimals, as drivers give them, are
+  // read from the bytes; anything else through the text.
+  double parsed;
+  if (IsDateType(type) && ParseIsoDate(utf8, parsed)) return Variant(DateValue{parsed});
+  if ((type == adDouble || type == adNumeric || type == adDecimal) && PlainDecimal(utf8, parsed))
+    return Variant(parsed);
   Variant text(FromUtf8(utf8));
   try {
-    if (IsDateType(type)) {
-      return Variant(DateValue{ParseDateText(text.Text(), settings)});
-    }
+    if (IsDateType(type)) return Variant(DateValue{ParseDateText(text.Text(), settings)});
     if (type == adBoolean) return Variant(text.ToBoolean());
     if (IsIntegerType(type)) {
       const double number = text.ToDouble();

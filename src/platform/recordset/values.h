@@ -18,8 +18,9 @@ bool IsByteMeasured(DataTypeEnum type);    // char and varchar: sizes in code-pa
 bool IsWideBounded(DataTypeEnum type);     // nchar and nvarchar: sizes in characters
 bool IsBinaryType(DataTypeEnum type);
 
-// UTF-8 text of a cell as UTF-16, exactly as FromUtf8 converts it, with
-// runs of ASCII widened eight bytes at a time.
+// UTF-8 text of a cell as UTF-16, exactly as FromUtf8 converts it, read
+// eight bytes at a time: runs of ASCII widened, two- and three-byte
+// sequences (Chinese two at a time) decoded from the word.
 std::u16string CellText(std::string_view utf8);
 // The same, written into out (its memory used again).
 void CellTextInto(std::string_view utf8, std::u16string& out);

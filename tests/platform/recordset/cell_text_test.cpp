@@ -32,6 +32,22 @@ TEST(CellTextTest, ConvertsEveryTextAsFromUtf8Does) {
     SCOPED_TRACE(c);
     EXPECT_EQ(CellText(c), FromUtf8(c));
   }
+  // Random texts of whole characters and broken sequences, so that every
+  // kind falls at every place of an eight-byte word: runs of Chinese,
+  // two-byte letters, four-byte characters, encoded surrogates, overlong
+  // forms and sequences cut short, between ASCII.
+  {
+    std::mt19937 random(7);
+    const char* pieces[] = {"a", " ", "0123456789", "\x7F", "客", "戶", "，", "\xC3\xA9", "\xCE\xB1",
+                            "\xC2\x80", "\xDF\xBF", "\xEF\xBF\xBF", "\xE0\xA0\x80", "\xF0\x9F\x98\x80",
+                            "\xED\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80", "\xE0\x80\x80", "\xC0\xAF",
+                            "\xC1\xBF", "\x80", "\xBF", "\xE5\xAE", "\xE5", "\xFF", "\xF4\x90\x80\x80"};
+    for (int i = 0; i < 20000; ++i) {
+      std::string text;
+      for (int k = static_cast<int>(random() % 24); k > 0; --k) text += pieces[random() % std::size(pieces)];
+      ASSERT_EQ(CellText(text), FromUtf8(text)) << ::testing::PrintToString(text);
+    }
+  }
   // Random texts from a few ASCII letters and the bytes of UTF-8 sequences.
   std::mt19937 random(11);
   const unsigned char bytes[] = {'a', 'b', ' ', 0x00, 0x7F, 0x80, 0xBF, 0xC2, 0xE5, 0xAE, 0xA2, 0xF0, 0x9F, 0xFF};

@@ -116,7 +116,11 @@ void EmitTimestamp(RowSink& sink, size_t column, const SQL_TIMESTAMP_STRUCT& ts,
   parts.fraction = ts.fraction;
   char16_t text[kTimestampTextMax];
   const size_t n = TimestampText(parts, dateOnly, text);
-  sink.Text16(column, std::u16string_view(text, n));
+  // Digits and separators: ASCII, so the same text as UTF-8 (which the
+  // record set keeps) is the units narrowed.
+  char bytes[kTimestampTextMax];
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(text[i]);
+  sink.Text(column, std::string_view(bytes, n));
 }
 
 SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {

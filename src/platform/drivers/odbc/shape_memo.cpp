@@ -1,5 +1,7 @@
 #include "platform/drivers/odbc/shape_memo.h"
 
+#include <cstring>
+
 #include "sqldb/failure.h"
 
 namespace sqldb::drivers::odbc {
@@ -27,7 +29,10 @@ bool TextShapeMemo::Match(std::u16string_view sql, std::vector<std::u16string>& 
   size_t at = 0;
   for (size_t i = 0;; ++i) {
     const std::u16string& piece = pieces_[i];
-    if (sql.size() - at < piece.size() || sql.compare(at, piece.size(), piece) != 0) return false;
+    if (sql.size() - at < piece.size() ||
+        (!piece.empty() &&
+         std::memcmp(sql.data() + at, piece.data(), piece.size() * sizeof(char16_t)) != 0))
+      return false;
     at += piece.size();
     if (i == count) return at == sql.size();
     if (at >= sql.size() || sql[at] != u'\'') return false;
@@ -35,6 +40,12 @@ bool TextShapeMemo::Match(std::u16string_view sql, std::vector<std::u16string>& 
     text.clear();
     size_t k = at + 1;
     for (;;) {
+      // The units up to the next quote or surrogate go in at once.
+      size_t run = k;
+      while (run < sql.size() && sql[run] != u'\'' && (sql[run] < 0xD800 || sql[run] > 0xDFFF))
+        ++run;
+      text.append(sql.data() + k, run - k);
+      k = run;
       if (k >= sql.size()) return false;  // not closed
       const char16_t c = sql[k];
       if (c == u'\'') {
@@ -46,15 +57,12 @@ bool TextShapeMemo::Match(std::u16string_view sql, std::vector<std::u16string>& 
         ++k;
         break;
       }
-      if (c >= 0xD800 && c <= 0xDFFF) {
-        if (c >= 0xDC00 || k + 1 >= sql.size() || sql[k + 1] < 0xDC00 || sql[k + 1] > 0xDFFF) return false;
-        text += c;
-        text += sql[k + 1];
-        k += 2;
-        continue;
-      }
+      // A surrogate: the first of a pair, with its second.
+      if (c >= 0xDC00 || k + 1 >= sql.size() || sql[k + 1] < 0xDC00 || sql[k + 1] > 0xDFFF)
+        return false;
       text += c;
-      ++k;
+      text += sql[k + 1];
+      k += 2;
     }
     at = k;
   }
