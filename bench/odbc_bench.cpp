@@ -22,7 +22,6 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -374,6 +374,69 @@ void BM_OdbcKeys_Recordset(benchmark::State& state) {
 // loaded key list holds. psqlODBC reads a whole result before the first
 // fetch unless the connection string says UseDeclareFetch=1 (with Fetch=n
 // rows per round trip); arg 1 adds "UseDeclareFetch=1;Fetch=10000".
+// Loads the million keys through our record set on connectionString and
+// writes {peak resident bytes above the start, heap bytes held, seconds}.
+void MeasureKeyLoad(const std::u16string& connectionString, double result[3]) {
+  try {
+    auto connection = sqldb::Connection::Open(connectionString);
+    auto residentBytes = [] {
+      long pages = 0, resident = 0;
+      if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+      }
+      return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    };
+    const double before = residentBytes();
+    const auto heap = [] {
+      const struct mallinfo2 info = mallinfo2();
+      return info.uordblks + info.hblkhd;  // in use, small and mapped
+    };
+    const size_t heapBefore = heap();
+    const auto start = std::chrono::steady_clock::now();
+    sqldb::Recordset rs;
+    rs.CursorLocation(sqldb::adUseClient);
+    rs.Open(std::u16string(kKeysQuery), connection);
+    result[2] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // VmHWM, the peak of this process image (getrusage's maxrss would
+    // keep the peak of the image before exec).
+    double peakBytes = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) peakBytes = std::atof(line + 6) * 1024.0;
+      std::fclose(f);
+    }
+    result[0] = peakBytes - before;
+    result[1] = static_cast<double>(heap() - heapBefore);
+    if (rs.RecordCount() != kRows) result[0] = -1;
+  } catch (...) {
+    result[0] = -1;
+  }
+}
+
+constexpr const char* kKeysChildFd = "SQLDB_BENCH_KEYS_CHILD_FD";
+constexpr const char* kKeysChildCs = "SQLDB_BENCH_KEYS_CHILD_CS";
+
+}  // namespace
+
+// The key load runs in a fresh process (this program run again, told by
+// its environment, which also carries the connection string: never on a
+// command line, where others could read a password): a forked child would
+// start with this process's pages and high-water mark, which hide what the
+// loading itself takes.
+int RunKeysPeakChildIfAsked() {
+  const char* fd = std::getenv(kKeysChildFd);
+  const char* cs = std::getenv(kKeysChildCs);
+  if (!fd || !cs) return -1;
+  double result[3] = {0, 0, 0};
+  MeasureKeyLoad(sqldb::FromUtf8(cs), result);
+  const ssize_t wrote = write(std::atoi(fd), result, sizeof result);
+  return wrote == static_cast<ssize_t>(sizeof result) ? 0 : 1;
+}
+
+namespace {
+
 void BM_OdbcKeys_PeakMemory(benchmark::State& state) {
   auto cs = Prepare(state);
   if (!cs) return;
@@ -389,38 +452,10 @@ void BM_OdbcKeys_PeakMemory(benchmark::State& state) {
     const pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
-      double result[3] = {0, 0, 0};
-      try {
-        auto connection = sqldb::Connection::Open(connectionString);
-        auto residentBytes = [] {
-          long pages = 0, resident = 0;
-          if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-            std::fclose(f);
-          }
-          return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-        };
-        const double before = residentBytes();
-        const auto heap = [] {
-          const struct mallinfo2 info = mallinfo2();
-          return info.uordblks + info.hblkhd;  // in use, small and mapped
-        };
-        const size_t heapBefore = heap();
-        const auto start = std::chrono::steady_clock::now();
-        sqldb::Recordset rs;
-        rs.CursorLocation(sqldb::adUseClient);
-        rs.Open(std::u16string(kKeysQuery), connection);
-        result[2] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        struct rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        result[0] = static_cast<double>(usage.ru_maxrss) * 1024.0 - before;
-        result[1] = static_cast<double>(heap() - heapBefore);
-        if (rs.RecordCount() != kRows) result[0] = -1;
-      } catch (...) {
-        result[0] = -1;
-      }
-      const ssize_t wrote = write(fds[1], result, sizeof result);
-      _exit(wrote == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+      setenv(kKeysChildFd, std::to_string(fds[1]).c_str(), 1);
+      setenv(kKeysChildCs, sqldb::ToUtf8(connectionString).c_str(), 1);
+      execl("/proc/self/exe", "sqldb_bench", static_cast<char*>(nullptr));
+      _exit(127);
     }
     close(fds[1]);
     double result[3] = {0, 0, 0};
