@@ -5,9 +5,10 @@
 // text of at most eight bytes, or the offset of a longer text or bytes in the
 // column's arena) and an arena of length-prefixed bytes. Text is kept in
 // UTF-8. Short texts (most keys) are read from the word alone: one cache
-// line less per row read, and no arena bytes. Rows live in slots numbered in the order they
-// were read (new rows are appended), so a slot number identifies a row for
-// the whole life of the storage and slot order is row order.
+// line less per row read, and no arena bytes. Rows live in slots numbered in
+// the order they were read (new rows are appended), so a slot number
+// identifies a row for the whole life of the storage and slot order is row
+// order.
 //
 // A Fenwick tree over the "visible" flags (alive and inside the filter) turns
 // slot -> position and position -> slot into O(log n) steps.

@@ -86,18 +86,23 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
   return text;
 }
 
+// The shortest round-trip digits of a finite, nonzero double (or of the
+// float it holds) with an upper-case exponent, written into buffer; returns
+// their end.
+char* DoubleChars(double value, bool single, char (&buffer)[64]) {
+  char* end = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value)).ptr
+                     : std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  for (char* c = buffer; c != end; ++c)
+    if (*c == 'e') *c = 'E';
+  return end;
+}
+
 std::u16string DoubleText(double value, bool single) {
   if (value == 0) return u"0";  // also -0
   if (std::isnan(value)) return u"NaN";
   if (std::isinf(value)) return value > 0 ? u"Infinity" : u"-Infinity";
   char buffer[64];
-  auto result = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
-                       : std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::u16string text(buffer, result.ptr);
-  for (char16_t& c : text) {
-    if (c == u'e') c = u'E';
-  }
-  return text;
+  return std::u16string(buffer, DoubleChars(value, single, buffer));
 }
 
 std::u16string IntegerText(int64_t value) {
@@ -430,12 +435,8 @@ void Variant::ToText(std::u16string& into, const Settings& settings) const {
     case VarType::Single:
     case VarType::Double: {
       const double value = std::get<double>(value_);
-      if (value == 0 || !std::isfinite(value)) break;
-      end = type_ == VarType::Single
-                ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value)).ptr
-                : std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-      for (char* c = buffer; c != end; ++c)
-        if (*c == 'e') *c = 'E';
+      if (value == 0 || !std::isfinite(value)) break;  // "0", "NaN", "Infinity" as ToText gives them
+      end = DoubleChars(value, type_ == VarType::Single, buffer);
       break;
     }
     case VarType::String:
