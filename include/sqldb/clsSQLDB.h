@@ -151,6 +151,13 @@ class SQLDB_API clsSQLDB {
   // The number of the error record: the number of the failure being handled,
   // 0 for a refused condition, -999 for a duplicate key found before saving.
   int32_t GetErrNo() const;
+  // The bound field the error record is about, as it was bound: the
+  // binding whose control could not be written into the row (a value that
+  // does not convert, overflows or is too long) or could not show its
+  // field. Empty when the recorded error concerns no single field. Cleared
+  // and replaced with the rest of the record. Not a member of the dispatch
+  // interface's original set; reached by name like the others.
+  std::u16string GetErrField() const;
 
   // The number of fields of the current row; 0 (code 199) without one.
   int16_t GetFieldCount();
@@ -269,8 +276,12 @@ class SQLDB_API clsSQLDB {
 
   void InitState();
   // Records code and message; with a failure being handled, its number.
+  // The record then concerns no single field.
   void SetError(int16_t iErrCode, const std::u16string& sErrText);
   void SetError(int16_t iErrCode, const std::u16string& sErrText, const Failure& handled);
+  // The same, about the bound field sFieldName (GetErrField).
+  void SetFieldError(int16_t iErrCode, const std::u16string& sErrText, const Failure& handled,
+                     const std::u16string& sFieldName);
 
   std::u16string LeftBytes(const std::u16string& sText, int16_t iMaxBytes) const;
 
@@ -381,6 +392,7 @@ class SQLDB_API clsSQLDB {
   bool bDataChanged = false;
   std::u16string sErrMsg;
   int32_t lErrNo = 0;
+  std::u16string sErrField;
   std::u16string sRecordSource;
   std::u16string sTableName;
   Variant vIDName;

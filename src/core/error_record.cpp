@@ -27,6 +27,7 @@ void clsSQLDB::SetError(int16_t iErrCode, const std::u16string& sErrText) {
   const char16_t* fixed = FixedMessage(iErrCode);
   sErrMsg = fixed ? std::u16string(fixed) : sErrText;
   lErrNo = iErrCode == 119 ? kDuplicateFoundBeforeSaving : 0;
+  sErrField.clear();
 }
 
 void clsSQLDB::SetError(int16_t iErrCode, const std::u16string& sErrText, const Failure& handled) {
@@ -34,12 +35,20 @@ void clsSQLDB::SetError(int16_t iErrCode, const std::u16string& sErrText, const 
   if (iErrCode != 119) lErrNo = handled.Number();
 }
 
+void clsSQLDB::SetFieldError(int16_t iErrCode, const std::u16string& sErrText, const Failure& handled,
+                             const std::u16string& sFieldName) {
+  SetError(iErrCode, sErrText, handled);
+  sErrField = sFieldName;
+}
+
 void clsSQLDB::RecoverState() {
   sErrMsg.clear();
   lErrNo = 0;
+  sErrField.clear();
 }
 
 std::u16string clsSQLDB::GetErrMsg() const { return text::Trim(sErrMsg); }
 int32_t clsSQLDB::GetErrNo() const { return lErrNo; }
+std::u16string clsSQLDB::GetErrField() const { return sErrField; }
 
 }  // namespace sqldb

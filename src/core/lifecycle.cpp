@@ -18,6 +18,7 @@ void clsSQLDB::InitState() {
   bDataChanged = false;
   sErrMsg.clear();
   lErrNo = 0;
+  sErrField.clear();
   sRecordSource.clear();
   sTableName.clear();
   sBaseWhere.clear();

@@ -122,6 +122,8 @@ std::vector<detail::Row> Rows() {
             }),
       Entry<&clsSQLDB::HasUnsavedChanges>(u"HasUnsavedChanges", 45, Method, {},
                                           u"True when a bound control holds an unsaved change."),
+      Entry<&clsSQLDB::GetErrField>(u"GetErrField", 46, Get, {},
+                                    u"The bound field the error record is about, or empty."),
   };
 }
 

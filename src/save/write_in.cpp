@@ -138,16 +138,17 @@ bool clsSQLDB::WriteIn() {
                                   const std::optional<Field>& field) {
     if (failed) return;  // the first failure is the one to show
     failed = true;
+    const std::u16string& name = sBoundField[static_cast<size_t>(i)];
     if (failure.Number() == err::FieldTooSmall && field) {
       // A wide-text column's size counts characters, not bytes.
       const DataTypeEnum type = field->Type();
       const bool characters = type == adWChar || type == adVarWChar || type == adBSTR;
-      SetError(200,
-               u"「" + sBoundField[static_cast<size_t>(i)] + u"」欄位內容太長,請減少至 " +
-                   text::Digits(field->DefinedSize()) + (characters ? u"字元!" : u"位元組!"),
-               failure);
+      SetFieldError(200,
+                    u"「" + name + u"」欄位內容太長,請減少至 " + text::Digits(field->DefinedSize()) +
+                        (characters ? u"字元!" : u"位元組!"),
+                    failure, name);
     } else {
-      SetError(199, u"", failure);
+      SetFieldError(199, u"", failure, name);
     }
   };
   for (int32_t i = 0; i < iBoundCount; ++i) {
@@ -160,7 +161,7 @@ bool clsSQLDB::WriteIn() {
       if (v) field->Value(*v);
     } catch (const Failure& failure) {
       if (!perBinding && !pastNullTest) {
-        SetError(199, u"", failure);
+        SetFieldError(199, u"", failure, sBoundField[static_cast<size_t>(i)]);
         return false;
       }
       perBinding = true;

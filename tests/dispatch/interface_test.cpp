@@ -85,6 +85,7 @@ constexpr Documented kDocumented[] = {
     {u"LenC", Method, u"sSource String", Type::Integer},
     {u"ChangedFields", Method, u"", Type::Variant},
     {u"HasUnsavedChanges", Method, u"", Type::Boolean},
+    {u"GetErrField", Get, u"", Type::Text},
 };
 
 std::u16string Literal(const Variant& v) {
@@ -241,7 +242,7 @@ TEST(DispatchCalls, BadCallsFailAsLateBindingReportsThem) {
 
 TEST(DispatchCalls, UnknownIdsFail) {
   clsSQLDB form;
-  for (DispId id : {-5, 0, 46, 100000}) {
+  for (DispId id : {-5, 0, 47, 100000}) {
     try {
       Invoke(form, id, Method | Get);
       ADD_FAILURE() << id;

@@ -138,7 +138,10 @@ TEST_P(Saving, AValueThatCannotBeWrittenStopsTheSave) {
   Type(qty_, u"99999999999");  // beyond 32 bits
   EXPECT_FALSE(form_.Add());
   EXPECT_EQ(form_.GetErrNo(), err::Overflow);
+  EXPECT_EQ(form_.GetErrField(), u"Qty");  // the control to put right
   EXPECT_EQ(Stored("count(*)", "C61"), "0");
+  form_.RecoverState();
+  EXPECT_EQ(form_.GetErrField(), u"");
 }
 
 TEST_P(Saving, WriteInConvertsByFieldTypeAndSkipsUnchangedValues) {
@@ -196,7 +199,9 @@ TEST_P(Saving, WriteInTooLongWideTextReportsTheFieldAndItsSize) {
   // The size counts characters here, and the message says so.
   EXPECT_EQ(w.GetErrMsg(), u"「Note」欄位內容太長,請減少至 3字元!");
   EXPECT_EQ(w.GetErrNo(), err::FieldTooSmall);
+  EXPECT_EQ(w.GetErrField(), u"Note");
   EXPECT_FALSE(w.Update());
+  EXPECT_EQ(w.GetErrField(), u"Note");
   EXPECT_EQ(w.GetRSObj()->EditMode(), adEditNone);  // the partial edit was cancelled
 }
 
