@@ -148,7 +148,9 @@ TEST_P(Binding, ShowOfEmptyFieldsUsesTypeDefaultsOrBlanks) {
   EXPECT_EQ(price->Get(u"Text").ToText(), u"");
   EXPECT_EQ(blanks->Get(u"Text").ToText(), u"");
   EXPECT_EQ(memo->Get(u"Caption").ToText(), u"");
-  EXPECT_EQ(flag->Get(u"Value").ToInteger(), 2);  // an empty Boolean leaves the control alone
+  // An empty Boolean leaves the control alone; MariaDB's boolean is
+  // tinyint(1), an integer, whose Null shows as 0.
+  EXPECT_EQ(flag->Get(u"Value").ToInteger(), GetParam() == "mariadb" ? 0 : 2);
 }
 
 TEST_P(Binding, ShowWithoutARowBlanksAndWithoutARecordSetFails) {

@@ -20,7 +20,7 @@ class ColumnDefaults : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    const bool pg = db_->Backend() == "postgres";
+    const bool pg = db_->Backend() == "postgres", maria = db_->Backend() == "mariadb";
     db_->Exec(
         std::string(
             "CREATE TABLE Product(ID varchar(10) NOT NULL PRIMARY KEY,"
@@ -31,7 +31,9 @@ class ColumnDefaults : public FormTest {
             " Amount numeric(12,2) DEFAULT 12.5, Gone varchar(20) DEFAULT NULL,"
             " Stamp timestamp DEFAULT CURRENT_TIMESTAMP,") +
         (pg ? " Made timestamp DEFAULT now(), Counter serial)"
-            : " Made timestamp DEFAULT (datetime('now')), Counter int DEFAULT (abs(random())))"));
+         : maria
+             ? " Made datetime DEFAULT (now()), Counter int AUTO_INCREMENT UNIQUE)"
+             : " Made timestamp DEFAULT (datetime('now')), Counter int DEFAULT (abs(random())))"));
     db_->Exec(
         "INSERT INTO Product(ID, Name, Quoted, Qty, Plain, Note, Since, Active, Amount) "
         "VALUES('P1', 'shown', 'shown', 0, 9, 'note', '2020-05-05', false, 1)");
@@ -111,7 +113,9 @@ TEST_P(ColumnDefaults, DeclaredDefaultsAndTypeDefaultsByKind) {
       {user, u"PercentMode", Variant(int16_t{1})},
       {flag, u"Value", Variant(int16_t{1})},
       {zero, u"Value", Variant(int16_t{0})},
-      {active, u"Value", Variant(int16_t{1})},  // a Boolean without a default is checked
+      // A Boolean without a default is checked; MariaDB's boolean is
+      // tinyint(1), an integer, which starts at 0.
+      {active, u"Value", Variant(static_cast<int16_t>(db_->Backend() == "mariadb" ? 0 : 1))},
       {yes, u"Value", Variant(int16_t{0})},
       {flagValue, u"Value", Variant(int16_t{1})},
       {qtyList, u"ListIndex", Variant(int32_t{2})},

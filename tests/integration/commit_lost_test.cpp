@@ -1,4 +1,4 @@
-// PostgreSQL: the link to the server breaks after COMMIT was sent, so the
+// PostgreSQL and MariaDB: the link to the server breaks after COMMIT was sent, so the
 // row is stored but the reply never arrives. The save does not read as a
 // plain refusal: it reports the lost connection and that its outcome is
 // unknown, so that the host reads the row again before it retries.
@@ -13,7 +13,7 @@ class CommitLost : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    if (GetParam() != "postgres") GTEST_SKIP() << "a server link to break";
+    if (GetParam() == "sqlite") GTEST_SKIP() << "a server link to break";
     InsertCustomers(2);
     const std::u16string direct = db_->ConnectionString();
     relay_ = std::make_unique<DroppingRelay>(PortOf(direct));

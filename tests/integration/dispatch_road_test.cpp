@@ -84,8 +84,9 @@ TEST_P(DispatchRoad, BrowseShowAddAndUpdateByName) {
   EXPECT_EQ(On(field, u"Name").ToText(), db_->Backend() == "postgres" ? u"name" : u"Name");
   EXPECT_EQ(On(field, u"Value"), Variant(u"客戶3"));
   EXPECT_EQ(On(field, u"DefinedSize"), Variant(int32_t{20}));
+  // PostgreSQL's and MariaDB's varchar count characters: wide text.
   EXPECT_EQ(On(field, u"Type"),
-            Variant(int32_t{db_->Backend() == "postgres" ? adVarWChar : adVarChar}));
+            Variant(int32_t{db_->Backend() == "sqlite" ? adVarChar : adVarWChar}));
   std::vector<Arg> item{int32_t{0}};
   EXPECT_EQ(Invoke(fields.AsObject(), kDefaultMember, Kind::Get, item).AsObject() != nullptr, true);
 

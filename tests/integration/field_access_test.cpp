@@ -8,8 +8,11 @@ namespace {
 using FieldAccess = FormTest;
 
 TEST_P(FieldAccess, ValueNormalisesByFieldType) {
-  db_->Exec("CREATE TABLE V(ID varchar(4) NOT NULL PRIMARY KEY, Txt varchar(20), Num int,"
-            " Money numeric(10,2), Day date, Cur money)");
+  // MariaDB has no money type: its own exact form of one.
+  db_->Exec(
+      std::string("CREATE TABLE V(ID varchar(4) NOT NULL PRIMARY KEY, Txt varchar(20), Num int,"
+                  " Money numeric(10,2), Day date, Cur ") +
+      (GetParam() == "mariadb" ? "decimal(19,4))" : "money)"));
   db_->Exec("INSERT INTO V VALUES('1','  abc  ',42,12.5,'2024-01-15',3),('2','   ',NULL,NULL,NULL,NULL)");
   cn_ = db_->Connect();
   form_.TableName(u"V");

@@ -61,26 +61,38 @@ class RealSchema : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     db_ = MakeTestDatabase(GetParam());
-    const bool pg = !Sqlite();
-    std::string ddl = pg ? "CREATE DOMAIN integer_or_text AS text;" : "";
+    // PostgreSQL and MariaDB; MariaDB has no domains (a varchar stands for
+    // the column that holds integers and texts) and spells fractional
+    // seconds datetime(6).
+    const bool pg = !Sqlite(), maria = Maria();
+    std::string ddl = pg && !maria ? "CREATE DOMAIN integer_or_text AS text;" : "";
+    const std::string stamp = maria ? "datetime(6)" : pg ? "timestamp(6)" : "DATETIME";
     ddl += "CREATE TABLE Country(Code varchar(8) NOT NULL PRIMARY KEY, Name varchar(40));";
-    ddl += std::string("CREATE TABLE Region(Country VARCHAR(8) NOT NULL REFERENCES Country(Code),") +
-           " Code INTEGER_OR_TEXT NOT NULL, Name " + (pg ? "varchar(40)" : "NVARCHAR(40)") +
-           ", Population " + (pg ? "int" : "INT(11)") + ", Area NUMERIC(10,2), Founded DATE, Surveyed " +
-           (pg ? "timestamp(6)" : "DATETIME") +
-           ", LowAge INTEGER, HighAge INTEGER, Note TEXT, PRIMARY KEY (Country, Code),"
-           " CONSTRAINT AgeRange CHECK (HighAge IS NULL OR HighAge > LowAge));";
-    ddl += std::string("CREATE TABLE Reading(ID INTEGER PRIMARY KEY, Country VARCHAR(8) REFERENCES Country(Code),") +
-           " Taken " + (pg ? "timestamp(6)" : "DATETIME") + ", Level DOUBLE PRECISION, Valid BOOLEAN, Counter " +
-           (pg ? "bigint" : "BIGINT UNSIGNED") + ", Label VARCHAR(255));";
+    ddl +=
+        std::string("CREATE TABLE Region(Country VARCHAR(8) NOT NULL REFERENCES Country(Code),") +
+        " Code " + (maria ? "varchar(20)" : "INTEGER_OR_TEXT") + " NOT NULL, Name " +
+        (pg ? "varchar(40)" : "NVARCHAR(40)") + ", Population " + (pg ? "int" : "INT(11)") +
+        ", Area NUMERIC(10,2), Founded DATE, Surveyed " + stamp +
+        ", LowAge INTEGER, HighAge INTEGER, Note TEXT, PRIMARY KEY (Country, Code),"
+        " CONSTRAINT AgeRange CHECK (HighAge IS NULL OR HighAge > LowAge));";
+    ddl += std::string(
+               "CREATE TABLE Reading(ID INTEGER PRIMARY KEY, Country VARCHAR(8) REFERENCES "
+               "Country(Code),") +
+           " Taken " + stamp + ", Level DOUBLE PRECISION, Valid BOOLEAN, Counter " +
+           (pg && !maria ? "bigint" : "BIGINT UNSIGNED") + ", Label VARCHAR(255));";
     db_->Exec(ddl);
-    db_->Exec(pg ? "CREATE FUNCTION region_frozen() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-                   " IF NEW.Note = 'frozen' THEN RAISE EXCEPTION 'Note may not be frozen'; END IF;"
-                   " RETURN NEW; END $$;"
-                   "CREATE TRIGGER region_frozen BEFORE UPDATE ON Region FOR EACH ROW"
-                   " EXECUTE FUNCTION region_frozen();"
-                 : "CREATE TRIGGER region_frozen BEFORE UPDATE ON Region WHEN NEW.Note = 'frozen'"
-                   " BEGIN SELECT RAISE(ABORT, 'Note may not be frozen'); END;");
+    db_->Exec(maria ? "CREATE TRIGGER region_frozen BEFORE UPDATE ON Region FOR EACH ROW BEGIN"
+                      " IF NEW.Note = 'frozen' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                      "'Note may not be frozen';"
+                      " END IF; END"
+              : pg
+                  ? "CREATE FUNCTION region_frozen() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                    " IF NEW.Note = 'frozen' THEN RAISE EXCEPTION 'Note may not be frozen'; END IF;"
+                    " RETURN NEW; END $$;"
+                    "CREATE TRIGGER region_frozen BEFORE UPDATE ON Region FOR EACH ROW"
+                    " EXECUTE FUNCTION region_frozen();"
+                  : "CREATE TRIGGER region_frozen BEFORE UPDATE ON Region WHEN NEW.Note = 'frozen'"
+                    " BEGIN SELECT RAISE(ABORT, 'Note may not be frozen'); END;");
     const std::string longNote(3000, 'x');
     db_->Exec(
         "INSERT INTO Country VALUES('AUTH','Authority'),('BETA','Beta');"
@@ -102,19 +114,22 @@ class RealSchema : public ::testing::TestWithParam<std::string> {
   }
 
   bool Sqlite() const { return GetParam() == "sqlite"; }
+  bool Maria() const { return GetParam() == "mariadb"; }
 
   // The cells of every row, in key order, each in a form that tells type
-  // and value apart (SQLite's quote(); on PostgreSQL, whose columns have one
-  // type, the quoted text).
+  // and value apart (SQLite's quote(); on PostgreSQL and MariaDB, whose
+  // columns have one type, the quoted text).
   std::vector<std::vector<std::string>> Dump(const TableShape& t) {
     std::string order, cells;
     for (const char16_t* k : t.keys) order += (order.empty() ? "" : ",") + Utf8(k);
     for (const Binding& b : t.bindings) {
       const std::string c = Utf8(b.column);
       if (Sqlite()) cells += (cells.empty() ? "" : "||char(31)||") + ("quote(" + c + ")");
-      else cells += (cells.empty() ? "" : ",") + ("quote_nullable(" + c + ")");
+      else
+        cells += (cells.empty() ? "" : ",") + ((Maria() ? "quote(" : "quote_nullable(") + c + ")");
     }
-    if (!Sqlite()) cells = "concat_ws(chr(31)," + cells + ")";
+    if (!Sqlite())
+      cells = std::string("concat_ws(") + (Maria() ? "char(31)," : "chr(31),") + cells + ")";
     const int rows = std::stoi(db_->QueryOne(std::string("SELECT count(*) FROM ") + t.name));
     std::vector<std::vector<std::string>> dump;
     for (int n = 0; n < rows; ++n) {
@@ -261,6 +276,8 @@ TEST_P(RealSchema, AnEditOfOneControlChangesThatColumnOnly) {
         }
         std::string cell = after[r][k];
         cell.erase(std::remove(cell.begin(), cell.end(), '\''), cell.end());
+        // MariaDB's datetime(6) shows its six digits of the second.
+        if (Maria() && cell.ends_with(".000000")) cell.resize(cell.size() - 7);
         EXPECT_EQ(cell, c.stored);
       }
     }

@@ -126,9 +126,9 @@ TEST_P(Saving, AValueThatCannotBeWrittenStopsTheSave) {
   Type(name_, u"一二三四五六七八九十十一");  // 22 bytes into varchar(20)
   Type(area_, u"台北");                       // 4 bytes into varchar(4): fits
   ASSERT_TRUE(form_.Add()) << ToUtf8(form_.GetErrMsg());
-  if (GetParam() == "postgres") {
-    // PostgreSQL sizes varchar in characters (the driver reports it as wide
-    // text), so the whole text fits.
+  if (GetParam() != "sqlite") {
+    // PostgreSQL and MariaDB size varchar in characters (the drivers report
+    // it as wide text), so the whole text fits.
     EXPECT_EQ(Stored("Name", "C60"), "一二三四五六七八九十十一");
   } else {
     EXPECT_EQ(Stored("Name", "C60"), "一二三四五六七八九十");  // cut on a whole character
@@ -182,8 +182,8 @@ TEST_P(Saving, WriteInConvertsByFieldTypeAndSkipsUnchangedValues) {
 }
 
 TEST_P(Saving, WriteInTooLongWideTextReportsTheFieldAndItsSize) {
-  // A column sized in characters: nvarchar, or varchar on PostgreSQL.
-  db_->Exec(GetParam() == "postgres"
+  // A column sized in characters: nvarchar, or varchar on PostgreSQL and MariaDB.
+  db_->Exec(GetParam() != "sqlite"
                 ? "CREATE TABLE W(ID varchar(4) NOT NULL PRIMARY KEY, Note varchar(3))"
                 : "CREATE TABLE W(ID varchar(4) NOT NULL PRIMARY KEY, Note nvarchar(3))");
   db_->Exec("INSERT INTO W VALUES('1','abc')");
@@ -206,8 +206,8 @@ TEST_P(Saving, WriteInTooLongWideTextReportsTheFieldAndItsSize) {
 }
 
 TEST_P(Saving, WriteInTooLongTextNamesTheUnitOfTheColumnSize) {
-  // char counts bytes of the code page on SQLite; PostgreSQL's char counts
-  // characters.
+  // char counts bytes of the code page on SQLite; PostgreSQL's and
+  // MariaDB's char count characters.
   db_->Exec("CREATE TABLE W(ID varchar(4) NOT NULL PRIMARY KEY, Note char(3))");
   db_->Exec("INSERT INTO W VALUES('1','abc')");
   clsSQLDB w;
@@ -219,8 +219,8 @@ TEST_P(Saving, WriteInTooLongTextNamesTheUnitOfTheColumnSize) {
   w.RelativeObj(u"Note", note, 1);
   note->Put(u"Text", Variant(u"abcd"));
   EXPECT_FALSE(w.WriteIn());
-  EXPECT_EQ(w.GetErrMsg(), GetParam() == "postgres" ? u"「Note」欄位內容太長,請減少至 3字元!"
-                                                    : u"「Note」欄位內容太長,請減少至 3位元組!");
+  EXPECT_EQ(w.GetErrMsg(), GetParam() != "sqlite" ? u"「Note」欄位內容太長,請減少至 3字元!"
+                                                  : u"「Note」欄位內容太長,請減少至 3位元組!");
 }
 
 TEST_P(Saving, NullControlsWriteTypeDefaults) {
@@ -251,6 +251,7 @@ TEST_P(Saving, ReadOnlyKeyListRefusesAddWithoutARecord) {
 }
 
 TEST_P(Saving, ABooleanFromATextBoxComparesTheTextAsItStands) {
+  if (GetParam() == "mariadb") GTEST_SKIP() << "MariaDB's boolean is tinyint(1), an integer column";
   auto flag = MakeTextBox(u"txtActive");
   form_.RelativeObj(u"Active", flag, 1);
   struct Case {

@@ -23,6 +23,7 @@ std::string Hex(std::string_view bytes) {
 class SqlValues : public FormTest {
  protected:
   bool Postgres() const { return GetParam() == "postgres"; }
+  bool Maria() const { return GetParam() == "mariadb"; }
   // The stored bytes of a text column, in upper-case hexadecimal UTF-8.
   std::string StoredHex(const std::string& column, const std::string& table, const std::string& where) {
     const std::string expr = Postgres() ? "upper(encode(convert_to(" + column + ", 'UTF8'), 'hex'))"
@@ -81,22 +82,48 @@ TEST_P(SqlValues, DayFirstDateKeyEditsTheRowShown) {
 }
 
 // Keys that would end a literal written with only its quotes doubled, on a
-// server that reads backslash escapes and on one that does not.
+// server that reads backslash escapes and on one that does not: PostgreSQL
+// with standard_conforming_strings on and off, MariaDB with its default
+// sql_mode (backslashes escape) and with NO_BACKSLASH_ESCAPES set by the
+// host after connecting.
 TEST_P(SqlValues, NoTypedKeyChangesWhatAStatementDoes) {
   const std::u16string keys[] = {
-      u"x\\'; DROP TABLE Victim; --", u"x\\", u"a'b\\", u"\\\\'?", u"?\\'?;--", u"O'Neil",
-      u"{fn UCASE('a')}", u"$$'$$", u"/*'*/", u"\\\r\n'",
+      u"x\\'; DROP TABLE Victim; --",
+      u"x\\",
+      u"a'b\\",
+      u"\\\\'?",
+      u"?\\'?;--",
+      u"O'Neil",
+      u"{fn UCASE('a')}",
+      u"$$'$$",
+      u"/*'*/",
+      u"\\\r\n'",
+      u"a\\b",
+      u"end\\",
+      u"x\\' Or 1=1 -- ",
   };
-  for (const bool standard : {true, false}) {
-    if (!standard && !Postgres()) continue;  // SQLite has one way of reading literals
-    SCOPED_TRACE(standard ? "standard_conforming_strings on" : "standard_conforming_strings off");
+  struct Session {
+    const char* name;
+    const char16_t*
+        statement;  // run by the host after connecting; none for the server's own setting
+  };
+  std::vector<Session> sessions{{"as the server starts", nullptr}};
+  if (Postgres())
+    sessions.push_back(
+        {"standard_conforming_strings off", u"SET standard_conforming_strings = off"});
+  if (Maria())
+    sessions.push_back(
+        {"NO_BACKSLASH_ESCAPES",
+         u"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"});
+  for (const Session& session : sessions) {
+    SCOPED_TRACE(session.name);
     db_->Exec(
         "DROP TABLE IF EXISTS K; DROP TABLE IF EXISTS Victim;"
         "CREATE TABLE Victim(x int); CREATE TABLE K(Code varchar(60) NOT NULL PRIMARY KEY, Name varchar(20));"
         "INSERT INTO K VALUES('A', 'first')");
     clsSQLDB form;
     ConnectionRef cn = db_->Connect();
-    if (!standard) cn->Execute(u"SET standard_conforming_strings = off");
+    if (session.statement) cn->Execute(session.statement);
     form.TableName(u"K");
     form.IDName(KeyNames({u"Code"}));
     ASSERT_TRUE(form.OpenRSObj(cn)) << ToUtf8(form.GetErrMsg());
@@ -153,8 +180,9 @@ TEST_P(SqlValues, TableNamesWithBackslashesAreLookedUpAsWritten) {
 TEST_P(SqlValues, NullKeysAreReachable) {
   // SQLite accepts Null in a primary key that is not an integer; elsewhere a
   // key field of the form need not be the table's primary key.
-  db_->Exec(Postgres() ? "CREATE TABLE N(Code varchar(10), Branch varchar(4), Name varchar(20))"
-                       : "CREATE TABLE N(Code text, Branch text, Name text, PRIMARY KEY(Code, Branch))");
+  db_->Exec(Postgres() || Maria()
+                ? "CREATE TABLE N(Code varchar(10), Branch varchar(4), Name varchar(20))"
+                : "CREATE TABLE N(Code text, Branch text, Name text, PRIMARY KEY(Code, Branch))");
   db_->Exec(
       "INSERT INTO N VALUES(NULL, NULL, 'both null');"
       "INSERT INTO N VALUES('A', NULL, 'branch null');"
@@ -190,14 +218,15 @@ TEST_P(SqlValues, NullKeysAreReachable) {
   EXPECT_EQ(Shown(name_), u"saved");
 }
 
-// A key holding U+0000: SQLite keeps it, and browsing reaches that row; a
-// typed one is refused before anything is looked up or written.
+// A key holding U+0000: SQLite and MariaDB keep it, and browsing reaches
+// that row; a typed one is refused before anything is looked up or written.
 TEST_P(SqlValues, KeysHoldingNulAreReachedAndRefusedWhenTyped) {
   db_->Exec("CREATE TABLE K(Code varchar(10) NOT NULL PRIMARY KEY, Name varchar(20))");
+  const std::string nulKey = Maria() ? "CONCAT('B', CHAR(0), 'x')" : "'B' || char(0) || 'x'";
   if (Postgres()) {
     db_->Exec("INSERT INTO K VALUES('A', 'a'); INSERT INTO K VALUES('C', 'c')");
   } else {
-    db_->Exec("INSERT INTO K VALUES('A', 'a'), ('B' || char(0) || 'x', 'nul'), ('C', 'c')");
+    db_->Exec("INSERT INTO K VALUES('A', 'a'), (" + nulKey + ", 'nul'), ('C', 'c')");
   }
   clsSQLDB form;
   ConnectionRef cn = db_->Connect();
@@ -215,7 +244,7 @@ TEST_P(SqlValues, KeysHoldingNulAreReachedAndRefusedWhenTyped) {
     // Its row saves under the key it has.
     name_->Put(u"Text", Variant(u"nul2"));
     ASSERT_TRUE(form.Update()) << form.GetErrNo() << " " << ToUtf8(form.GetErrMsg());
-    EXPECT_EQ(db_->QueryOne("SELECT Name FROM K WHERE Code = 'B' || char(0) || 'x'"), "nul2");
+    EXPECT_EQ(db_->QueryOne("SELECT Name FROM K WHERE Code = " + nulKey), "nul2");
   }
   const int32_t before = form.GetRSCount();
   key_->Put(u"Text", Variant(std::u16string(u"D\0", 2)));

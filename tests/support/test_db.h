@@ -1,7 +1,7 @@
 // Fresh databases for integration tests, one per test, on every backend
 // this machine offers: SQLite always, PostgreSQL when SQLDB_TEST_PG_ODBC
-// holds an ODBC connection string (scripts/test starts a throwaway server
-// and sets it).
+// and MariaDB when SQLDB_TEST_MARIADB_ODBC hold an ODBC connection string
+// (scripts/test starts throwaway servers and sets them).
 #pragma once
 
 #include <memory>
@@ -16,7 +16,7 @@ namespace sqldb::testing {
 class TestDatabase {
  public:
   virtual ~TestDatabase() = default;
-  // "sqlite" or "postgres".
+  // "sqlite", "postgres" or "mariadb".
   virtual std::string Backend() const = 0;
   // The connection string of this test's database; every Connect opens a
   // new connection (another user) to the same database.
@@ -32,7 +32,8 @@ class TestDatabase {
   virtual std::string QueryOne(std::string_view sql) = 0;
 };
 
-// "sqlite" always; "postgres" when SQLDB_TEST_PG_ODBC is set.
+// "sqlite" always; "postgres" when SQLDB_TEST_PG_ODBC is set, "mariadb"
+// when SQLDB_TEST_MARIADB_ODBC is.
 std::vector<std::string> AvailableBackends();
 std::unique_ptr<TestDatabase> MakeTestDatabase(const std::string& backend);
 

@@ -3,35 +3,17 @@
 // Connections find the schema through psqlODBC's ConnSettings (run on
 // connect), which sets the search path.
 #if SQLDB_WITH_ODBC
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlucode.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/odbc_side_channel.h"
 #include "support/test_db.h"
 
 namespace sqldb::testing {
 namespace {
-
-SQLWCHAR* W(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
-
-std::string DiagText(SQLSMALLINT type, SQLHANDLE handle) {
-  std::string out;
-  for (SQLSMALLINT i = 1; i <= 5; ++i) {
-    SQLWCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    std::u16string message(1024, u'\0');
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, W(message), 1023, &length))) break;
-    message.resize(std::min<size_t>(static_cast<size_t>(length), 1023));
-    out += " " + ToUtf8(message);
-  }
-  return out;
-}
 
 class PostgresTestDatabase : public TestDatabase {
  public:
@@ -41,10 +23,10 @@ class PostgresTestDatabase : public TestDatabase {
     static std::atomic<int> counter{0};
     schema_ = "sqldb_t" + std::to_string(getpid()) + "_" + std::to_string(counter++);
     base_ = base;
-    Connect(base_);
+    side_.Connect(base_);
     Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_);
-    Disconnect();
-    Connect(ToUtf8(ConnectionString()));
+    side_.Disconnect();
+    side_.Connect(ToUtf8(ConnectionString()));
   }
   ~PostgresTestDatabase() override {
     const std::string drop = "DROP SCHEMA IF EXISTS " + schema_ + " CASCADE";
@@ -53,14 +35,14 @@ class PostgresTestDatabase : public TestDatabase {
     } catch (...) {
       // The side connection was cut (a fault test restarts the server): once
       // more on a new one; if the server is gone, the schema goes with it.
-      Disconnect();
+      side_.Disconnect();
       try {
-        Connect(base_);
+        side_.Connect(base_);
         Exec(drop);
       } catch (...) {
       }
     }
-    Disconnect();
+    side_.Disconnect();
   }
   std::string Backend() const override { return "postgres"; }
   std::u16string ConnectionString() const override {
@@ -70,69 +52,17 @@ class PostgresTestDatabase : public TestDatabase {
   }
   const std::string& Schema() const { return schema_; }
 
-  void Exec(std::string_view sql) override { Run(sql, nullptr); }
+  void Exec(std::string_view sql) override { side_.Run(sql); }
   std::string QueryOne(std::string_view sql) override {
     std::string result;
-    Run(sql, &result);
+    side_.Run(sql, &result);
     return result;
   }
 
  private:
-  void Connect(const std::string& connection) {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-    std::u16string text = FromUtf8(connection);
-    if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc_, nullptr, W(text), static_cast<SQLSMALLINT>(text.size()), nullptr,
-                                         0, nullptr, SQL_DRIVER_NOPROMPT))) {
-      const std::string diag = DiagText(SQL_HANDLE_DBC, dbc_);
-      Disconnect();
-      throw std::runtime_error("postgres test database: cannot connect:" + diag);
-    }
-    connected_ = true;
-  }
-  void Disconnect() {
-    if (connected_) SQLDisconnect(dbc_);
-    connected_ = false;
-    if (dbc_) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
-    dbc_ = env_ = nullptr;
-  }
-  void Run(std::string_view sql, std::string* first) {
-    if (!connected_) throw std::runtime_error("postgres test database: not connected");
-    SQLHANDLE stmt = nullptr;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
-    std::u16string text = FromUtf8(sql);
-    SQLRETURN r = SQLExecDirectW(stmt, W(text), static_cast<SQLINTEGER>(text.size()));
-    if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
-      const std::string diag = DiagText(SQL_HANDLE_STMT, stmt);
-      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-      throw std::runtime_error("postgres:" + diag + " in: " + std::string(sql));
-    }
-    if (first) {
-      *first = "<none>";
-      SQLSMALLINT columns = 0;
-      SQLNumResultCols(stmt, &columns);
-      if (columns > 0 && SQL_SUCCEEDED(SQLFetch(stmt))) {
-        std::u16string value(8192, u'\0');
-        SQLLEN indicator = 0;
-        SQLGetData(stmt, 1, SQL_C_WCHAR, value.data(), static_cast<SQLLEN>(value.size() * 2), &indicator);
-        if (indicator == SQL_NULL_DATA) {
-          *first = "<null>";
-        } else {
-          value.resize(std::min<size_t>(static_cast<size_t>(indicator) / 2, value.size() - 1));
-          *first = ToUtf8(value);
-        }
-      }
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  }
-
   std::string base_;
   std::string schema_;
-  SQLHANDLE env_ = nullptr;
-  SQLHANDLE dbc_ = nullptr;
-  bool connected_ = false;
+  OdbcSideChannel side_{"postgres"};
 };
 
 }  // namespace

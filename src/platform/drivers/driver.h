@@ -135,6 +135,13 @@ class Driver {
   // How this database reads literals in statement text (sql_literal.h).
   virtual LiteralDialect Literals() const { return LiteralDialect::Standard; }
 
+  // The value as a literal this connection's session reads back as that
+  // value: SqlLiteral by Literals(), unless the driver knows rules of the
+  // session's own (MariaDB's backslashes follow its sql_mode).
+  virtual std::u16string Literal(const Variant& value) const {
+    return SqlLiteral(value, Literals());
+  }
+
   virtual void Close() = 0;
 };
 

@@ -111,7 +111,7 @@ std::u16string Connection::DbmsName() const {
 std::u16string Connection::SqlLiteral(const Variant& value) const {
   if (!core_->IsOpen())
     detail::Fail(err::ObjectClosed, u"Operation is not allowed when the object is closed.");
-  return drivers::SqlLiteral(value, core_->Driver().Literals());
+  return core_->Driver().Literal(value);
 }
 
 std::shared_ptr<Recordset> Connection::Execute(const std::u16string& statement, int32_t options) {

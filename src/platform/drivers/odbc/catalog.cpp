@@ -2,10 +2,10 @@
 // size, nullability, default, identity) and primary key, with the name
 // split and folded as the catalog stores it; and names quoted for
 // statements.
-#include "platform/drivers/odbc/odbc_driver_impl.h"
-
 #include <algorithm>
 
+#include "platform/drivers/odbc/mariadb_dialect.h"
+#include "platform/drivers/odbc/odbc_driver_impl.h"
 #include "platform/drivers/odbc/postgres_dialect.h"
 #include "platform/drivers/odbc/sqlserver_dialect.h"
 
@@ -40,12 +40,18 @@ bool IsReservedWord(std::u16string_view name) {
 
 TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
   auto [schema, name] = CatalogName(table);
+  // MariaDB's databases are ODBC catalogs: "shop.Customer" names catalog shop.
+  std::u16string catalog;
+  if (dialect_ == Dialect::MariaDB) std::swap(catalog, schema);
+  const auto catalogArg = [](std::u16string& part) {
+    return part.empty() ? nullptr : W(part.data());
+  };
   TableSchema result;
   result.name = std::u16string(table);
   {
     Handle stmt = NewStatement();
-    Check(SQLColumnsW(stmt.get(), nullptr, 0, schema.empty() ? nullptr : W(schema.data()),
-                      static_cast<SQLSMALLINT>(schema.size()), W(name.data()),
+    Check(SQLColumnsW(stmt.get(), catalogArg(catalog), static_cast<SQLSMALLINT>(catalog.size()),
+                      catalogArg(schema), static_cast<SQLSMALLINT>(schema.size()), W(name.data()),
                       static_cast<SQLSMALLINT>(name.size()), nullptr, 0),
           stmt, u"read the table's columns");
     while (Fetch(stmt)) {
@@ -72,9 +78,10 @@ TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
   if (result.columns.empty())
     throw ProviderFailure(err::ItemNotFound, std::u16string(kSource),
                           u"The table '" + std::u16string(table) + u"' does not exist.", {});
+  if (dialect_ == Dialect::MariaDB) MarkMariaDbIdentities(catalog, name, result);
   Handle stmt = NewStatement();
-  Check(SQLPrimaryKeysW(stmt.get(), nullptr, 0, schema.empty() ? nullptr : W(schema.data()),
-                        static_cast<SQLSMALLINT>(schema.size()), W(name.data()),
+  Check(SQLPrimaryKeysW(stmt.get(), catalogArg(catalog), static_cast<SQLSMALLINT>(catalog.size()),
+                        catalogArg(schema), static_cast<SQLSMALLINT>(schema.size()), W(name.data()),
                         static_cast<SQLSMALLINT>(name.size())),
         stmt, u"read the table's primary key");
   while (Fetch(stmt)) {
@@ -85,13 +92,40 @@ TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
   return result;
 }
 
+// MariaDB's SQLColumns does not tell which columns are AUTO_INCREMENT; its
+// catalog does.
+void OdbcDriver::MarkMariaDbIdentities(std::u16string_view database, std::u16string_view table,
+                                       TableSchema& schema) {
+  class Names : public RowSink {
+   public:
+    std::vector<std::u16string> names;
+    void Columns(std::vector<ColumnInfo>) override {}
+    void Null(size_t) override {}
+    void Integer(size_t, int64_t) override {}
+    void Real(size_t, double) override {}
+    void Text(size_t column, std::string_view v) override {
+      if (column == 0) names.push_back(FromUtf8(v));
+    }
+    void Text16(size_t column, std::u16string_view v) override {
+      if (column == 0) names.emplace_back(v);
+    }
+    void Blob(size_t, const void*, size_t) override {}
+    void EndRow() override {}
+  } identities;
+  Query(MariaDbIdentityColumnsQuery(database, table, backslashEscapes_), identities);
+  for (auto& column : schema.columns)
+    for (const auto& name : identities.names)
+      if (SameName(column.name, name)) column.autoIncrement = true;
+}
+
 std::u16string OdbcDriver::QuoteIdentifier(std::u16string_view name) const {
+  if (dialect_ == Dialect::MariaDB) return MariaDbQuoted(name);
   if (IsPlainIdentifier(name) && !IsReservedWord(name)) return std::u16string(name);
   if (dialect_ == Dialect::SqlServer) return SqlServerQuoted(name);
   return PostgresQuoted(name);  // the standard's double quotes, '"' doubled
 }
 
-// "schema.table" (quotes, brackets removed) and the table as the catalog
+// "schema.table" (quotes, brackets, backticks removed) and the table as the catalog
 // stores it: PostgreSQL folds unquoted names to lower case.
 std::pair<std::u16string, std::u16string> OdbcDriver::CatalogName(std::u16string_view table) {
   std::vector<std::u16string> parts(1);
@@ -100,8 +134,8 @@ std::pair<std::u16string, std::u16string> OdbcDriver::CatalogName(std::u16string
   for (char16_t c : table) {
     if (quote) {
       if (c == quote) quote = 0; else parts.back() += c;
-    } else if (c == u'"' || c == u'[') {
-      quote = c == u'[' ? u']' : u'"';
+    } else if (c == u'"' || c == u'[' || c == u'`') {
+      quote = c == u'[' ? u']' : c;
       quoted.back() = true;
     } else if (c == u'.') {
       parts.emplace_back();

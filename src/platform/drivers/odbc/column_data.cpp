@@ -17,6 +17,12 @@ bool OdbcDriver::Fetch(const Handle& stmt) {
 // than the first piece whose length the driver tells is read in one more
 // piece straight into the result; otherwise piece after piece.
 std::optional<std::u16string> OdbcDriver::StringData(const Handle& stmt, SQLUSMALLINT column) {
+  if (dialect_ == Dialect::MariaDB && rawUtf8Texts_) {
+    // Its UTF-16 lengths are wrong beyond ASCII (WrittenLength): the bytes.
+    const auto bytes = Utf8Data(stmt, column);
+    if (!bytes) return std::nullopt;
+    return FromUtf8(*bytes);
+  }
   std::u16string value;
   char16_t chunk[2048];
   const size_t capacity = sizeof chunk / sizeof(char16_t) - 1;

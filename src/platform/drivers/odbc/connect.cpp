@@ -1,11 +1,13 @@
 // Connecting the ODBC driver: the environment and connection handles, the
 // connection string handed to unixODBC (a driver it cannot load is a missing
 // provider), what the server tells of itself (its name, dialect, identifier
-// case, SQLGetData extensions; on PostgreSQL the probe of postgres_dialect.cpp),
-// closing, and a new statement handle with the query timeout.
-#include "platform/drivers/odbc/odbc_driver_impl.h"
-
+// case, SQLGetData extensions; on PostgreSQL and MariaDB the probes of their
+// dialect files), closing, and a new statement handle with the query timeout.
+// MariaDB is always reached with its found-rows option (mariadb_dialect.h).
 #include <algorithm>
+
+#include "platform/drivers/odbc/mariadb_dialect.h"
+#include "platform/drivers/odbc/odbc_driver_impl.h"
 
 namespace sqldb::drivers::odbc {
 
@@ -23,7 +25,38 @@ OdbcDriver::OdbcDriver(const OdbcTarget& target, const OdbcOptions& options)
   if (options_.loginTimeoutSeconds > 0)
     SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options_.loginTimeoutSeconds)), 0);
+  // An UPDATE on MariaDB must count the rows it matched, or a save that
+  // changes nothing the server stores (20.004 into a numeric(12,2) holding
+  // 20.00) reads as another user's change.
   std::u16string in = target.connectionString;
+  if (NamesMariaDbDriver(in) && !HasFoundRowsOption(in)) in = WithFoundRowsOption(in);
+  DriverConnect(in);
+  dbmsName_ = InfoText(SQL_DBMS_NAME);
+  dialect_ = DialectFromDbmsName(dbmsName_);
+  if (dialect_ == Dialect::MariaDB && !HasFoundRowsOption(in)) {
+    // A DSN or a driver registered under another name: once more, with the
+    // option (a DSN's own OPTION is replaced by the string's; see README).
+    SQLDisconnect(dbc);
+    connected_ = false;
+    DriverConnect(WithFoundRowsOption(in));
+    dbmsName_ = InfoText(SQL_DBMS_NAME);
+  }
+  SQLUSMALLINT identifierCase = 0;
+  if (SQL_SUCCEEDED(
+          SQLGetInfoW(dbc, SQL_IDENTIFIER_CASE, &identifierCase, sizeof identifierCase, nullptr)))
+    identifierCase_ = identifierCase;
+  SQLUINTEGER getData = 0;
+  if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
+    getDataExtensions_ = getData;
+  if (dialect_ == Dialect::PostgreSQL && (options_.shapeCache || options_.rawUtf8Texts))
+    ProbePostgres();
+  if (dialect_ == Dialect::MariaDB) ProbeMariaDb();
+}
+
+// Connects dbc_ with the string; a ProviderFailure (a missing provider when
+// unixODBC cannot load the driver) when it cannot.
+void OdbcDriver::DriverConnect(std::u16string in) {
+  SQLHANDLE dbc = dbc_.get();
   std::u16string out(1024, u'\0');
   SQLSMALLINT outLength = 0;
   const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, W(in.data()), static_cast<SQLSMALLINT>(in.size()),
@@ -45,17 +78,9 @@ OdbcDriver::OdbcDriver(const OdbcTarget& target, const OdbcOptions& options)
   }
   connected_ = true;
   if (options_.connectionTimeoutSeconds > 0)  // not every driver has it; ignored then
-    SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options_.connectionTimeoutSeconds)), 0);
-  dbmsName_ = InfoText(SQL_DBMS_NAME);
-  dialect_ = DialectFromDbmsName(dbmsName_);
-  SQLUSMALLINT identifierCase = 0;
-  if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_IDENTIFIER_CASE, &identifierCase, sizeof identifierCase, nullptr)))
-    identifierCase_ = identifierCase;
-  SQLUINTEGER getData = 0;
-  if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
-    getDataExtensions_ = getData;
-  if (dialect_ == Dialect::PostgreSQL && (options_.shapeCache || options_.rawUtf8Texts)) ProbePostgres();
+    SQLSetConnectAttrW(
+        dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options_.connectionTimeoutSeconds)), 0);
 }
 
 OdbcDriver::~OdbcDriver() { Disconnect(); }
@@ -69,6 +94,11 @@ LikeCase OdbcDriver::TextLikeCase() const {
 }
 
 LiteralDialect OdbcDriver::Literals() const { return LiteralDialectOf(dialect_, dbmsName_); }
+
+std::u16string OdbcDriver::Literal(const Variant& value) const {
+  if (dialect_ == Dialect::MariaDB) return MariaDbLiteral(value, backslashEscapes_);
+  return SqlLiteral(value, Literals());
+}
 
 void OdbcDriver::Close() { Disconnect(); }
 
@@ -113,7 +143,9 @@ std::u16string OdbcDriver::InfoText(SQLUSMALLINT info) {
   SQLSMALLINT length = 0;
   if (!SQL_SUCCEEDED(SQLGetInfoW(dbc_.get(), info, buffer, sizeof buffer - sizeof(char16_t), &length)))
     return {};
-  return std::u16string(buffer, std::min<size_t>(static_cast<size_t>(length) / sizeof(char16_t), 255));
+  return std::u16string(
+      buffer,
+      WrittenLength(buffer, static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / 2, 255));
 }
 
 std::unique_ptr<Driver> OpenOdbcDriver(std::u16string_view connectionString, const OdbcOptions& options) {

@@ -1,7 +1,8 @@
 // The ODBC driver's diagnostics: the records of a handle (passwords blanked)
 // and the ProviderFailure they become, classified as a duplicate key, a lock,
-// a lost connection (after which the driver refuses every call) or the
-// database's own refusal.
+// a lost connection (after which the driver refuses every call), a
+// concurrent change that undid the transaction (reported as the row changed
+// by another user) or the database's own refusal.
 #include "platform/drivers/odbc/odbc_driver_impl.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ std::vector<ProviderError> Diagnostics(SQLSMALLINT type, SQLHANDLE handle, std::
                          static_cast<SQLSMALLINT>(message.size()), &length);
     }
     if (!SQL_SUCCEEDED(r)) break;
-    message.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)), message.size()));
+    message.resize(WrittenLength(
+        message.data(), static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)), message.size()));
     ProviderError e;
     e.description = BlankSecret(std::move(message), secret);
     e.nativeError = native;
@@ -35,6 +37,10 @@ std::vector<ProviderError> Diagnostics(SQLSMALLINT type, SQLHANDLE handle, std::
     records.push_back(std::move(e));
   }
   return records;
+}
+
+DiagKind OdbcDriver::Classify(const ProviderError& record) const {
+  return ClassifyDiagnostic(record.sqlState, record.nativeError, record.description, dialect_);
 }
 
 // Throws the handle's diagnostics as a ProviderFailure, classified.
@@ -49,9 +55,10 @@ void OdbcDriver::FailOn(const Handle& handle, std::u16string_view what) {
 void OdbcDriver::ThrowRecords(std::vector<ProviderError> records, std::u16string_view what) {
   int32_t number = err::ProviderFailed;
   for (const auto& record : records) {
-    const DiagKind kind = ClassifyDiagnostic(record.sqlState, record.nativeError, record.description);
+    const DiagKind kind = Classify(record);
     if (kind == DiagKind::DuplicateKey && number == err::ProviderFailed) number = err::DuplicateKey;
     if (kind == DiagKind::Locked && number == err::ProviderFailed) number = err::DatabaseLocked;
+    if (kind == DiagKind::Conflict && number == err::ProviderFailed) number = err::RowNotLocated;
     if (kind == DiagKind::ConnectionLost) number = err::ConnectionLost;
   }
   if (number == err::ConnectionLost) broken_ = true;

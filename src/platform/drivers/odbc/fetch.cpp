@@ -112,7 +112,10 @@ void OdbcDriver::EmitBound(const Handle& stmt, BoundColumn& column, size_t i, SQ
   if (column.utf8)
     return sink.Text(i, std::string_view(reinterpret_cast<const char*>(cell), static_cast<size_t>(indicator)));
   const auto* text = reinterpret_cast<const char16_t*>(cell);
-  sink.Text16(i, std::u16string_view(text, static_cast<size_t>(indicator) / sizeof(char16_t)));
+  size_t units = static_cast<size_t>(indicator) / sizeof(char16_t);
+  if (dialect_ == Dialect::MariaDB)
+    units = WrittenLength(text, units, static_cast<size_t>(capacity) / sizeof(char16_t));
+  sink.Text16(i, std::u16string_view(text, units));
 }
 
 // Column i of the current row read whole as UTF-8 bytes and emitted.

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/drivers/odbc/mariadb_dialect.h"
+
 namespace sqldb::drivers::odbc {
 namespace {
 
@@ -173,6 +175,7 @@ int32_t TextSize(int64_t size) {
 Dialect DialectFromDbmsName(std::u16string_view dbmsName) {
   if (Contains(dbmsName, u"SQL Server")) return Dialect::SqlServer;
   if (Contains(dbmsName, u"PostgreSQL")) return Dialect::PostgreSQL;
+  if (Contains(dbmsName, u"MariaDB") || Contains(dbmsName, u"MySQL")) return Dialect::MariaDB;
   return Dialect::Other;
 }
 
@@ -180,13 +183,17 @@ LiteralDialect LiteralDialectOf(Dialect dialect, std::u16string_view dbmsName) {
   switch (dialect) {
     case Dialect::SqlServer: return LiteralDialect::SqlServer;
     case Dialect::PostgreSQL: return LiteralDialect::PostgreSQL;
+    case Dialect::MariaDB:
+      return LiteralDialect::Standard;
     case Dialect::Other: break;
   }
   return Contains(dbmsName, u"SQLite") ? LiteralDialect::SQLite : LiteralDialect::Standard;
 }
 
 DiagKind ClassifyDiagnostic(std::u16string_view sqlState, int32_t nativeError,
-                            std::u16string_view message) {
+                            std::u16string_view message, Dialect dialect) {
+  if (dialect == Dialect::MariaDB)
+    if (const auto kind = ClassifyMariaDbDiagnostic(sqlState, nativeError)) return *kind;
   const std::u16string state = LowerAscii(sqlState);
   if (state.starts_with(u"23")) {
     if (state == u"23505") return DiagKind::DuplicateKey;                     // PostgreSQL
@@ -341,6 +348,7 @@ MappedType MapSqlType(int sqlType, int64_t size, int digits, std::u16string_view
 }
 
 ParsedDefault ParseColumnDefault(Dialect dialect, std::optional<std::u16string_view> columnDef) {
+  if (dialect == Dialect::MariaDB) return ParseMariaDbDefault(columnDef);
   ParsedDefault result;
   if (!columnDef) return result;
   std::u16string_view text = Trim(*columnDef);

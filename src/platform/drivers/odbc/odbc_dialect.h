@@ -18,14 +18,19 @@ namespace sqldb::drivers::odbc {
 enum class Dialect {
   SqlServer,   // statements go unchanged
   PostgreSQL,  // Top rewritten, names folded to lower case, '::' casts in defaults
+  MariaDB,     // MariaDB and MySQL: Top rewritten, rules of mariadb_dialect.h
   Other,       // any other server: Top rewritten, defaults read as PostgreSQL's
 };
 
-// The dialect from SQL_DBMS_NAME ("Microsoft SQL Server", "PostgreSQL", ...).
+// The dialect from SQL_DBMS_NAME ("Microsoft SQL Server", "PostgreSQL",
+// "MariaDB", "MySQL", ...).
 Dialect DialectFromDbmsName(std::u16string_view dbmsName);
 
 // How the server reads literals: SQL Server's and PostgreSQL's own rules,
 // SQLite's for an SQLite ODBC driver, the standard ones for any other.
+// MariaDB's texts are written by MariaDbLiteral (mariadb_dialect.h), which
+// follows the session's sql_mode; for it this gives Standard, the rules of
+// its other values.
 LiteralDialect LiteralDialectOf(Dialect dialect, std::u16string_view dbmsName);
 
 // Whether statements for this dialect need "Select Top n" rewritten.
@@ -37,9 +42,13 @@ enum class DiagKind {
   DuplicateKey,    // unique or primary-key violation
   ConnectionLost,  // the link to the server is gone; the connection is unusable
   Locked,          // gave up waiting for another user's lock (or was chosen as a deadlock's victim)
+  Conflict,        // the server undid the whole transaction for a concurrent change
+                   // (MariaDB's deadlock, a Galera cluster's certification failure)
 };
+// With the dialect, the server's own error numbers count too (MariaDB's:
+// ClassifyMariaDbDiagnostic).
 DiagKind ClassifyDiagnostic(std::u16string_view sqlState, int32_t nativeError,
-                            std::u16string_view message);
+                            std::u16string_view message, Dialect dialect = Dialect::Other);
 
 // The record-set type of a column from what ODBC reports of it.
 struct MappedType {

@@ -12,9 +12,10 @@
 //   catalog.cpp            a table's columns and key, names as the catalog stores them
 //   postgres_dialect.cpp   PostgreSQL's own rules (and psqlODBC's)
 //   sqlserver_dialect.cpp  SQL Server's own rules
+//   mariadb_dialect.cpp    MariaDB's (and MySQL's) own rules
 //
 // Another server with rules of its own (literals, quoting, error numbers)
-// gets a <server>_dialect.h/.cpp of its own beside these two.
+// gets a <server>_dialect.h/.cpp of its own beside these.
 // Only OpenOdbcDriver (odbc_driver.h) is for the rest of the library.
 #pragma once
 
@@ -22,6 +23,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -46,6 +48,17 @@ inline constexpr std::u16string_view kSource = u"sqldb.ODBC";
 inline constexpr int32_t kProviderNotFound = 3706;  // "Provider cannot be found"
 
 inline SQLWCHAR* W(char16_t* text) { return reinterpret_cast<SQLWCHAR*>(text); }
+
+// The length of a text a driver wrote into a buffer of capacity units: the
+// length it reported, or, where it wrote more before its terminator, up to
+// the terminator. MariaDB Connector/ODBC 3.1 reports too short a length for
+// texts beyond ASCII (names, messages, column values read as UTF-16) while
+// writing them whole; a driver that reports right ends at once.
+inline size_t WrittenLength(const char16_t* buffer, size_t reported, size_t capacity) {
+  size_t n = std::min(reported, capacity);
+  while (n < capacity && buffer[n] != u'\0') ++n;
+  return n;
+}
 
 inline std::u16string Number(int64_t n) {
   const std::string s = std::to_string(n);
@@ -110,6 +123,7 @@ class OdbcDriver final : public Driver {
   std::u16string DbmsName() const override;
   LikeCase TextLikeCase() const override;
   LiteralDialect Literals() const override;
+  std::u16string Literal(const Variant& value) const override;
   void Close() override;
 
   // statements.cpp
@@ -159,6 +173,7 @@ class OdbcDriver final : public Driver {
   };
 
   // connect.cpp
+  void DriverConnect(std::u16string in);
   void Disconnect();
   void EnsureUsable() const;
   Handle NewStatement();
@@ -166,6 +181,10 @@ class OdbcDriver final : public Driver {
 
   // postgres_dialect.cpp
   void ProbePostgres();
+
+  // mariadb_dialect.cpp
+  void ProbeMariaDb();
+  bool MayChangeSqlMode(std::u16string_view statement) const;
 
   // statements.cpp
   Variant ScalarQuery(const std::u16string& query);
@@ -208,6 +227,7 @@ class OdbcDriver final : public Driver {
   [[noreturn]] void CommitOutcomeUnknown(std::vector<ProviderError> records);
 
   // diagnostics.cpp
+  DiagKind Classify(const ProviderError& record) const;
   [[noreturn]] void FailOn(const Handle& handle, std::u16string_view what);
   [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what);
   void Check(SQLRETURN r, const Handle& handle, std::u16string_view what) {
@@ -219,6 +239,8 @@ class OdbcDriver final : public Driver {
 
   // catalog.cpp
   std::pair<std::u16string, std::u16string> CatalogName(std::u16string_view table);
+  void MarkMariaDbIdentities(std::u16string_view database, std::u16string_view table,
+                             TableSchema& schema);
   static bool SameName(std::u16string_view a, std::u16string_view b);
 
   OdbcOptions options_;
@@ -235,6 +257,7 @@ class OdbcDriver final : public Driver {
   SQLUINTEGER getDataExtensions_ = 0;
   bool shapeTexts_ = false;      // QueryShaped is used
   bool rawUtf8Texts_ = false;    // varchar and text columns are read as UTF-8 bytes
+  bool backslashEscapes_ = true;  // MariaDB: '\' escapes in literals (sql_mode)
   std::string bytes_;            // a long UTF-8 value being read
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;

@@ -2,10 +2,10 @@
 // base table and column) and mapped to the record set's type, and bound
 // into column-wise buffers for block fetches of about a megabyte; long
 // columns are left unbound, to be read in pieces.
-#include "platform/drivers/odbc/odbc_driver_impl.h"
-
 #include <algorithm>
 
+#include "platform/drivers/odbc/mariadb_dialect.h"
+#include "platform/drivers/odbc/odbc_driver_impl.h"
 #include "platform/drivers/odbc/postgres_dialect.h"
 
 namespace sqldb::drivers::odbc {
@@ -19,7 +19,9 @@ std::u16string OdbcDriver::ColumnAttributeText(const Handle& stmt, SQLUSMALLINT 
   if (!SQL_SUCCEEDED(SQLColAttributeW(stmt.get(), column, field, buffer, sizeof buffer - sizeof(char16_t),
                                       &length, nullptr)))
     return {};
-  return std::u16string(buffer, std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / 2, 510));
+  size_t n = std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / 2, 510);
+  if (dialect_ == Dialect::MariaDB) n = WrittenLength(buffer, n, 510);  // it wrote a terminator
+  return std::u16string(buffer, n);
 }
 
 OdbcDriver::ResultPlan OdbcDriver::Describe(const Handle& stmt, size_t count) {
@@ -36,13 +38,23 @@ OdbcDriver::ResultPlan OdbcDriver::Describe(const Handle& stmt, size_t count) {
     Check(SQLDescribeColW(stmt.get(), n, W(name), 511, &nameLength, &sqlType, &size, &digits, &nullable), stmt,
           u"describe a result column");
     ColumnInfo& info = (*infos)[i];
-    info.name.assign(name, std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLength, 0)), 510));
+    size_t nameUnits =
+        std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLength, 0)), 510);
+    if (dialect_ == Dialect::MariaDB) nameUnits = WrittenLength(name, nameUnits, 510);
+    info.name.assign(name, nameUnits);
     info.declaredType = ColumnAttributeText(stmt, n, SQL_DESC_TYPE_NAME);
     info.baseTable = ColumnAttributeText(stmt, n, SQL_DESC_BASE_TABLE_NAME);
     info.baseColumn = ColumnAttributeText(stmt, n, SQL_DESC_BASE_COLUMN_NAME);
     if (info.baseTable.empty()) info.baseColumn.clear();
-    const MappedType mapped = MapSqlType(sqlType, static_cast<int64_t>(std::min<SQLULEN>(size, kUnboundedSize)),
-                                         digits, info.declaredType);
+    int mappedAs = sqlType;
+    if (dialect_ == Dialect::MariaDB) {
+      SQLLEN isUnsigned = SQL_FALSE;
+      SQLColAttributeW(stmt.get(), n, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
+      mappedAs = MariaDbColumnType(sqlType, isUnsigned == SQL_TRUE);
+    }
+    const MappedType mapped =
+        MapSqlType(mappedAs, static_cast<int64_t>(std::min<SQLULEN>(size, kUnboundedSize)), digits,
+                   info.declaredType);
     info.type = mapped.type;
     info.definedSize = mapped.definedSize;
     info.precision = mapped.precision;
@@ -71,12 +83,15 @@ OdbcDriver::ResultPlan OdbcDriver::Describe(const Handle& stmt, size_t count) {
         column.binding = mapped.longData ? Binding::Long : Binding::Text;
         break;
     }
-    // Read in pieces, a text of the server's UTF-8 bytes would lose its
-    // last byte: it is bound like a short one, and a longer value is read
-    // again whole (EmitBound).
-    column.utf8 = rawUtf8Texts_ && (column.binding == Binding::Text || column.binding == Binding::Long) &&
-                  PostgresRawUtf8Column(sqlType, info.declaredType);
-    if (column.utf8) column.binding = Binding::Text;
+    column.utf8 =
+        rawUtf8Texts_ && (column.binding == Binding::Text || column.binding == Binding::Long) &&
+        (dialect_ == Dialect::MariaDB ? MariaDbTextColumn(sqlType)
+                                      : PostgresRawUtf8Column(sqlType, info.declaredType));
+    // On PostgreSQL, read in pieces, a text of the server's UTF-8 bytes would
+    // lose its last byte: it is bound like a short one, and a longer value
+    // is read again whole (EmitBound). MariaDB's long texts are read whole
+    // (EmitLong).
+    if (column.utf8 && dialect_ == Dialect::PostgreSQL) column.binding = Binding::Text;
     if ((column.binding == Binding::Long || column.binding == Binding::LongBinary) && plan.firstLong == count)
       plan.firstLong = i;
   }

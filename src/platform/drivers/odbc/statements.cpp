@@ -3,8 +3,8 @@
 // with bound parameters, LastIdentity and the scalar query under it. A query
 // whose shape is kept prepared goes through QueryShaped
 // (kept_statements.cpp).
+#include "platform/drivers/odbc/mariadb_dialect.h"
 #include "platform/drivers/odbc/odbc_driver_impl.h"
-
 #include "platform/drivers/odbc/postgres_dialect.h"
 #include "platform/drivers/odbc/sqlserver_dialect.h"
 
@@ -37,6 +37,9 @@ bool OdbcDriver::Query(std::u16string_view statement, RowSink& sink) {
   // SQLExecDirectW only reads the text.
   SQLRETURN r = SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.data())),
                                static_cast<SQLINTEGER>(text.size()));
+  // A statement that may have set sql_mode (even one that failed part way)
+  // changes how literals must be written from here on.
+  if (MayChangeSqlMode(text)) ProbeMariaDb();
   if (r != SQL_NO_DATA) Check(r, stmt, u"run the query");
   SQLSMALLINT count = 0;
   Check(SQLNumResultCols(stmt.get(), &count), stmt, u"read the result columns");
@@ -62,6 +65,7 @@ int64_t OdbcDriver::Execute(std::u16string_view statement, const std::vector<Var
   ParameterBuffers buffers;
   for (size_t i = 0; i < params.size(); ++i) BindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), params[i], buffers);
   SQLRETURN r = SQLExecute(stmt.get());
+  if (MayChangeSqlMode(text)) ProbeMariaDb();
   if (r == SQL_NO_DATA) return 0;
   Check(r, stmt, u"run the statement");
   SQLLEN rows = 0;
@@ -75,6 +79,8 @@ Variant OdbcDriver::LastIdentity(std::u16string_view table, std::u16string_view 
     query = SqlServerLastIdentityQuery();
   } else if (dialect_ == Dialect::PostgreSQL) {
     query = PostgresLastIdentityQuery(table, column);
+  } else if (dialect_ == Dialect::MariaDB) {
+    query = MariaDbLastIdentityQuery();
   } else {
     query = u"SELECT last_insert_rowid()";
   }

@@ -43,8 +43,7 @@ void OdbcDriver::EndTransaction(SQLSMALLINT completion, std::u16string_view what
 // reports the connection dead.
 bool OdbcDriver::LinkLost(const std::vector<ProviderError>& records) {
   for (const auto& record : records)
-    if (ClassifyDiagnostic(record.sqlState, record.nativeError, record.description) == DiagKind::ConnectionLost)
-      return true;
+    if (Classify(record) == DiagKind::ConnectionLost) return true;
   SQLUINTEGER dead = SQL_CD_FALSE;
   return SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
          dead == SQL_CD_TRUE;

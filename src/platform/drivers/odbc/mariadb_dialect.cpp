@@ -1,0 +1,296 @@
+// MariaDB's own rules in the ODBC driver: literals as the session reads
+// them, names in backticks, its error numbers, the identity of a new row,
+// the found-rows option, and the probe of what the session does with
+// backslashes.
+#include "platform/drivers/odbc/mariadb_dialect.h"
+
+#include <algorithm>
+
+#include "platform/drivers/connection_string.h"
+#include "platform/drivers/odbc/odbc_driver_impl.h"
+#include "platform/drivers/sql_literal.h"
+
+namespace sqldb::drivers::odbc {
+namespace {
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool ContainsIgnoreCase(std::u16string_view haystack, std::u16string_view needle) {
+  if (needle.size() > haystack.size()) return false;
+  for (size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && Lower(haystack[i + k]) == Lower(needle[k])) ++k;
+    if (k == needle.size()) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void Refuse(std::u16string what) {
+  throw Failure(err::InvalidArgument, u"sqldb.Connection",
+                u"The value cannot be written in a statement of MariaDB: " + what);
+}
+
+// A text as a literal: quotes doubled, and while '\' escapes, backslashes
+// doubled and U+0000 as \0.
+std::u16string TextLiteral(std::u16string_view text, bool backslashEscapes) {
+  std::u16string out;
+  out.reserve(text.size() + 2);
+  out += u'\'';
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      const bool pair =
+          c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+      if (!pair)
+        Refuse(u"the text holds a lone surrogate code unit, which no database stores as text.");
+      out += c;
+      out += text[++i];
+      continue;
+    }
+    if (c == u'\0') {
+      if (!backslashEscapes)
+        Refuse(
+            u"the text holds the character U+0000, which the session (NO_BACKSLASH_ESCAPES) cannot "
+            u"read in a literal.");
+      out += u"\\0";
+      continue;
+    }
+    out += c;
+    if (c == u'\'' || (backslashEscapes && c == u'\\')) out += c;
+  }
+  out += u'\'';
+  return out;
+}
+
+// The leading decimal digits of an OPTION value (0 when none).
+uint64_t OptionBits(std::u16string_view value) {
+  value = TrimBlanks(value);
+  uint64_t bits = 0;
+  for (char16_t c : value) {
+    if (c < u'0' || c > u'9') break;
+    bits = bits * 10 + static_cast<uint64_t>(c - u'0');
+    if (bits > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  }
+  return bits;
+}
+
+// The value of the last OPTION or OPTIONS part (the driver reads the last).
+std::optional<std::u16string> LastOption(std::u16string_view connectionString) {
+  const ConnectionString parsed =
+      ConnectionString::Parse(connectionString, ConnectionString::Reading::Lenient);
+  std::optional<std::u16string> value;
+  for (const auto& part : parsed.Parts())
+    if (SameKey(part.key, u"OPTION") || SameKey(part.key, u"OPTIONS")) value = part.value;
+  return value;
+}
+
+constexpr uint64_t kFoundRows = 2;
+
+}  // namespace
+
+std::u16string MariaDbLiteral(const Variant& value, bool backslashEscapes) {
+  if (value.Type() == VarType::String) return TextLiteral(value.Text(), backslashEscapes);
+  // Numbers, Booleans and dates in their standard forms hold no backslash.
+  return SqlLiteral(value, LiteralDialect::Standard);
+}
+
+bool MariaDbBackslashEscapes(std::u16string_view sqlMode) {
+  return !ContainsIgnoreCase(sqlMode, u"NO_BACKSLASH_ESCAPES");
+}
+
+std::u16string MariaDbQuoted(std::u16string_view name) {
+  std::u16string out(1, u'`');
+  for (char16_t c : name) {
+    out += c;
+    if (c == u'`') out += u'`';
+  }
+  return out + u'`';
+}
+
+std::optional<DiagKind> ClassifyMariaDbDiagnostic(std::u16string_view sqlState,
+                                                  int32_t nativeError) {
+  switch (nativeError) {
+    case 1062:  // ER_DUP_ENTRY
+    case 1586:  // ER_DUP_ENTRY_WITH_KEY_NAME
+    case 1022:  // ER_DUP_KEY
+      return DiagKind::DuplicateKey;
+    case 1205:  // ER_LOCK_WAIT_TIMEOUT
+      return DiagKind::Locked;
+    case 1213:  // ER_LOCK_DEADLOCK; Galera's certification failure
+      return DiagKind::Conflict;
+    case 2002:  // CR_CONNECTION_ERROR
+    case 2003:  // CR_CONN_HOST_ERROR
+    case 2006:  // CR_SERVER_GONE_ERROR
+    case 2013:  // CR_SERVER_LOST
+    case 2055:  // CR_SERVER_LOST_EXTENDED
+    case 1927:  // ER_CONNECTION_KILLED
+    case 1053:  // ER_SERVER_SHUTDOWN
+    case 1047:  // ER_UNKNOWN_COM_ERROR: Galera's node not ready for clients
+      return DiagKind::ConnectionLost;
+    default:
+      break;
+  }
+  if (sqlState == u"40001") return DiagKind::Conflict;
+  return std::nullopt;
+}
+
+ParsedDefault ParseMariaDbDefault(std::optional<std::u16string_view> columnDef) {
+  if (!columnDef) return {};
+  std::u16string_view text = TrimBlanks(*columnDef);
+  if (text.size() == 4 && ContainsIgnoreCase(text, u"null")) return {};
+  if (text.size() >= 2 && text.front() == u'\'' && text.back() == u'\'') {
+    std::u16string value;
+    bool literal = true;
+    for (size_t i = 1; i + 1 < text.size() && literal; ++i) {
+      const char16_t c = text[i];
+      if (c == u'\'') {
+        if (i + 2 < text.size() && text[i + 1] == u'\'') {
+          value += u'\'';
+          ++i;
+        } else {
+          literal = false;  // 'a' 'b' or an expression: not one literal
+        }
+      } else if (c == u'\\' && i + 2 < text.size()) {
+        const char16_t e = text[++i];
+        switch (e) {
+          case u'0':
+            value += u'\0';
+            break;
+          case u'n':
+            value += u'\n';
+            break;
+          case u'r':
+            value += u'\r';
+            break;
+          case u't':
+            value += u'\t';
+            break;
+          case u'b':
+            value += u'\b';
+            break;
+          case u'Z':
+            value += u'\x1A';
+            break;
+          case u'%':
+          case u'_':
+            value += u'\\';
+            value += e;
+            break;  // kept, as MariaDB keeps them
+          default:
+            value += e;
+            break;
+        }
+      } else {
+        value += c;
+      }
+    }
+    if (literal) {
+      ParsedDefault result;
+      result.value = Variant(std::move(value));
+      return result;
+    }
+  }
+  return ParseColumnDefault(Dialect::Other, columnDef);
+}
+
+int MariaDbColumnType(int sqlType, bool isUnsigned) {
+  switch (sqlType) {
+    case SQL_CHAR:
+      return SQL_WCHAR;
+    case SQL_VARCHAR:
+      return SQL_WVARCHAR;
+    case SQL_LONGVARCHAR:
+      return SQL_WLONGVARCHAR;
+    case SQL_TINYINT:
+      return isUnsigned ? SQL_TINYINT : SQL_SMALLINT;
+    case SQL_SMALLINT:
+      return isUnsigned ? SQL_INTEGER : SQL_SMALLINT;
+    case SQL_INTEGER:
+      return isUnsigned ? SQL_BIGINT : SQL_INTEGER;
+    default:
+      return sqlType;
+  }
+}
+
+bool MariaDbTextColumn(int sqlType) {
+  switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::u16string MariaDbLastIdentityQuery() { return u"SELECT LAST_INSERT_ID()"; }
+
+std::u16string MariaDbIdentityColumnsQuery(std::u16string_view schema, std::u16string_view table,
+                                           bool backslashEscapes) {
+  const std::u16string where = schema.empty() ? std::u16string(u"DATABASE()")
+                                              : MariaDbLiteral(Variant(schema), backslashEscapes);
+  return u"SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " + where +
+         u" AND TABLE_NAME = " + MariaDbLiteral(Variant(table), backslashEscapes) +
+         u" AND EXTRA LIKE '%auto_increment%'";
+}
+
+bool NamesMariaDbDriver(std::u16string_view connectionString) {
+  const auto driver =
+      ConnectionString::Parse(connectionString, ConnectionString::Reading::Lenient).Get(u"Driver");
+  if (!driver) return false;
+  for (std::u16string_view name : {u"maria", u"maodbc", u"mysql", u"myodbc"})
+    if (ContainsIgnoreCase(*driver, name)) return true;
+  return false;
+}
+
+bool HasFoundRowsOption(std::u16string_view connectionString) {
+  const auto option = LastOption(connectionString);
+  return option && (OptionBits(*option) & kFoundRows) != 0;
+}
+
+std::u16string WithFoundRowsOption(std::u16string_view connectionString) {
+  const auto option = LastOption(connectionString);
+  const uint64_t bits = (option ? OptionBits(*option) : 0) | kFoundRows;
+  std::u16string out(connectionString);
+  while (!out.empty() && IsConnectionBlank(out.back())) out.pop_back();
+  if (!out.empty() && out.back() != u';') out += u';';
+  return out + u"OPTION=" + Number(static_cast<int64_t>(bits)) + u";";
+}
+
+// What the session does with texts, in one query of ASCII alone:
+// - whether a backslash in a literal escapes (sql_mode). Asked at connect and
+//   again after a statement of the host's that names sql_mode. When it cannot
+//   be read, backslashes are taken as escapes: doubling them is then at worst
+//   a wrong value, never a literal that ends early;
+// - whether results come as UTF-8 (character_set_results), so that texts are
+//   read as their bytes, the form the record set keeps. Connector/ODBC 3.1
+//   misreports the length of a text beyond ASCII read as UTF-16 (and loses
+//   the rest of one read in pieces), so the bytes are also the sound way.
+void OdbcDriver::ProbeMariaDb() {
+  backslashEscapes_ = true;
+  rawUtf8Texts_ = false;
+  try {
+    Handle stmt = NewStatement();
+    std::u16string probe = u"SELECT @@SESSION.sql_mode, @@SESSION.character_set_results";
+    if (!SQL_SUCCEEDED(
+            SQLExecDirectW(stmt.get(), W(probe.data()), static_cast<SQLINTEGER>(probe.size()))) ||
+        !SQL_SUCCEEDED(SQLFetch(stmt.get())))
+      return;
+    if (const auto mode = StringData(stmt, 1)) backslashEscapes_ = MariaDbBackslashEscapes(*mode);
+    const auto results = StringData(stmt, 2).value_or(u"");
+    rawUtf8Texts_ = options_.rawUtf8Texts &&
+                    (results == u"utf8mb4" || results == u"utf8mb3" || results == u"utf8");
+  } catch (const Failure&) {
+  }
+}
+
+// Whether a statement may change sql_mode, so that the session is probed
+// again after it ran.
+bool OdbcDriver::MayChangeSqlMode(std::u16string_view statement) const {
+  return dialect_ == Dialect::MariaDB && ContainsIgnoreCase(statement, u"sql_mode");
+}
+
+}  // namespace sqldb::drivers::odbc
