@@ -182,21 +182,38 @@ void RecordsetCore::Delete() {
 
 namespace {
 
+void RollBackQuietly(drivers::Driver& driver) {
+  try {
+    driver.Rollback();
+  } catch (const Failure&) {
+    // The first failure is the one to report (a transaction the server
+    // already ended has nothing to roll back).
+  }
+}
+
 // Runs work in a transaction: a failure (of the commit too) rolls back and
-// is passed on.
+// is passed on. A transaction the database undid whole for a concurrent
+// change (MariaDB's deadlock, a Galera cluster's certification failure at
+// commit, which the driver reports as the row changed by another user) is
+// run once more: its statement checks the original values again, so it
+// stores the row only where no other user changed what it changes, and is
+// otherwise refused as such a change.
 template <class F>
 void InTransaction(drivers::Driver& driver, F&& work) {
-  driver.BeginTransaction();
-  try {
-    work();
-    driver.Commit();
-  } catch (...) {
+  for (int attempt = 1;; ++attempt) {
+    driver.BeginTransaction();
     try {
-      driver.Rollback();
-    } catch (const Failure&) {
-      // The first failure is the one to report.
+      work();
+      driver.Commit();
+      return;
+    } catch (const drivers::ProviderFailure& failure) {
+      RollBackQuietly(driver);
+      if (attempt == 1 && failure.Number() == err::RowNotLocated) continue;
+      throw;
+    } catch (...) {
+      RollBackQuietly(driver);
+      throw;
     }
-    throw;
   }
 }
 

@@ -12,6 +12,11 @@ namespace {
 struct Faults {
   bool failQuery = false;
   bool failCommit = false;
+  // Commits the database undoes whole for a concurrent change (a Galera
+  // cluster's certification failure): reported as the row changed by
+  // another user, with SQL state 40001, after the real transaction is
+  // rolled back.
+  int conflictingCommits = 0;
   int64_t executeResult = -1;  // -1: what the database says
   int begins = 0, commits = 0, rollbacks = 0;
   std::vector<std::u16string> statements;
@@ -37,6 +42,14 @@ class FaultyDriver : public drivers::Driver {
   }
   void Commit() override {
     if (f_.failCommit) Refuse(u"the commit was refused");
+    if (f_.conflictingCommits > 0) {
+      --f_.conflictingCommits;
+      real_->Rollback();
+      const std::u16string what = u"Deadlock: wsrep aborted transaction";
+      throw drivers::ProviderFailure(
+          err::RowNotLocated, u"test", what,
+          {ProviderError{what, 1213, u"40001", u"test", err::RowNotLocated}});
+    }
     ++f_.commits;
     real_->Commit();
   }
@@ -134,6 +147,64 @@ TEST_F(FaultTest, RefusedCommitLeavesNoHalfWrittenRow) {
   faults_.failCommit = false;
   rs_->Update();  // the pending change goes through once the database accepts it
   EXPECT_EQ(db_->QueryOne("select name from t where id = 1"), "uno");
+}
+
+// A commit undone whole for a concurrent change is run once more; a second
+// such refusal is reported as the row changed by another user, with
+// nothing stored and the change still pending.
+TEST_F(FaultTest, ACommitUndoneForAConcurrentChangeRunsOnceMore) {
+  struct Case {
+    const char* what;
+    int conflicts;
+    bool saved;
+  };
+  const Case cases[] = {{"one conflict", 1, true}, {"two conflicts", 2, false}};
+  int32_t id = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // An update, an insert and a delete each.
+    faults_ = Faults{};
+    faults_.conflictingCommits = c.conflicts;
+    rs_->MoveFirst();
+    rs_->GetField(u"name").Value(Variant(std::u16string(c.saved ? u"saved" : u"refused")));
+    if (c.saved) {
+      rs_->Update();
+      EXPECT_EQ(db_->QueryOne("select name from t where id = 1"), "saved");
+    } else {
+      EXPECT_EQ(FailureOf([&] { rs_->Update(); }), err::RowNotLocated);
+      EXPECT_EQ(rs_->EditMode(), adEditInProgress);
+      EXPECT_EQ(conn_->GetErrors().Item(0).sqlState, u"40001");
+      rs_->CancelUpdate();
+      EXPECT_EQ(db_->QueryOne("select name from t where id = 1"), "saved");
+    }
+    EXPECT_EQ(faults_.begins, 2);
+    EXPECT_EQ(faults_.statements.size(), 2u);
+    EXPECT_EQ(faults_.statements[0], faults_.statements[1]);
+
+    faults_ = Faults{};
+    faults_.conflictingCommits = c.conflicts;
+    rs_->AddNew();
+    rs_->GetField(u"id").Value(Variant(id));
+    rs_->GetField(u"name").Value(Variant(u"new"));
+    const std::string count = "select count(*) from t where id = " + std::to_string(id);
+    if (c.saved) {
+      rs_->Update();
+      EXPECT_EQ(db_->QueryOne(count), "1");
+      EXPECT_EQ(faults_.begins, 2);
+      faults_ = Faults{};
+      faults_.conflictingCommits = c.conflicts;
+      rs_->Delete();
+      EXPECT_EQ(db_->QueryOne(count), "0");
+      EXPECT_EQ(faults_.begins, 2);
+    } else {
+      EXPECT_EQ(FailureOf([&] { rs_->Update(); }), err::RowNotLocated);
+      EXPECT_EQ(rs_->EditMode(), adEditAdd);
+      rs_->CancelUpdate();
+      EXPECT_EQ(db_->QueryOne(count), "0");
+    }
+    ++id;
+  }
+  EXPECT_EQ(rs_->RecordCount(), 2);
 }
 
 TEST_F(FaultTest, SavesAreParameterisedAndChangeOnlyWhatChanged) {

@@ -17,7 +17,7 @@ bool OdbcDriver::Fetch(const Handle& stmt) {
 // than the first piece whose length the driver tells is read in one more
 // piece straight into the result; otherwise piece after piece.
 std::optional<std::u16string> OdbcDriver::StringData(const Handle& stmt, SQLUSMALLINT column) {
-  if (dialect_ == Dialect::MariaDB && rawUtf8Texts_) {
+  if (utf8Session_) {
     // Its UTF-16 lengths are wrong beyond ASCII (WrittenLength): the bytes.
     const auto bytes = Utf8Data(stmt, column);
     if (!bytes) return std::nullopt;

@@ -265,24 +265,32 @@ std::u16string WithFoundRowsOption(std::u16string_view connectionString) {
 //   again after a statement of the host's that names sql_mode. When it cannot
 //   be read, backslashes are taken as escapes: doubling them is then at worst
 //   a wrong value, never a literal that ends early;
-// - whether results come as UTF-8 (character_set_results), so that texts are
-//   read as their bytes, the form the record set keeps. Connector/ODBC 3.1
-//   misreports the length of a text beyond ASCII read as UTF-16 (and loses
-//   the rest of one read in pieces), so the bytes are also the sound way.
+// - whether texts go both ways as UTF-8 (character_set_client and
+//   character_set_results), so that texts are read and sent as their bytes,
+//   the form the record set keeps. Connector/ODBC 3.1 misreports the length
+//   of a text beyond ASCII read as UTF-16 (and loses the rest of one read in
+//   pieces) and stores some sent as UTF-16 with a stray byte, so the bytes
+//   are also the sound way.
 void OdbcDriver::ProbeMariaDb() {
   backslashEscapes_ = true;
   rawUtf8Texts_ = false;
+  utf8Session_ = false;
   try {
     Handle stmt = NewStatement();
-    std::u16string probe = u"SELECT @@SESSION.sql_mode, @@SESSION.character_set_results";
+    std::u16string probe =
+        u"SELECT @@SESSION.sql_mode, @@SESSION.character_set_results, "
+        u"@@SESSION.character_set_client";
     if (!SQL_SUCCEEDED(
             SQLExecDirectW(stmt.get(), W(probe.data()), static_cast<SQLINTEGER>(probe.size()))) ||
         !SQL_SUCCEEDED(SQLFetch(stmt.get())))
       return;
     if (const auto mode = StringData(stmt, 1)) backslashEscapes_ = MariaDbBackslashEscapes(*mode);
-    const auto results = StringData(stmt, 2).value_or(u"");
-    rawUtf8Texts_ = options_.rawUtf8Texts &&
-                    (results == u"utf8mb4" || results == u"utf8mb3" || results == u"utf8");
+    const auto utf8 = [](const std::u16string& name) {
+      return name == u"utf8mb4" || name == u"utf8mb3" || name == u"utf8";
+    };
+    utf8Session_ =
+        utf8(StringData(stmt, 2).value_or(u"")) && utf8(StringData(stmt, 3).value_or(u""));
+    rawUtf8Texts_ = options_.rawUtf8Texts && utf8Session_;
   } catch (const Failure&) {
   }
 }

@@ -143,6 +143,7 @@ class OdbcDriver final : public Driver {
  private:
   struct ParameterBuffers {
     std::deque<std::u16string> texts;
+    std::deque<std::string> bytes;  // UTF-8 texts (utf8Session_)
     std::deque<int64_t> integers;
     std::deque<double> reals;
     std::deque<SQL_TIMESTAMP_STRUCT> timestamps;
@@ -258,6 +259,7 @@ class OdbcDriver final : public Driver {
   bool shapeTexts_ = false;      // QueryShaped is used
   bool rawUtf8Texts_ = false;    // varchar and text columns are read as UTF-8 bytes
   bool backslashEscapes_ = true;  // MariaDB: '\' escapes in literals (sql_mode)
+  bool utf8Session_ = false;      // MariaDB: the session's texts are UTF-8 both ways
   std::string bytes_;            // a long UTF-8 value being read
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;

@@ -105,6 +105,18 @@ void OdbcDriver::BindParameter(const Handle& stmt, SQLUSMALLINT n, const Variant
       break;
     }
     case VarType::String: {
+      if (utf8Session_) {
+        // MariaDB Connector/ODBC 3.1 writes some texts beyond ASCII sent as
+        // UTF-16 with a stray byte at their end ("高雄" as 高雄 and U+0000):
+        // the session's UTF-8 bytes are sent instead, which it takes as they are.
+        std::string& bytes = buffers.bytes.emplace_back(ToUtf8(value.Text()));
+        indicator = static_cast<SQLLEN>(bytes.size());
+        const bool longText = bytes.size() > kMaxBoundText;
+        r = SQLBindParameter(
+            stmt.get(), n, SQL_PARAM_INPUT, SQL_C_CHAR, longText ? SQL_LONGVARCHAR : SQL_VARCHAR,
+            std::max<SQLULEN>(bytes.size(), 1), 0, bytes.data(), indicator, &indicator);
+        break;
+      }
       std::u16string& text = buffers.texts.emplace_back(value.Text());
       indicator = static_cast<SQLLEN>(text.size() * sizeof(char16_t));
       const bool wide = text.size() > kMaxBoundText;
