@@ -120,6 +120,14 @@ class Driver {
   // last row inserted on this connection into table.
   virtual Variant LastIdentity(std::u16string_view table, std::u16string_view column) = 0;
 
+  // Whether an INSERT that gives an identity column this value has the
+  // database number the row itself (MariaDB: Null, and 0 unless sql_mode
+  // holds NO_AUTO_VALUE_ON_ZERO); elsewhere the value is stored as given.
+  virtual bool NumbersIdentityFor(const Variant& value) const {
+    (void)value;
+    return false;
+  }
+
   virtual void BeginTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;

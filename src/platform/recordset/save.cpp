@@ -261,11 +261,13 @@ void RecordsetCore::SaveInsert(drivers::Driver& driver, std::vector<Variant>& va
     if (driver.Execute(sql, params) != 1) NotLocated();
     if (!tableSchema) return;
     // Columns the insert left out take what the database gave them: the
-    // identity, and constant defaults.
+    // identity, and constant defaults; so does an identity given a value the
+    // database replaces with a number of its own.
     for (const drivers::TableColumn& tc : tableSchema->columns) {
       for (size_t k = 0; k < m.columns.size(); ++k) {
         const auto c = static_cast<size_t>(m.columns[k]);
-        if (edit.values[c] || !SameName(m.names[k], tc.name)) continue;
+        if (!SameName(m.names[k], tc.name)) continue;
+        if (edit.values[c] && !(tc.autoIncrement && driver.NumbersIdentityFor(values[c]))) continue;
         const drivers::ColumnInfo& info = rows.columns[c].info;
         try {
           if (tc.autoIncrement) {

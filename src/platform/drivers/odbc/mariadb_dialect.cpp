@@ -98,6 +98,10 @@ bool MariaDbBackslashEscapes(std::u16string_view sqlMode) {
   return !ContainsIgnoreCase(sqlMode, u"NO_BACKSLASH_ESCAPES");
 }
 
+bool MariaDbZeroNumbersIdentity(std::u16string_view sqlMode) {
+  return !ContainsIgnoreCase(sqlMode, u"NO_AUTO_VALUE_ON_ZERO");
+}
+
 std::u16string MariaDbQuoted(std::u16string_view name) {
   std::u16string out(1, u'`');
   for (char16_t c : name) {
@@ -273,6 +277,7 @@ std::u16string WithFoundRowsOption(std::u16string_view connectionString) {
 //   are also the sound way.
 void OdbcDriver::ProbeMariaDb() {
   backslashEscapes_ = true;
+  zeroNumbersIdentity_ = true;
   rawUtf8Texts_ = false;
   utf8Session_ = false;
   try {
@@ -284,7 +289,10 @@ void OdbcDriver::ProbeMariaDb() {
             SQLExecDirectW(stmt.get(), W(probe.data()), static_cast<SQLINTEGER>(probe.size()))) ||
         !SQL_SUCCEEDED(SQLFetch(stmt.get())))
       return;
-    if (const auto mode = StringData(stmt, 1)) backslashEscapes_ = MariaDbBackslashEscapes(*mode);
+    if (const auto mode = StringData(stmt, 1)) {
+      backslashEscapes_ = MariaDbBackslashEscapes(*mode);
+      zeroNumbersIdentity_ = MariaDbZeroNumbersIdentity(*mode);
+    }
     const auto utf8 = [](const std::u16string& name) {
       return name == u"utf8mb4" || name == u"utf8mb3" || name == u"utf8";
     };
@@ -293,6 +301,12 @@ void OdbcDriver::ProbeMariaDb() {
     rawUtf8Texts_ = options_.rawUtf8Texts && utf8Session_;
   } catch (const Failure&) {
   }
+}
+
+bool OdbcDriver::NumbersIdentityFor(const Variant& value) const {
+  if (dialect_ != Dialect::MariaDB) return false;
+  if (value.IsNull() || value.IsEmpty()) return true;
+  return zeroNumbersIdentity_ && value.IsNumber() && value.ToDouble() == 0;
 }
 
 // Whether a statement may change sql_mode, so that the session is probed

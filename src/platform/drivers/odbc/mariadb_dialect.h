@@ -28,6 +28,10 @@ std::u16string MariaDbLiteral(const Variant& value, bool backslashEscapes);
 // Whether sql_mode, as @@sql_mode reads it, lets '\' escape in literals.
 bool MariaDbBackslashEscapes(std::u16string_view sqlMode);
 
+// Whether sql_mode lets an INSERT of 0 into an AUTO_INCREMENT column number
+// the row (unless it holds NO_AUTO_VALUE_ON_ZERO); Null always does.
+bool MariaDbZeroNumbersIdentity(std::u16string_view sqlMode);
+
 // A name in backticks, '`' doubled. Every name is quoted: MariaDB's reserved
 // words differ between versions (Key, Desc, Option, Rank, ...), and a quoted
 // name keeps the same letter-case rules as a plain one. A '"' quotes a text

@@ -130,6 +130,7 @@ class OdbcDriver final : public Driver {
   bool Query(std::u16string_view statement, RowSink& sink) override;
   int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override;
   Variant LastIdentity(std::u16string_view table, std::u16string_view column) override;
+  bool NumbersIdentityFor(const Variant& value) const override;
 
   // transactions.cpp
   void BeginTransaction() override;
@@ -260,6 +261,7 @@ class OdbcDriver final : public Driver {
   bool rawUtf8Texts_ = false;    // varchar and text columns are read as UTF-8 bytes
   bool backslashEscapes_ = true;  // MariaDB: '\' escapes in literals (sql_mode)
   bool utf8Session_ = false;      // MariaDB: the session's texts are UTF-8 both ways
+  bool zeroNumbersIdentity_ = true;  // MariaDB: 0 into AUTO_INCREMENT numbers the row (sql_mode)
   std::string bytes_;            // a long UTF-8 value being read
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;
