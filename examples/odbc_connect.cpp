@@ -1,10 +1,13 @@
-// A form on PostgreSQL or SQL Server, reached through unixODBC.
+// A form on PostgreSQL, MariaDB or SQL Server, reached through unixODBC.
 //
 //   odbc_connect "<connection string>"        (or set SQLDB_CONNECTION)
 //
 // PostgreSQL through psqlODBC (Debian package odbc-postgresql):
 //   "Driver={PostgreSQL
 //   Unicode};Server=127.0.0.1;Port=5432;Database=shop;Uid=shop;Pwd=...;BoolsAsChar=0"
+// MariaDB (or a node of a Galera cluster) through MariaDB Connector/ODBC
+// (package odbc-mariadb):
+//   "Driver={MariaDB Unicode};Server=127.0.0.1;Port=3306;Database=shop;UID=shop;PWD=..."
 // SQL Server through FreeTDS (package tdsodbc), with the string a Windows
 // form would use:
 //   "Provider=SQLOLEDB;Data Source=db.example.com,1433;Initial Catalog=Shop;User

@@ -2,7 +2,8 @@
 ways, failures, by-reference arguments, the dispatch table and the console.
 
 Run with the module on the path: PYTHONPATH=<build>/python python3 -m unittest.
-PostgreSQL runs when SQLDB_TEST_PG_ODBC holds an ODBC connection string.
+PostgreSQL runs when SQLDB_TEST_PG_ODBC holds an ODBC connection string, MariaDB
+when SQLDB_TEST_MARIADB_ODBC does.
 """
 
 import datetime
@@ -50,11 +51,32 @@ class PostgresDatabase:
         side.Close()
 
 
+class MariaDbDatabase:
+    """One database per test on the server SQLDB_TEST_MARIADB_ODBC names."""
+
+    def __init__(self, base):
+        self.base = base.rstrip(";") + ";"
+        self.database = "sqldb_py" + uuid.uuid4().hex[:12]
+        side = sqldb.Connection.Open(self.base)
+        side.Execute("CREATE DATABASE " + self.database + " CHARACTER SET utf8mb4")
+        side.Close()
+        # The later Database= is the one the driver reads.
+        self.connection_string = self.base + "Database=" + self.database + ";"
+
+    def close(self):
+        side = sqldb.Connection.Open(self.base)
+        side.Execute("DROP DATABASE IF EXISTS " + self.database)
+        side.Close()
+
+
 def backends():
     yield "sqlite", SqliteDatabase
     pg = os.environ.get("SQLDB_TEST_PG_ODBC")
     if pg:
         yield "postgres", lambda: PostgresDatabase(pg)
+    maria = os.environ.get("SQLDB_TEST_MARIADB_ODBC")
+    if maria:
+        yield "mariadb", lambda: MariaDbDatabase(maria)
 
 
 class FormRoad(unittest.TestCase):

@@ -1,7 +1,9 @@
 // A form session whose database server goes away in the middle. Stops the
-// shared PostgreSQL server, so it runs alone (scripts/test runs it after the
-// other tests):
+// shared PostgreSQL or MariaDB server (SQLDB_POSTGRES_SCRIPT,
+// SQLDB_MARIADB_SCRIPT: scripts/postgres, scripts/mariadb), so it runs
+// alone (scripts/test runs it after the other tests):
 //   sqldb_tests --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Fault*'
+#include <algorithm>
 #include <cstdlib>
 
 #include "sqldb/property_control.h"
@@ -14,11 +16,14 @@ void Server(const char* script, const char* verb) {
   ASSERT_EQ(std::system((std::string(script) + " " + verb).c_str()), 0) << verb;
 }
 
-TEST(ServerFault, DISABLED_FaultFormSessionFailsCleanlyAndNothingSavedIsLost) {
-  const char* script = std::getenv("SQLDB_POSTGRES_SCRIPT");
+class ServerFault : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ServerFault, DISABLED_FaultFormSessionFailsCleanlyAndNothingSavedIsLost) {
+  const char* script = std::getenv(GetParam() == "postgres" ? "SQLDB_POSTGRES_SCRIPT" : "SQLDB_MARIADB_SCRIPT");
   const auto backends = AvailableBackends();
-  if (!script || !*script || backends.size() < 2) GTEST_SKIP() << "no PostgreSQL server to stop";
-  auto db = MakeTestDatabase("postgres");
+  if (!script || !*script || std::find(backends.begin(), backends.end(), GetParam()) == backends.end())
+    GTEST_SKIP() << "no " << GetParam() << " server to stop";
+  auto db = MakeTestDatabase(GetParam());
   db->Exec("CREATE TABLE Customer(CustNo varchar(10) NOT NULL PRIMARY KEY, Name varchar(20))");
   db->Exec("INSERT INTO Customer VALUES('C01','a'),('C02','b')");
   ConnectionRef cn = db->Connect();
@@ -75,6 +80,9 @@ TEST(ServerFault, DISABLED_FaultFormSessionFailsCleanlyAndNothingSavedIsLost) {
   EXPECT_TRUE(again.Move(-2));
   EXPECT_EQ(again.Value(u"Name").ToText(), u"saved before");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerFault, ::testing::Values("postgres", "mariadb"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace sqldb::testing

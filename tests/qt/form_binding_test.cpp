@@ -301,7 +301,8 @@ QByteArray Png(int width, int height) {
 }
 
 TEST_P(QtBinding, APictureColumnShowsInALabelAndIsSavedWhole) {
-  const bool sqlite = GetParam() == "sqlite";
+  // SQLite and MariaDB spell bytes alike: blob, X'..', hex().
+  const bool sqlite = GetParam() == "sqlite" || GetParam() == "mariadb";
   db_->Exec(std::string("CREATE TABLE Photo(PhotoNo varchar(10) NOT NULL PRIMARY KEY, Pic ") +
             (sqlite ? "blob" : "bytea") + ")");
   const std::string hex = Png(7, 2).toHex().toStdString();
