@@ -214,6 +214,21 @@ class SQLDB_API clsSQLDB {
   // keys hold Null open and browse.
   bool OpenRSObj(ConnectionRef& cnSrc, const std::u16string& sRecordsrc = u"",
                  int16_t iRecordType = -1);
+  // Reopens the form on another connection where it stood: after the link
+  // to the server was lost (a number -2147467260 in the record), or to move
+  // the form to another node of a cluster. Keeps the table, the key fields,
+  // the filters (the standing one and RecoverRS's), the order, the bindings,
+  // the read-only flag and how much of the key list was loaded, and returns
+  // to the row of the current key, fetched anew (not shown: call Show). The
+  // connection's reads first wait for what the cluster committed
+  // (Connection::AwaitClusterWrites), so that a row saved through the old
+  // node reads as saved. False with the record when the key list or the row
+  // cannot be read through cnSrc: the form then stays as it was, on its old
+  // connection, and another connection can be tried. False with a message
+  // that begins "資料已重新開啟," when the form was reopened but its row is
+  // gone (deleted meanwhile): it stands on the first row. Not a member of
+  // the dispatch interface's original set.
+  bool ReopenOn(ConnectionRef& cnSrc);
   // Fills every bound list control (one that accepts Clear) with the
   // values its field takes in every row of the table, in the source's
   // order, and puts its text back; only when the data changed since the

@@ -174,11 +174,21 @@ class SQLDB_API Connection : public Object, public std::enable_shared_from_this<
   // PostgreSQL for a text with a backslash), numbers and Booleans as quoted
   // decimal text with a '.' ('7', '1.5', '1'), dates as ISO text
   // ('2024-02-01', '2024-02-01 10:20:30.5'; 'yyyymmdd' and
-  // 'yyyy-mm-ddThh:nn:ss' for SQL Server), Null as Null. Failure 3001 for a
+  // 'yyyy-mm-ddThh:nn:ss' for SQL Server), Null as Null. On MariaDB a
+  // backslash is doubled while the session's sql_mode reads it as an escape
+  // (its default) and stands as itself under NO_BACKSLASH_ESCAPES. Failure 3001 for a
   // text the database cannot hold in a statement (U+0000 outside SQLite, a
   // lone surrogate), 13 for an object or array, 6 for a date outside years
   // 100 to 9999, 3704 when the connection is closed.
   std::u16string SqlLiteral(const Variant& value) const;
+
+  // Makes the reads of this session wait until every write that a database
+  // cluster committed on any node before them is applied on this node (a
+  // Galera cluster's wsrep_sync_wait = 1), so that a row saved through
+  // another node reads as saved; for the rest of the session. True when the
+  // session now waits; False, changing nothing, on a single server. 3704
+  // when the connection is closed.
+  bool AwaitClusterWrites();
 
   // Runs a statement. Returns an open static, read-only record set for a
   // statement that returns rows, a closed one otherwise. Forgets the table

@@ -124,6 +124,8 @@ std::vector<detail::Row> Rows() {
                                           u"True when a bound control holds an unsaved change."),
       Entry<&clsSQLDB::GetErrField>(u"GetErrField", 46, Get, {},
                                     u"The bound field the error record is about, or empty."),
+      Entry<&clsSQLDB::ReopenOn>(u"ReopenOn", 47, Method, {ByRef(u"cnSrc")},
+                                 u"Reopens the form on another connection where it stood."),
   };
 }
 

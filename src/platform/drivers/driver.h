@@ -120,6 +120,10 @@ class Driver {
   // last row inserted on this connection into table.
   virtual Variant LastIdentity(std::u16string_view table, std::u16string_view column) = 0;
 
+  // Makes the session's reads wait for every write the cluster committed
+  // before them (Connection::AwaitClusterWrites); false on a single server.
+  virtual bool AwaitClusterWrites() { return false; }
+
   // Whether an INSERT that gives an identity column this value has the
   // database number the row itself (MariaDB: Null, and 0 unless sql_mode
   // holds NO_AUTO_VALUE_ON_ZERO); elsewhere the value is stored as given.

@@ -114,6 +114,12 @@ std::u16string Connection::SqlLiteral(const Variant& value) const {
   return core_->Driver().Literal(value);
 }
 
+bool Connection::AwaitClusterWrites() {
+  if (!core_->IsOpen())
+    detail::Fail(err::ObjectClosed, u"Operation is not allowed when the object is closed.");
+  return core_->Run([](drivers::Driver& driver) { return driver.AwaitClusterWrites(); });
+}
+
 std::shared_ptr<Recordset> Connection::Execute(const std::u16string& statement, int32_t options) {
   if (!core_->IsOpen())
     detail::Fail(err::ObjectClosed, u"Operation is not allowed when the object is closed.");

@@ -309,6 +309,21 @@ bool OdbcDriver::NumbersIdentityFor(const Variant& value) const {
   return zeroNumbersIdentity_ && value.IsNumber() && value.ToDouble() == 0;
 }
 
+// On a node of a Galera cluster (wsrep_on), the session's reads wait for
+// the cluster: wsrep_sync_wait = 1 (reads; updates and deletes lock the
+// latest row anyway).
+bool OdbcDriver::AwaitClusterWrites() {
+  if (dialect_ != Dialect::MariaDB) return false;
+  try {
+    if (ScalarQuery(u"SELECT @@wsrep_on").ToText() != u"1") return false;
+  } catch (const ProviderFailure& failure) {
+    if (failure.Number() == err::ConnectionLost) throw;
+    return false;  // a server without the variable (MySQL) is no cluster node
+  }
+  Execute(u"SET SESSION wsrep_sync_wait = 1", {});
+  return true;
+}
+
 // Whether a statement may change sql_mode, so that the session is probed
 // again after it ran.
 bool OdbcDriver::MayChangeSqlMode(std::u16string_view statement) const {

@@ -131,6 +131,7 @@ class OdbcDriver final : public Driver {
   int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override;
   Variant LastIdentity(std::u16string_view table, std::u16string_view column) override;
   bool NumbersIdentityFor(const Variant& value) const override;
+  bool AwaitClusterWrites() override;
 
   // transactions.cpp
   void BeginTransaction() override;
