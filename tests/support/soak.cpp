@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "sqldb/clsSQLDB.h"
 #include "sqldb/property_control.h"
@@ -48,7 +49,8 @@ class Worker {
       : options_(options),
         id_(id),
         log_(log),
-        random_(options.seed * 7919u + static_cast<unsigned>(id)) {}
+        random_(options.seed * 7919u + static_cast<unsigned>(id)),
+        node_(static_cast<size_t>(id)) {}
 
   void Run() {
     const auto deadline =
@@ -66,15 +68,46 @@ class Worker {
         Delete();
       }
       if (n % 25 == 0) Reload();
+      if (lost_) Failover();
     }
   }
 
  private:
+  const std::u16string& ConnectionString() const {
+    if (options_.connections.empty()) return options_.connection;
+    return options_.connections[node_ % options_.connections.size()];
+  }
+
+  // Notes a failure that lost the link: the form moves to another node.
+  void Noted(int32_t number) { lost_ = lost_ || number == err::ConnectionLost; }
+
+  // The link is lost: the form is reopened where it stood on the next node
+  // that answers, or opened anew later.
+  void Failover() {
+    lost_ = false;
+    const size_t nodes = options_.connections.size();
+    for (size_t attempt = 1; attempt < nodes; ++attempt) {
+      node_ = (node_ + 1) % nodes;
+      try {
+        ConnectionRef cn = Connection::Open(ConnectionString());
+        if (form_->ReopenOn(cn) || form_->GetErrMsg().rfind(u"資料已重新開啟,", 0) == 0) {
+          std::fprintf(log_, "R %zu\n", node_);
+          cn_ = cn;
+          return;
+        }
+        std::fprintf(log_, "M %d %s\n", form_->GetErrNo(), ToUtf8(form_->GetErrMsg()).c_str());
+      } catch (const Failure& f) {
+        std::fprintf(log_, "M %d %s\n", f.Number(), f.what());  // the node does not answer
+      }
+    }
+    open_ = false;
+  }
+
   // Opens a new connection and form with its bindings; false when any step
-  // failed.
+  // failed (the next node is tried next time).
   bool Open() {
     try {
-      cn_ = Connection::Open(options_.connection);
+      cn_ = Connection::Open(ConnectionString());
       form_ = std::make_unique<clsSQLDB>();
       form_->TableName(u"Soak");
       form_->IDName(KeyNames());
@@ -84,6 +117,7 @@ class Worker {
       form_->RelativeObj(u"Note", note_, 1);
       return true;
     } catch (const Failure&) {
+      if (!options_.connections.empty()) ++node_;
       return false;
     }
   }
@@ -107,6 +141,7 @@ class Worker {
     }
     std::fprintf(log_, "A %s %s %d %d %s\n", key.c_str(), token.c_str(), outcome, number,
                  message.c_str());
+    Noted(number);
     if (outcome != kSaved) CheckNothingPending();
     if (outcome == kSaved) mine_.push_back(key);
   }
@@ -117,6 +152,7 @@ class Worker {
       if (count == 0) return;
       if (!form_->MoveTo(static_cast<int32_t>(random_() % static_cast<unsigned>(count)))) {
         std::fprintf(log_, "M %d %s\n", form_->GetErrNo(), ToUtf8(form_->GetErrMsg()).c_str());
+        Noted(form_->GetErrNo());
         return;
       }
       if (form_->IsZeroRecords()) return;  // deleted by another worker
@@ -126,6 +162,7 @@ class Worker {
       }
     } catch (const Failure& f) {
       std::fprintf(log_, "M %d %s\n", f.Number(), f.what());
+      Noted(f.Number());
       return;
     }
     const RecordsetRef row = form_->GetRSObj();
@@ -147,6 +184,7 @@ class Worker {
     }
     std::fprintf(log_, "U %s %lld %s %d %d %s\n", key.c_str(), static_cast<long long>(version),
                  token.c_str(), outcome, number, message.c_str());
+    Noted(number);
     if (outcome != kSaved) CheckNothingPending();
   }
 
@@ -162,6 +200,7 @@ class Worker {
     try {
       if (!form_->Find(u"Code", U(key))) {
         std::fprintf(log_, "M %d %s\n", form_->GetErrNo(), ToUtf8(form_->GetErrMsg()).c_str());
+        Noted(form_->GetErrNo());
         return;
       }
       const bool done = form_->Delete();
@@ -174,6 +213,7 @@ class Worker {
       outcome = f.Number() == err::ConnectionLost ? kUnknown : kRefused;
     }
     std::fprintf(log_, "D %s %d %d %s\n", key.c_str(), outcome, number, message.c_str());
+    Noted(number);
     if (outcome != kSaved) CheckNothingPending();
     if (outcome == kSaved) mine_.erase(mine_.begin() + static_cast<std::ptrdiff_t>(at));
   }
@@ -181,11 +221,14 @@ class Worker {
   // Reads the key list again, to see what the other workers added.
   void Reload() {
     try {
-      if (!form_->RecoverRS(u"", u"", false))
+      if (!form_->RecoverRS(u"", u"", false)) {
         std::fprintf(log_, "M %d %s\n", form_->GetErrNo(), ToUtf8(form_->GetErrMsg()).c_str());
+        Noted(form_->GetErrNo());
+      }
     } catch (const Failure& f) {
       std::fprintf(log_, "M %d %s\n", f.Number(), f.what());
-      open_ = false;  // a failed re-open leaves no key list
+      Noted(f.Number());
+      if (!lost_) open_ = false;  // a failed re-open leaves no key list
     }
   }
 
@@ -206,6 +249,8 @@ class Worker {
                      note_ = controls::MakeTextBox(u"txtNote");
   std::vector<std::string> mine_;
   bool open_ = false;
+  bool lost_ = false;  // an operation lost the link
+  size_t node_;        // the connection string in use (connections)
 };
 
 void CreateTable(const Options& options) {
@@ -229,7 +274,9 @@ struct Stored {
 
 std::map<std::string, Stored> ReadTable(const Options& options) {
   std::map<std::string, Stored> rows;
-  ConnectionRef cn = Connection::Open(options.connection);
+  ConnectionRef cn = Connection::Open(options.checkConnection.empty() ? options.connection
+                                                                      : options.checkConnection);
+  cn->AwaitClusterWrites();  // every node's writes, applied
   RecordsetRef rs = cn->Execute(u"Select Code, Version, Note From Soak");
   for (; !rs->IsEOF(); rs->MoveNext()) {
     Stored& row = rows[ToUtf8(rs->GetField(Variant(int32_t{0})).Value().ToText())];
@@ -281,6 +328,9 @@ void Check(const Options& options, pid_t runner, Report& report) {
       } else if (kind == "M") {
         fields >> number;
         outcome = kRefused;
+      } else if (kind == "R") {
+        ++report.reopened;  // a form moved to another node
+        continue;
       } else if (kind == "P") {
         Mismatch(report,
                  "worker " + std::to_string(w) + ": an edit stayed pending after a refused save");
@@ -335,7 +385,8 @@ void Check(const Options& options, pid_t runner, Report& report) {
 
 std::string Report::Summary() const {
   std::string out = "operations " + std::to_string(operations) + ", saved " +
-                    std::to_string(saved) + ", mismatches " + std::to_string(mismatches) + "\n";
+                    std::to_string(saved) + ", mismatches " + std::to_string(mismatches) +
+                    (reopened > 0 ? ", reopens " + std::to_string(reopened) : std::string()) + "\n";
   for (const auto& [number, count] : refusals)
     out += "  refused " + std::to_string(count) + " x number " + std::to_string(number) + "\n";
   for (const std::string& d : details) out += "  mismatch: " + d + "\n";
@@ -363,6 +414,10 @@ Report Run(const Options& options) {
       _exit(status);  // the parent's handles and exit handlers are the parent's
     }
     if (pid > 0) children.push_back(pid);
+  }
+  if (options.during) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(options.duringAt));
+    options.during();
   }
   Report report;
   for (pid_t pid : children) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,17 @@ namespace sqldb::soak {
 
 struct Options {
   std::u16string connection;  // every worker opens its own connection with it
+  // When given, worker w opens its connection with connections[w % n]
+  // instead (the nodes of a cluster), and a worker whose link is lost
+  // reopens its form on the next one (ReopenOn).
+  std::vector<std::u16string> connections;
+  // The connection the table is checked through afterwards (connection
+  // when empty).
+  std::u16string checkConnection;
+  // Run by the runner while the workers run, duringAt seconds after they
+  // started (a node killed mid-run).
+  std::function<void()> during;
+  double duringAt = 0;
   int workers = 4;
   double seconds = 2;
   unsigned seed = 1;
@@ -33,6 +45,7 @@ struct Report {
   int64_t saved = 0;                    // reported saved or done
   std::map<int32_t, int64_t> refusals;  // by error number
   int64_t mismatches = 0;               // must be 0
+  int64_t reopened = 0;                 // forms reopened on another node
   std::vector<std::string> details;     // the first mismatches, described
   // One line of figures, then the refusals by number, then the details.
   std::string Summary() const;

@@ -10,12 +10,6 @@
 #include "support/collect_rows.h"
 #include "support/test_db.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// psqlODBC 13.02 leaks a few hundred bytes of its own when the server drops
-// a connection (the fault test below); the leak is inside the driver.
-extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\n"; }
-#endif
-
 namespace sqldb::drivers::odbc {
 namespace {
 
