@@ -49,17 +49,26 @@ class SQLDB_API clsSQLDB {
   // Re-opens the key list with the standing filter and order, returns to the
   // row whose first key field has the value it had, and fetches that row;
   // when that row is gone, the first row (False, with an empty current row,
-  // when no row is left). Unguarded: a re-open the database refuses raises
-  // its own failure (a lost connection stays a lost connection).
+  // when no row is left). The new key list replaces the old one only once
+  // it is open and its row fetched: a row that cannot be fetched returns
+  // False with the failure recorded (code 199), and the form stays on the
+  // key list, the row and the filter it had. Unguarded: a re-open the
+  // database refuses raises its own failure (a lost connection stays a lost
+  // connection, a lock a lock, a closed connection 3709), after recording
+  // it, and leaves the form as it was.
   bool Refresh();
   // Re-opens the key list with an additional filter and order, fetches the
-  // current row and, with ShowToFront, shows it. Unguarded: a re-open the
-  // database refuses raises its own failure, after recording it (code 199).
+  // current row and, with ShowToFront, shows it. As Refresh, a failure
+  // leaves the form on the key list, the row and the filter it had: a row
+  // that cannot be fetched returns False with the failure recorded (and is
+  // not shown, so the record stays for the host); a re-open the database
+  // refuses raises its own failure, after recording it (code 199).
   bool RecoverRS(const std::u16string& sWhereClause = u"", const std::u16string& sOrderClause = u"",
                  bool ShowToFront = true);
   // Fetches the current row again and clears the error record. A fetch that
   // fails returns False with the failure in the record (code 199), and the
-  // form keeps the row it showed. Unguarded.
+  // form keeps the row it showed. Unguarded: a failure the database did not
+  // report (no key list, a closed connection: 3709) is raised.
   bool ReGetRecords();
 
   // The table name, trimmed of spaces.
@@ -208,10 +217,12 @@ class SQLDB_API clsSQLDB {
   // Takes the host's connection, opens the first key of the source and
   // fetches its row, empties the binding table. sRecordsrc is not used: the
   // statement is composed from TableName, IDName, WhereClause and
-  // OrderClause. iRecordType 0 opens read-only. Unguarded. The current row
-  // is fetched by its key values, written as literals of the connection's
-  // database; a Null key value is looked for with Is Null, so rows whose
-  // keys hold Null open and browse.
+  // OrderClause. iRecordType 0 opens read-only. Unguarded: a statement the
+  // database refuses returns False (code 199, its description); a failure
+  // it did not report (no connection, a closed one: 3709) is raised. The
+  // current row is fetched by its key values, written as literals of the
+  // connection's database; a Null key value is looked for with Is Null, so
+  // rows whose keys hold Null open and browse.
   bool OpenRSObj(ConnectionRef& cnSrc, const std::u16string& sRecordsrc = u"",
                  int16_t iRecordType = -1);
   // Fills every bound list control (one that accepts Clear) with the
@@ -304,9 +315,10 @@ class SQLDB_API clsSQLDB {
   };
   FormPosition SavePosition() const;
   void RestorePosition(const FormPosition& position);
-  // The Description of the connection's first provider error (a failure
-  // when there is none).
-  std::u16string ProviderDescription() const;
+  // The connection's first provider error when it is the failure's own
+  // (the database reported it), else none: no connection, an empty list,
+  // or an entry left from an earlier call.
+  const ProviderError* ProviderErrorFor(const Failure& failure) const;
   Recordset& Keys() const;
   Recordset& Current() const;
 
