@@ -109,12 +109,16 @@ class SQLDB_API clsSQLDB {
   // date format.
   //
   // Add and Update store the row whole or not at all, and a False result
-  // leaves nothing pending to be written by a later save. The record says
-  // which: a message that begins "資料已存檔," means the row was stored and
-  // only the key list or the re-read of the row failed; the number of a
-  // lost connection (-2147467260) means the outcome is unknown (the reply to
-  // the commit was lost): read the row again before retrying. Any other
-  // False result stored nothing.
+  // leaves nothing pending to be written by a later save. Neither raises:
+  // a check before saving that cannot run (the key lookup under a lock,
+  // over a lost connection; no key list or current row) returns False with
+  // the failure's number and description (code 199), having written
+  // nothing. The record says which: a message that begins "資料已存檔,"
+  // means the row was stored and only the key list or the re-read of the
+  // row failed; the number of a lost connection (-2147467260) with the
+  // provider's "unknown" description means the outcome is unknown (the
+  // reply to the commit was lost): read the row again before retrying. Any
+  // other False result stored nothing.
   bool Add();
 
   // Clears the error record.
@@ -249,7 +253,10 @@ class SQLDB_API clsSQLDB {
   // Stores what the user changed in the bound controls into the current row,
   // after the same key checks as Add (a key the row already has is kept,
   // whatever it holds); a changed key follows into the key list. Controls
-  // left alone write nothing (see WriteIn).
+  // left alone write nothing (see WriteIn). Without a row to write into (an
+  // empty source, a row another user deleted that the form read again) it
+  // stores nothing and returns False with code 199, number 3021 and an
+  // empty message. Failures are recorded, never raised, as for Add.
   bool Update();
   // The value of a field of the current row: trimmed text (" " for an empty
   // one) for text fields, the value (0 for an empty one) for number fields.
@@ -379,6 +386,10 @@ class SQLDB_API clsSQLDB {
   // list, so that nothing a failed save started is written by a later one.
   // Every failure exit of a save runs it. Never fails.
   void CancelPendingSave() noexcept;
+  // Records a failure of the checks before a save writes anything (the
+  // duplicate-key lookup under a lock or without its connection, no key
+  // list or current row): 199 with its description.
+  void RecordCheckFailure(const Failure& failure);
   // Records a refused save: 113 for a duplicate key, 199 otherwise (with
   // the provider's description when the connection was lost).
   void RecordSaveFailure(const Failure& failure);

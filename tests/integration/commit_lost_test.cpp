@@ -57,6 +57,38 @@ TEST_P(CommitLost, AnAddWhoseCommitReplyIsLostSaysTheOutcomeIsUnknown) {
   EXPECT_EQ(db_->QueryOne("SELECT Name FROM Customer WHERE CustNo='C09'"), "added");
 }
 
+// The link breaks during the check that no other row has the key, before
+// anything is written: Add and Update return False with the lost
+// connection recorded instead of raising out of the call.
+TEST_P(CommitLost, AKeyCheckWhoseLinkIsLostIsRecordedAndStoresNothing) {
+  for (const bool adding : {true, false}) {
+    SCOPED_TRACE(adding ? "Add" : "Update");
+    if (!adding) {
+      // A new link, the form on it again.
+      relay_ = std::make_unique<DroppingRelay>(PortOf(db_->ConnectionString()));
+      cn_ = Connection::Open(WithPort(db_->ConnectionString(), relay_->Port()));
+      ASSERT_TRUE(form_.OpenRSObj(cn_));
+      ASSERT_TRUE(form_.GetAllID());
+      form_.RelativeObj(u"CustNo", custNo_, 1);
+      form_.RelativeObj(u"Name", name_, 1);
+      ASSERT_TRUE(form_.Show());
+    }
+    const RecordsetRef shown = form_.GetRSObj();
+    custNo_->Put(u"Text", Variant(adding ? u"C09" : u"C01"));
+    name_->Put(u"Text", Variant(u"never stored"));
+    relay_->DropAfter("Where CustNo=");
+    EXPECT_FALSE(adding ? form_.Add() : form_.Update());
+    EXPECT_TRUE(relay_->Dropped());
+    EXPECT_EQ(form_.GetErrNo(), err::ConnectionLost);
+    EXPECT_FALSE(form_.GetErrMsg().empty());
+    EXPECT_EQ(form_.GetRSObj(), shown);
+    EXPECT_EQ(form_.GetRSObj()->EditMode(), adEditNone);
+    EXPECT_EQ(form_.GetRSPosition(), 1);
+    EXPECT_EQ(name_->Get(u"Text").ToText(), u"never stored");
+    EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Customer WHERE Name='never stored'"), "0");
+  }
+}
+
 SQLDB_ALL_BACKENDS(CommitLost);
 
 }  // namespace
