@@ -138,7 +138,10 @@ class SQLDB_API clsSQLDB {
   // key, so that no row or several would go) is rolled back and recorded;
   // a key whose row is gone leaves the key list all the same. When the row
   // is deleted and its neighbour cannot be fetched, the result is False
-  // with a message that begins "資料已刪除,": the row is gone.
+  // with a message that begins "資料已刪除,": the row is gone; with IsActual
+  // False the message begins "資料已自記錄清單移除,": its key is gone from
+  // the key list (the table keeps the row). Either way, deleting again
+  // would delete the next row.
   bool Delete(bool IsActual = true);
   // Runs a statement of the host's on the connection; code 114 with the
   // statement and the database's description when it fails. The key list
