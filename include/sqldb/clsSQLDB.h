@@ -246,7 +246,10 @@ class SQLDB_API clsSQLDB {
   // default, or with a default of the column's type (0, today's date, True,
   // the empty text) where the column has none or its default is an
   // expression (CURRENT_TIMESTAMP, nextval, getdate()). Text defaults lose
-  // their enclosing double quotes for kinds 1 and 2.
+  // their enclosing double quotes for kinds 1 and 2. When the table's
+  // declared defaults cannot be read (a lock, a lost connection) it puts
+  // nothing and returns False with the failure's number and description
+  // (code 199); the next call reads them again.
   bool SetDefaultValue();
   // Takes the host's record set as the key list, unchanged, and fetches the
   // current row. Unguarded.

@@ -89,6 +89,30 @@ TEST_P(CommitLost, AKeyCheckWhoseLinkIsLostIsRecordedAndStoresNothing) {
   }
 }
 
+// The link breaks while the table's columns are read for the first time:
+// SetDefaultValue reports the lost connection instead of putting the
+// empty text and 0 where the columns declare defaults.
+TEST_P(CommitLost, AColumnReadWhoseLinkIsLostIsReportedNotGuessed) {
+  db_->Exec("CREATE TABLE Stock(ID varchar(10) NOT NULL PRIMARY KEY, Name varchar(20) DEFAULT 'N/A',"
+            " Qty int DEFAULT 2)");
+  db_->Exec("INSERT INTO Stock VALUES('S1', 'shown', 7)");
+  clsSQLDB form;
+  form.TableName(u"Stock");
+  form.IDName(KeyNames({u"ID"}));
+  ASSERT_TRUE(form.OpenRSObj(cn_));
+  auto name = controls::MakeTextBox(u"n"), qty = controls::MakeTextBox(u"q");
+  form.RelativeObj(u"Name", name, 1);
+  form.RelativeObj(u"Qty", qty, 1);
+  ASSERT_TRUE(form.Show());
+  relay_->DropAfter("pg_catalog.pg_class");  // where the table's schema is looked up
+  EXPECT_FALSE(form.SetDefaultValue());
+  EXPECT_TRUE(relay_->Dropped());
+  EXPECT_EQ(form.GetErrNo(), err::ConnectionLost);
+  EXPECT_FALSE(form.GetErrMsg().empty());
+  EXPECT_EQ(name->Get(u"Text").ToText(), u"shown");
+  EXPECT_EQ(qty->Get(u"Text").ToText(), u"7");
+}
+
 SQLDB_ALL_BACKENDS(CommitLost);
 
 }  // namespace
