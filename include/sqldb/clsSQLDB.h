@@ -144,8 +144,12 @@ class SQLDB_API clsSQLDB {
   // would delete the next row.
   bool Delete(bool IsActual = true);
   // Runs a statement of the host's on the connection; code 114 with the
-  // statement and the database's description when it fails. The key list
-  // and the current row are not re-read.
+  // statement and the database's description when it fails. When the link
+  // to the server broke while the statement was out, the second line says
+  // that it may have run ("執行結果不明: ...", number -2147467260): look at
+  // the data before running it again. A connection already known to be
+  // lost sends nothing, and says "無法執行!". The key list and the current
+  // row are not re-read.
   bool Execute(const std::u16string& sSQL);
   // Searches the key list's column sFieldName for a row that compares with
   // sCriteria by iCompareMode (1 <, 2 =, 3 <=, 4 >, 5 <>, 6 >=, 7 =,

@@ -113,6 +113,30 @@ TEST_P(CommitLost, AColumnReadWhoseLinkIsLostIsReportedNotGuessed) {
   EXPECT_EQ(qty->Get(u"Text").ToText(), u"7");
 }
 
+// The host's statement runs (outside a transaction, so it is stored) and
+// the reply is lost: Execute says the statement may have run, never that
+// it could not, so that the host looks before it runs it again. Once the
+// link is known to be lost, the next statement is not sent, and that one
+// is reported as not run.
+TEST_P(CommitLost, AnExecuteWhoseReplyIsLostSaysTheStatementMayHaveRun) {
+  const std::u16string ran = u"UPDATE Customer SET Name='ran once' WHERE CustNo='C02'";
+  relay_->DropAfter("ran once");
+  EXPECT_FALSE(form_.Execute(ran));
+  EXPECT_TRUE(relay_->Dropped());
+  EXPECT_EQ(form_.GetErrNo(), err::ConnectionLost);
+  const std::u16string unknown = u"SQL敘述: " + ran + u"\r\n執行結果不明: ";
+  EXPECT_EQ(form_.GetErrMsg().substr(0, unknown.size()), unknown) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(form_.GetErrMsg().find(u"無法執行!"), std::u16string::npos);
+  EXPECT_EQ(db_->QueryOne("SELECT Name FROM Customer WHERE CustNo='C02'"), "ran once");
+
+  const std::u16string never = u"UPDATE Customer SET Name='never' WHERE CustNo='C01'";
+  EXPECT_FALSE(form_.Execute(never));
+  EXPECT_EQ(form_.GetErrNo(), err::ConnectionLost);
+  const std::u16string notRun = u"SQL敘述: " + never + u"\r\n無法執行!  \r\n";
+  EXPECT_EQ(form_.GetErrMsg().substr(0, notRun.size()), notRun) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(db_->QueryOne("SELECT Name FROM Customer WHERE CustNo='C01'"), "客戶1");
+}
+
 SQLDB_ALL_BACKENDS(CommitLost);
 
 }  // namespace
