@@ -222,7 +222,14 @@ void RecordNavigator::Undo() {
   const bool wasAdding = adding_;
   adding_ = false;
   try {
-    form_.ReGetRecords();
+    if (!form_.ReGetRecords()) {
+      // The row could not be read again: the form keeps it, and the boxes
+      // keep what the user typed.
+      adding_ = wasAdding;
+      ReportFailure();
+      UpdateState();
+      return;
+    }
   } catch (const Failure& failure) {
     ReportFailure(failure);
     UpdateState();
