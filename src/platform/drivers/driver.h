@@ -113,7 +113,10 @@ class Driver {
   virtual bool Query(std::u16string_view statement, RowSink& sink) = 0;
 
   // Runs a statement of this database's own dialect with '?' placeholders
-  // bound to params in order. Returns the number of rows it changed.
+  // bound to params in order. Returns the number of rows it changed. These
+  // are the record set's writes, each of one row located by its key: where
+  // the database ends one by its statement timeout (PostgreSQL), it was
+  // waiting for a lock, and the failure is err::DatabaseLocked.
   virtual int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) = 0;
 
   // The value the database gave the identity (autoincrement) column of the

@@ -209,7 +209,10 @@ class OdbcDriver final : public Driver {
 
   // diagnostics.cpp
   [[noreturn]] void FailOn(const Handle& handle, std::u16string_view what);
-  [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what);
+  // With timeoutIsLock, PostgreSQL's cancel by the statement timeout is a
+  // lock wait given up (the statement could only have been waiting).
+  [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what,
+                                 bool timeoutIsLock = false);
   void Check(SQLRETURN r, const Handle& handle, std::u16string_view what) {
     if (!SQL_SUCCEEDED(r)) FailOn(handle, what);
   }

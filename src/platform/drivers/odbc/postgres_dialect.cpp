@@ -10,6 +10,10 @@
 
 namespace sqldb::drivers::odbc {
 
+bool PostgresStatementTimeout(std::u16string_view sqlState, std::u16string_view message) {
+  return sqlState == u"57014" && message.find(u"statement timeout") != std::u16string_view::npos;
+}
+
 // A name as PostgreSQL must see it to keep its letter case.
 std::u16string PostgresQuoted(std::u16string_view name) {
   std::u16string out = u"\"";

@@ -10,6 +10,12 @@
 
 namespace sqldb::drivers::odbc {
 
+// Whether a diagnostic record is PostgreSQL's cancel of a statement by the
+// statement timeout (57014), which psqlODBC also uses for ODBC's query
+// timeout. PostgreSQL tells whether the statement was waiting for a lock
+// only in the error's context, which psqlODBC does not pass on.
+bool PostgresStatementTimeout(std::u16string_view sqlState, std::u16string_view message);
+
 // A name as PostgreSQL must see it to keep its letter case.
 std::u16string PostgresQuoted(std::u16string_view name);
 
