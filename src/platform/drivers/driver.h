@@ -123,6 +123,11 @@ class Driver {
   // last row inserted on this connection into table.
   virtual Variant LastIdentity(std::u16string_view table, std::u16string_view column) = 0;
 
+  // A save's transaction. When the connection already has one open that
+  // the host began (a BEGIN sent as a statement), the save joins it as a
+  // savepoint: Commit releases the savepoint, Rollback undoes the save
+  // alone, and the host's transaction goes on, committed or rolled back by
+  // the host only. Otherwise the connection's own transaction.
   virtual void BeginTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;

@@ -31,8 +31,12 @@ bool OdbcDriver::Query(std::u16string_view statement, RowSink& sink) {
     text = rewritten;
   }
   if (shapeTexts_) {
+    // A kept statement is one plain SELECT: the session's transaction
+    // state stays as it was.
     if (const std::optional<bool> shaped = QueryShaped(text, sink)) return *shaped;
   }
+  // A statement of the host's may open or end a transaction block.
+  if (outsideBlock_ && !PostgresKeepsTransactionState(text)) outsideBlock_ = false;
   Handle stmt = NewStatement();
   // SQLExecDirectW only reads the text.
   SQLRETURN r = SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.data())),
