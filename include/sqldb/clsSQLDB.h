@@ -119,6 +119,11 @@ class SQLDB_API clsSQLDB {
   // provider's "unknown" description means the outcome is unknown (the
   // reply to the commit was lost): read the row again before retrying. Any
   // other False result stored nothing.
+  //
+  // Each save (Add, Update, Delete) commits on its own, unless the host has
+  // begun a transaction on the connection (a BEGIN run as a statement): then
+  // the save joins it as a savepoint, undone alone when it fails, and is
+  // stored only when the host commits (SQLite and PostgreSQL).
   bool Add();
 
   // Clears the error record.
