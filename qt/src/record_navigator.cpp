@@ -125,7 +125,8 @@ RecordNavigator::RecordNavigator(clsSQLDB& form, ConnectionRef connection, QWidg
   qApp->installEventFilter(this);
 
   leave_ = [this] {
-    const auto answer = detail::AskToLeave(this, QStringLiteral("離開這一筆"));
+    const auto answer = detail::AskToLeave(
+        this, closing_ ? QStringLiteral("關閉視窗") : QStringLiteral("離開這一筆"));
     return answer == detail::LeaveAnswer::Save      ? Answer::Save
            : answer == detail::LeaveAnswer::Discard ? Answer::Discard
                                                     : Answer::Cancel;
@@ -200,7 +201,9 @@ bool RecordNavigator::MayLeaveRow() {
 bool RecordNavigator::MayClose() {
   if (!adding_ && !UserChanged()) return true;
   if (!leave_) return true;
+  closing_ = true;
   const Answer answer = leave_();
+  closing_ = false;
   if (answer == Answer::Save) return SaveRow();
   return answer == Answer::Discard;
 }

@@ -183,6 +183,8 @@ class RecordNavigator : public QWidget {
   // While the navigator itself puts values into the controls: their change
   // signals are not the user's edits.
   bool quiet_ = false;
+  // While MayClose asks: the question names closing.
+  bool closing_ = false;
   // The status line holds a message that the next edit clears.
   bool statusShown_ = false;
   int32_t count_ = 0;
