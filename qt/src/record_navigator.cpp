@@ -343,10 +343,19 @@ void RecordNavigator::Undo() {
 void RecordNavigator::Refresh() {
   if (!MayLeaveRow()) return;
   adding_ = false;
+  form_.RecoverState();  // Refresh leaves the record as it finds it
+  bool found = true;
   try {
-    form_.Refresh();
+    found = form_.Refresh();
   } catch (const Failure& failure) {
+    // The key list could not be read again: the form keeps the one it had.
     ReportFailure(failure);
+    UpdateState();
+    return;
+  }
+  if (!found && (form_.GetErrNo() != 0 || !form_.GetErrMsg().empty())) {
+    // The row could not be fetched: the form stays on the row it showed.
+    ReportFailure();
     UpdateState();
     return;
   }

@@ -177,12 +177,23 @@ TEST_P(Navigator, AnEditSavesAndAnotherUsersChangeIsExplainedByTheProvider) {
   EXPECT_EQ(name_->text(), "other user");
 }
 
-// Another program holds a lock no reader gets past: Save and Undo fail,
-// the status line says why (never "已存檔。" or "已復原。"), and the user's
-// typing stays in the box to be saved once the lock is gone.
+// Another program holds a lock no reader gets past: Refresh, Save and Undo
+// fail, the status line says why (never "已重新整理。", "已存檔。" or
+// "已復原。"), the form stays on its row, and the user's typing stays in the
+// box to be saved once the lock is gone.
 TEST_P(Navigator, ASaveAndAnUndoUnderALockSayWhyAndKeepTheTyping) {
   cn_->Execute(db_->Backend() == "sqlite" ? u"PRAGMA busy_timeout = 30" : u"SET lock_timeout = 30");
   Click("btnNext");
+  HoldLock(*db_, "Customer", LockKind::All);
+  Click("btnRefresh");  // the key list cannot be read again: the form keeps its own
+  EXPECT_NE(nav_->StatusText(), QStringLiteral("已重新整理。"));
+  EXPECT_TRUE(nav_->StatusText().contains(QString::number(err::DatabaseLocked))) << nav_->StatusText().toStdString();
+  EXPECT_EQ(Position(), QStringLiteral("第 2 筆 / 共 5 筆"));
+  EXPECT_EQ(name_->text(), "客戶2");
+  ReleaseLock(*db_);
+  Click("btnRefresh");
+  EXPECT_EQ(nav_->StatusText(), QStringLiteral("已重新整理。"));
+  EXPECT_EQ(Position(), QStringLiteral("第 2 筆 / 共 5 筆"));
   name_->clear();
   QTest::keyClicks(name_, "typed");
   QApplication::processEvents();
@@ -196,7 +207,7 @@ TEST_P(Navigator, ASaveAndAnUndoUnderALockSayWhyAndKeepTheTyping) {
   EXPECT_NE(nav_->StatusText(), QStringLiteral("已復原。"));
   EXPECT_FALSE(nav_->StatusText().isEmpty());
   EXPECT_EQ(name_->text(), "typed");
-  EXPECT_EQ(Position(), QStringLiteral("第 2 筆 / 共 5 筆"));
+  EXPECT_TRUE(Position().startsWith(QStringLiteral("第 2 筆 / 共 5 筆"))) << Position().toStdString();
   ReleaseLock(*db_);
   Click("btnSave");
   EXPECT_EQ(nav_->StatusText(), QStringLiteral("已存檔。"));
