@@ -138,8 +138,10 @@ class LikePattern {
   // A pattern of characters and run wildcards only (the commonest, and
   // every pattern of Find's mode 8 without wildcards of its own) is split
   // at the wildcards: one piece means no wildcard; the first piece must
-  // start the text, the last end it, the others follow in order.
+  // start the text, the last end it, the others follow in order. UTF-8
+  // text is matched as it lies unless the rule folds beyond ASCII.
   bool simple_ = true;
+  enum class Path : uint8_t { ExactPieces, AsciiPieces, WidePieces, Atoms } path_ = Path::WidePieces;
   std::vector<std::u16string> pieces_;
   std::vector<std::string> pieces8_;  // UTF-8 of the pieces, for Exact and Ascii
   // Any other pattern, one atom per character, wildcard or set.

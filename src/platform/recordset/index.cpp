@@ -216,7 +216,8 @@ std::span<const uint32_t> ValueIndex::Lookup(const IndexKey& owned) const {
   KeyView key = ViewOf(owned);
   // A text is looked for in the form the column's texts are indexed in.
   std::string folded;
-  if (key.kind == IndexKey::Text) key.text = CollationKey(key.text, column_->info.collation, folded);
+  if (key.kind == IndexKey::Text && !column_->info.collation.IsExact())
+    key.text = CollationKey(key.text, column_->info.collation, folded);
   if (key.kind == IndexKey::None) return {};
   const size_t found = FindBucket(key, key.Hash());
   if (found == buckets_.size()) return {};

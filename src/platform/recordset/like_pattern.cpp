@@ -148,6 +148,10 @@ LikePattern::LikePattern(std::u16string_view pattern, drivers::LikeCase rule) : 
     atoms.push_back(Atom{Atom::Char, Fold32(ch, rule), 0});
     i += length;
   }
+  path_ = !simple_ ? Path::Atoms
+          : rule == drivers::LikeCase::Exact ? Path::ExactPieces
+          : rule == drivers::LikeCase::Ascii ? Path::AsciiPieces
+                                              : Path::WidePieces;
   if (simple_) {
     // Runs of characters between the wildcards, matched by the fast path.
     pieces_.emplace_back();
@@ -224,11 +228,11 @@ bool LikePattern::Matches(std::u16string_view text) const {
 }
 
 bool LikePattern::MatchesUtf8(std::string_view text) const {
-  if (!simple_) return MatchAtoms(FromUtf8(text));
-  switch (rule_) {
-    case drivers::LikeCase::Exact: return MatchExactUtf8(text, pieces8_);
-    case drivers::LikeCase::Ascii: return MatchPieces(text, pieces8_, FoldAscii);
-    case drivers::LikeCase::Broad: break;
+  switch (path_) {
+    case Path::ExactPieces: return MatchExactUtf8(text, pieces8_);
+    case Path::AsciiPieces: return MatchPieces(text, pieces8_, FoldAscii);
+    case Path::WidePieces: break;
+    case Path::Atoms: return MatchAtoms(FromUtf8(text));
   }
   return Matches(FromUtf8(text));
 }
