@@ -117,24 +117,20 @@ bool clsSQLDB::RecoverRS(const std::u16string& sWhereClause, const std::u16strin
 }
 
 bool clsSQLDB::Refresh() {
+  // The whole key of the row the host is on; without one (no key fields,
+  // no current key row) the call fails here, before anything changed.
   const std::u16string keyName = GetIDName(0);
-  // The value as a criteria literal: quotes doubled (O'Neil is still
-  // found), a date in ISO form whatever the display format, Null as Null.
-  const std::u16string value = detail::CriteriaLiteral(Keys().GetField(Variant(keyName)).Value());
+  std::vector<Variant> was{Keys().GetField(Variant(keyName)).Value()};
+  for (int32_t i = 1; i <= vIDName.UBound(); ++i) was.push_back(Keys().GetField(vIDName.At(i)).Value());
   // Whatever fails from here on (the re-open raises, a fetch fails) leaves
   // the form on the key list and the row it had.
   FormSnapshot before(rsKeys, rsCurrent, sExtraWhere, sExtraOrder);
   if (!ReopenKeys(u"", u"")) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
-  Recordset& keys = Keys();
-  keys.Find(keyName + u"=" + value, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
-  bool found = true;
-  if (keys.IsEOF() || keys.IsBOF()) {
-    found = false;
-    if (keys.RecordCount() > 0) {
-      keys.MoveFirst();
-      found = true;  // the first row, its row fetched
-    }
-  }
+  // Back to that row, every key field compared as the database compares
+  // it (a row of another key with the same first field is another row);
+  // the first row when it is gone.
+  PositionOnKey(was);
+  const bool found = Keys().RecordCount() > 0;  // a row to stand on
   // No row is left: the current row becomes the empty one, as for an empty
   // source, rather than the row of the key list that was replaced.
   if (!SyncCurrent()) return false;
