@@ -305,7 +305,7 @@ PYBIND11_MODULE(_native, m) {
         const std::u16string table = InLibrary(self.form.group, {}, [&] {
           return self.form->TableName();
         });
-        return FromText(u"<sqldb.clsSQLDB " + table + u">");
+        return FromText(u"<sqldb.clsSQLDB" + (table.empty() ? u"" : u" " + table) + u">");
       });
   form.attr("__doc__") = FromText(u"The form object. Its members, by dispatch id:\n\n" +
                                   dispatch::ClassInterface().Describe());

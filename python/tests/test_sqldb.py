@@ -281,7 +281,8 @@ class Members(unittest.TestCase):
         db = sqldb.clsSQLDB()
         entries = sqldb.class_members()
         names = {e["name"] for e in entries}
-        self.assertEqual(set(dir(db)), names)
+        # Every member of the table, and the Python layer's own names.
+        self.assertEqual(set(dir(db)), names | {"rows", "raise_refused"})
         self.assertIn("Move", names)
         open_entry = next(e for e in entries if e["name"] == "OpenRSObj")
         self.assertEqual(open_entry["id"], 34)
