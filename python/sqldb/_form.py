@@ -91,3 +91,7 @@ class clsSQLDB(FormMembers):
 
     def __exit__(self, *exception: object) -> None:
         self.CloseDBObj()
+
+
+# help(sqldb.clsSQLDB) lists every member of the table too.
+clsSQLDB.__doc__ = (clsSQLDB.__doc__ or "") + "\n" + (FormMembers.__doc__ or "")
