@@ -48,8 +48,8 @@ from ._objects import (
     Property,
     Recordset,
     Row,
-    connection_string,
 )
+from ._objects import connection_string as _connection_string
 from ._support import Empty, Failure, MemberNotFound, Ref, Refused
 from ._version import __version__
 
@@ -59,7 +59,7 @@ def connect(target: str | os.PathLike[str]) -> Connection:
     SQLite file, created when it is missing; a str with '=' is a connection
     string ("Data Source=shop.db;Read Only=True", "Driver=...;", "DSN=...").
     `with sqldb.connect(...) as cn:` closes it at the end of the block."""
-    return Connection.Open(connection_string(target))
+    return Connection.Open(_connection_string(target))
 
 
 # Headless controls, from the presets.
