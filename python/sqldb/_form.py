@@ -8,7 +8,19 @@ from typing import Any
 
 from . import _native
 from ._members import FormMembers
-from ._support import Refused
+from ._support import Failure, Refused
+
+
+def _key_fields(value: Any) -> Any:
+    """IDName as the object takes it, a list of field names: a str is a key
+    of one field (db.IDName = "CustNo"). Anything else is refused here,
+    naming IDName, rather than as a bare type mismatch when the form opens."""
+    if isinstance(value, str):
+        return [value]
+    if isinstance(value, (list, tuple)) and all(isinstance(name, str) for name in value):
+        return value
+    raise Failure(13, "sqldb.Python", f"Type mismatch: IDName takes the key field names, a list "
+                  f"of str (or a str for one field), not {value!r}")
 
 
 class clsSQLDB(FormMembers):
@@ -33,14 +45,13 @@ class clsSQLDB(FormMembers):
 
     def __init__(self, *, raise_refused: bool = False, **properties: Any) -> None:
         super().__init__()
-        self._raise_refused = raise_refused
+        self._raise_refused = bool(raise_refused)
         for name, value in properties.items():
             setattr(self, name, value)
 
     def __setattr__(self, name: str, value: Any) -> None:
-        # A key of one field, as Python writes it: db.IDName = "CustNo".
-        if isinstance(value, str) and name.lower() == "idname":
-            value = [value]
+        if name.lower() == "idname":
+            value = _key_fields(value)
         _native._set_attribute(self, name, value)
 
     @property

@@ -216,7 +216,7 @@ Variant Read(const Handle& h, std::u16string_view name, std::span<Arg> args = {}
 // sqldb.OptionGroup: the buttons of a group share its lock group, since
 // setting one button clears the others.
 struct OptionGroupHandle {
-  Held<controls::OptionGroup> group;
+  Held<controls::OptionGroup> buttons;
 };
 
 py::object NewControl(PropertyControlRef control) {
@@ -414,12 +414,12 @@ PYBIND11_MODULE(_native, m) {
         return OptionGroupHandle{{controls::OptionGroup::Make(TextOf(n)), Group::Make()}};
       }))
       .def_property_readonly("Name",
-                             [](OptionGroupHandle& g) { return FromText(g.group->Name()); });
+                             [](OptionGroupHandle& g) { return FromText(g.buttons->Name()); });
   m.def("MakeOptionButton", [](OptionGroupHandle& group, int16_t index) {
-    PropertyControlRef button = InLibrary(group.group.group, {}, [&] {
-      return controls::MakeOptionButton(group.group.ptr, index);
+    PropertyControlRef button = InLibrary(group.buttons.group, {}, [&] {
+      return controls::MakeOptionButton(group.buttons.ptr, index);
     });
-    return WrapObject(std::move(button), group.group.group);
+    return WrapObject(std::move(button), group.buttons.group);
   });
   m.def(
       "TypeText",

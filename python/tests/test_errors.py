@@ -39,6 +39,13 @@ class Assignments(unittest.TestCase):
         self.assertTrue(db.OpenRSObj(cn), db.GetErrMsg)
         self.assertTrue(db.GetAllID())
         self.assertEqual((db.GetIDName(), db.GetRSCount()), ("CustNo", 5))
+        for value in (5, None, ["CustNo", 7], {"CustNo": 1}):
+            with self.subTest(value=value):
+                with self.assertRaises(sqldb.Failure) as caught:
+                    db.IDName = value
+                self.assertEqual(caught.exception.number, 13)
+                self.assertIn("IDName", caught.exception.description)
+        self.assertEqual(db.GetIDName(), "CustNo")  # the key fields it had
 
     def test_values_a_control_refuses_name_the_value_not_the_member(self):
         box, picture, custom = (sqldb.MakeTextBox("txt"), sqldb.MakePictureBox("pic"),

@@ -107,11 +107,11 @@ struct Conv<std::shared_ptr<T>> {
 // The interface of the objects of class T that a table hands out
 // (Member::resultInterface); objects.h names the platform's own.
 template <class T>
-constexpr std::u16string_view kInterfaceOf = u"";
+inline constexpr std::u16string_view kInterfaceOf = u"";
 template <>
-constexpr std::u16string_view kInterfaceOf<Connection> = u"Connection";
+inline constexpr std::u16string_view kInterfaceOf<Connection> = u"Connection";
 template <>
-constexpr std::u16string_view kInterfaceOf<Recordset> = u"Recordset";
+inline constexpr std::u16string_view kInterfaceOf<Recordset> = u"Recordset";
 
 template <class R>
 struct ResultInterface {

@@ -46,16 +46,16 @@ struct ErrorObject final : Object {
 };
 
 template <>
-constexpr std::u16string_view detail::kInterfaceOf<FieldsObject> = u"Fields";
+inline constexpr std::u16string_view detail::kInterfaceOf<FieldsObject> = u"Fields";
 template <>
-constexpr std::u16string_view detail::kInterfaceOf<FieldObject> = u"Field";
+inline constexpr std::u16string_view detail::kInterfaceOf<FieldObject> = u"Field";
 template <>
-constexpr std::u16string_view detail::kInterfaceOf<PropertiesObject> = u"Properties";
+inline constexpr std::u16string_view detail::kInterfaceOf<PropertiesObject> = u"Properties";
 template <>
-constexpr std::u16string_view detail::kInterfaceOf<PropertyObject> = u"Property";
+inline constexpr std::u16string_view detail::kInterfaceOf<PropertyObject> = u"Property";
 template <>
-constexpr std::u16string_view detail::kInterfaceOf<ErrorsObject> = u"Errors";
+inline constexpr std::u16string_view detail::kInterfaceOf<ErrorsObject> = u"Errors";
 template <>
-constexpr std::u16string_view detail::kInterfaceOf<ErrorObject> = u"Error";
+inline constexpr std::u16string_view detail::kInterfaceOf<ErrorObject> = u"Error";
 
 }  // namespace sqldb::dispatch
