@@ -47,19 +47,29 @@ class SQLDB_API clsSQLDB {
   clsSQLDB& operator=(const clsSQLDB&) = delete;
 
   // Re-opens the key list with the standing filter and order, returns to the
-  // row whose first key field has the value it had, and fetches that row;
-  // when that row is gone, the first row (False, with an empty current row,
-  // when no row is left). Unguarded: a re-open the database refuses raises
-  // its own failure (a lost connection stays a lost connection).
+  // row whose key (every key field, compared as the database compares it)
+  // it had, and fetches that row; when that row is gone, the first row
+  // (False, with an empty current row, when no row is left). The new key
+  // list replaces the old one only once it is open and its row fetched: a
+  // row that cannot be fetched returns False with the failure recorded
+  // (code 199), and the form stays on the key list, the row and the filter
+  // it had. Unguarded: a re-open the database refuses raises its own
+  // failure (a lost connection stays a lost connection, a lock a lock, a
+  // closed connection 3709), after recording it, and leaves the form as it
+  // was.
   bool Refresh();
   // Re-opens the key list with an additional filter and order, fetches the
-  // current row and, with ShowToFront, shows it. Unguarded: a re-open the
-  // database refuses raises its own failure, after recording it (code 199).
+  // current row and, with ShowToFront, shows it. As Refresh, a failure
+  // leaves the form on the key list, the row and the filter it had: a row
+  // that cannot be fetched returns False with the failure recorded (and is
+  // not shown, so the record stays for the host); a re-open the database
+  // refuses raises its own failure, after recording it (code 199).
   bool RecoverRS(const std::u16string& sWhereClause = u"", const std::u16string& sOrderClause = u"",
                  bool ShowToFront = true);
   // Fetches the current row again and clears the error record. A fetch that
   // fails returns False with the failure in the record (code 199), and the
-  // form keeps the row it showed. Unguarded.
+  // form keeps the row it showed. Unguarded: a failure the database did not
+  // report (no key list, a closed connection: 3709) is raised.
   bool ReGetRecords();
 
   // The table name, trimmed of spaces.
@@ -100,18 +110,33 @@ class SQLDB_API clsSQLDB {
   // date format.
   //
   // Add and Update store the row whole or not at all, and a False result
-  // leaves nothing pending to be written by a later save. The record says
-  // which: a message that begins "資料已存檔," means the row was stored and
-  // only the key list or the re-read of the row failed; the number of a
-  // lost connection (-2147467260) means the outcome is unknown (the reply to
-  // the commit was lost): read the row again before retrying. Any other
-  // False result stored nothing.
+  // leaves nothing pending to be written by a later save. Neither raises:
+  // a check before saving that cannot run (the key lookup under a lock,
+  // over a lost connection; no key list or current row) returns False with
+  // the failure's number and description (code 199), having written
+  // nothing. The record says which: a message that begins "資料已存檔,"
+  // means the row was stored and only the key list or the re-read of the
+  // row failed; the number of a lost connection (-2147467260) with the
+  // provider's "unknown" description means the outcome is unknown (the
+  // reply to the commit was lost): read the row again before retrying. Any
+  // other False result stored nothing.
+  //
+  // Each save (Add, Update, Delete) commits on its own, unless the host has
+  // begun a transaction on the connection (a BEGIN run as a statement): then
+  // the save joins it as a savepoint, undone alone when it fails, and is
+  // stored only when the host commits (SQLite and PostgreSQL).
   bool Add();
 
   // Clears the error record.
   void RecoverState();
 
-  // Blanks every bound control through the member of its binding kind.
+  // Blanks every bound control through the member of its binding kind
+  // (kind 0: Value 0, or Text "0" on a control without a Value; a list
+  // position is left as it is). A control that cannot be blanked (it
+  // lacks the member, refuses the value or is gone) does not stop the
+  // others: False, with the first such failure recorded (code 199, its
+  // number, an empty message, its field in GetErrField). True clears the
+  // error record.
   bool ClearRelative();
 
   // Closes and drops both record sets and resets the state; the connection,
@@ -125,24 +150,46 @@ class SQLDB_API clsSQLDB {
   // key, so that no row or several would go) is rolled back and recorded;
   // a key whose row is gone leaves the key list all the same. When the row
   // is deleted and its neighbour cannot be fetched, the result is False
-  // with a message that begins "資料已刪除,": the row is gone.
+  // with a message that begins "資料已刪除,": the row is gone; with IsActual
+  // False the message begins "資料已自記錄清單移除,": its key is gone from
+  // the key list (the table keeps the row). Either way, deleting again
+  // would delete the next row.
   bool Delete(bool IsActual = true);
   // Runs a statement of the host's on the connection; code 114 with the
-  // statement and the database's description when it fails. The key list
-  // and the current row are not re-read.
+  // statement and the database's description when it fails. When the link
+  // to the server broke while the statement was out, the second line says
+  // that it may have run ("執行結果不明: ...", number -2147467260): look at
+  // the data before running it again. A connection already known to be
+  // lost sends nothing, and says "無法執行!". The key list and the current
+  // row are not re-read.
   bool Execute(const std::u16string& sSQL);
   // Searches the key list's column sFieldName for a row that compares with
   // sCriteria by iCompareMode (1 <, 2 =, 3 <=, 4 >, 5 <>, 6 >=, 7 =,
-  // 8 contains; any other =) and fetches it: the first such row, or with
-  // iDirection 0 (and a mode other than 2) the last. sCriteria is a value,
-  // never criteria syntax: quotes, * and % in it stand for themselves. Texts
-  // compare as the connection's database compares them in its default
-  // collation (code point order; mode 8 ignores ASCII letter case on
-  // SQLite, is exact on PostgreSQL, and ignores case on SQL Server). When
-  // nothing matches, the key list is loaded again (rows other users added
-  // become findable) and searched once more; a second miss returns to the
-  // row that was current (the first row when that one is gone) and returns
-  // False with a clear error record. bAllCase has no effect.
+  // 8 Like, on a text column anywhere in the value; any other =) and
+  // fetches it: the first such row, or with iDirection 0 (and a mode other
+  // than 2) the last. sCriteria is a value, never criteria syntax: its
+  // quotes stand for themselves (O'Neil finds O'Neil). In mode 8 it is a
+  // pattern: * and % stand for any run of characters, ? and _ for any one,
+  // [abc], [a-z] and [!a-z] for one of (or none of) a set; [*], [?], [_],
+  // [%] and [[] stand for those characters themselves ("A*1" finds A01,
+  // "50[%]" finds 50%). The search runs on the key list in memory; no
+  // statement is sent with the criterion.
+  // Texts compare as the connection's database compares the column: =, <>
+  // and the order modes ignore trailing blanks where the database does
+  // (PostgreSQL's char(n), SQLite's RTRIM columns, SQL Server) and letter
+  // case where the column's collation does (SQLite's NOCASE columns for
+  // A-Z, SQL Server's usual case-insensitive collations for the letters of
+  // ASCII, Latin-1, Greek, Cyrillic and the full-width forms), so that
+  // Find("ab") finds a char(8) 'ab' and Find("c04") a C04 there. The order
+  // beyond that is by code point, as in the C collations. Mode 8 follows
+  // the database's Like: ASCII letter case ignored on SQLite, exact on
+  // PostgreSQL, ignored on SQL Server; trailing blanks count. When nothing
+  // matches, the key list is loaded again (rows other users added become
+  // findable) and searched once more; a second miss returns to the row
+  // that was current (the first row when that one is gone) and returns
+  // False with a clear error record. A search that fails (a reload or a
+  // fetch the database refuses) leaves the form where it was: the key
+  // list on the row shown and that row current. bAllCase has no effect.
   bool Find(const std::u16string& sFieldName, const std::u16string& sCriteria,
             int16_t iCompareMode = 2, int16_t iDirection = 1, bool bAllCase = true);
 
@@ -152,10 +199,12 @@ class SQLDB_API clsSQLDB {
   // 0 for a refused condition, -999 for a duplicate key found before saving.
   int32_t GetErrNo() const;
   // The bound field the error record is about, as it was bound: the
-  // binding whose control could not be written into the row (a value that
-  // does not convert, overflows or is too long) or could not show its
-  // field. Empty when the recorded error concerns no single field. Cleared
-  // and replaced with the rest of the record. Not a member of the dispatch
+  // binding whose control could not be written into the row (WriteIn, Add,
+  // Update: a value that does not convert, overflows or is too long), could
+  // not show its field or be blanked (Show, ClearRelative), could not be
+  // read (GetTempString: the field asked for) or refilled (ReAddItem).
+  // Empty when the recorded error concerns no single field. Cleared and
+  // replaced with the rest of the record. Not a member of the dispatch
   // interface's original set; reached by name like the others.
   std::u16string GetErrField() const;
 
@@ -182,7 +231,10 @@ class SQLDB_API clsSQLDB {
   int32_t GetRSPosition() const;
   // The statement of the key list, or the empty text. Unguarded.
   std::u16string GetRSSource() const;
-  // What the control bound to a field shows, as text.
+  // What the control bound to a field shows, as text. The empty text when
+  // no control is bound to the field or it cannot be read, with code 199
+  // recorded (the failure's number, an empty message, sFieldName in
+  // GetErrField); a successful call leaves the error record as it was.
   std::u16string GetTempString(const std::u16string& sFieldName);
 
   // True once a record source has been opened or a row added, updated or
@@ -208,10 +260,12 @@ class SQLDB_API clsSQLDB {
   // Takes the host's connection, opens the first key of the source and
   // fetches its row, empties the binding table. sRecordsrc is not used: the
   // statement is composed from TableName, IDName, WhereClause and
-  // OrderClause. iRecordType 0 opens read-only. Unguarded. The current row
-  // is fetched by its key values, written as literals of the connection's
-  // database; a Null key value is looked for with Is Null, so rows whose
-  // keys hold Null open and browse.
+  // OrderClause. iRecordType 0 opens read-only. Unguarded: a statement the
+  // database refuses returns False (code 199, its description); a failure
+  // it did not report (no connection, a closed one: 3709) is raised. The
+  // current row is fetched by its key values, written as literals of the
+  // connection's database; a Null key value is looked for with Is Null, so
+  // rows whose keys hold Null open and browse.
   bool OpenRSObj(ConnectionRef& cnSrc, const std::u16string& sRecordsrc = u"",
                  int16_t iRecordType = -1);
   // Reopens the form on another connection where it stood: after the link
@@ -231,8 +285,16 @@ class SQLDB_API clsSQLDB {
   bool ReopenOn(ConnectionRef& cnSrc);
   // Fills every bound list control (one that accepts Clear) with the
   // values its field takes in every row of the table, in the source's
-  // order, and puts its text back; only when the data changed since the
-  // last fill. Rows whose field is Null add no item.
+  // order, and puts back the text it showed before, which selects that
+  // value again; only when the data changed since the last fill. Rows whose
+  // field is Null add no item. A list bound as a list position (kind 8)
+  // holds the host's own items and is left alone. A list that showed what
+  // Show put there still counts as untouched afterwards, so a save writes
+  // nothing of it. The first list that cannot be filled ends the call:
+  // False, the lists after it wait for the next call, and the record holds
+  // the failure's number with code 135 (no Text), 199 (the list statement)
+  // or 128 (an item or the text refused: "整理<name> 時發生錯誤!..."),
+  // with the list's field in GetErrField.
   bool ReAddItem();
   // Binds a field to a control with a binding kind (0 numeric text, 1 text,
   // 2 caption, 3 picture, 4 value, 5 user value, 6 on/off, 7 option member,
@@ -243,17 +305,33 @@ class SQLDB_API clsSQLDB {
   // default, or with a default of the column's type (0, today's date, True,
   // the empty text) where the column has none or its default is an
   // expression (CURRENT_TIMESTAMP, nextval, getdate()). Text defaults lose
-  // their enclosing double quotes for kinds 1 and 2.
+  // their enclosing double quotes for kinds 1 and 2. When the table's
+  // declared defaults cannot be read (a lock, a lost connection) it puts
+  // nothing and returns False with the failure's number and description
+  // (code 199); the next call reads them again.
   bool SetDefaultValue();
   // Takes the host's record set as the key list, unchanged, and fetches the
   // current row. Unguarded.
   void SetRecords(RecordsetRef& rsObj);
-  // Shows the current row in the bound controls.
+  // Shows the current row in the bound controls; with no current row,
+  // blanks them (ClearRelative: True, or False with its failure recorded;
+  // without a record set at all, False). An empty field shows 0 (number
+  // types), today's date (dates) or the kind's blank (the empty text, an
+  // unticked check box, no list position, ...), except that an option
+  // group keeps its choice. A binding that cannot be shown (a field the
+  // row lacks, a value outside the platform's range, a value its control
+  // refuses) is blanked and the others are still shown: False, with the
+  // first such failure recorded (code 199, its number, an empty message,
+  // its field in GetErrField). Either way what the controls hold counts as
+  // untouched, so a save writes nothing of a blanked field.
   bool Show();
   // Stores what the user changed in the bound controls into the current row,
   // after the same key checks as Add (a key the row already has is kept,
   // whatever it holds); a changed key follows into the key list. Controls
-  // left alone write nothing (see WriteIn).
+  // left alone write nothing (see WriteIn). Without a row to write into (an
+  // empty source, a row another user deleted that the form read again) it
+  // stores nothing and returns False with code 199, number 3021 and an
+  // empty message. Failures are recorded, never raised, as for Add.
   bool Update();
   // The value of a field of the current row: trimmed text (" " for an empty
   // one) for text fields, the value (0 for an empty one) for number fields.
@@ -319,9 +397,10 @@ class SQLDB_API clsSQLDB {
   };
   FormPosition SavePosition() const;
   void RestorePosition(const FormPosition& position);
-  // The Description of the connection's first provider error (a failure
-  // when there is none).
-  std::u16string ProviderDescription() const;
+  // The connection's first provider error when it is the failure's own
+  // (the database reported it), else none: no connection, an empty list,
+  // or an entry left from an earlier call.
+  const ProviderError* ProviderErrorFor(const Failure& failure) const;
   Recordset& Keys() const;
   Recordset& Current() const;
 
@@ -382,6 +461,10 @@ class SQLDB_API clsSQLDB {
   // list, so that nothing a failed save started is written by a later one.
   // Every failure exit of a save runs it. Never fails.
   void CancelPendingSave() noexcept;
+  // Records a failure of the checks before a save writes anything (the
+  // duplicate-key lookup under a lock or without its connection, no key
+  // list or current row): 199 with its description.
+  void RecordCheckFailure(const Failure& failure);
   // Records a refused save: 113 for a duplicate key, 199 otherwise (with
   // the provider's description when the connection was lost).
   void RecordSaveFailure(const Failure& failure);

@@ -174,6 +174,41 @@ TEST_P(ServerRules, ADuplicateOnlyTheDatabaseFindsIsReportedAsOne) {
   EXPECT_EQ(db_->QueryOne("SELECT Mail FROM Member WHERE Code='M1'"), "a@x");
 }
 
+// A key the database calls the same as another (MariaDB's default
+// collation ignores letter case and trailing blanks): the key check refuses
+// it before saving, a row takes another spelling of its own key, and Find
+// finds the row by either spelling; elsewhere they are other keys.
+TEST_P(ServerRules, KeysTheDatabaseCallsTheSameAreTheSameKey) {
+  db_->Exec("CREATE TABLE Code(K varchar(10) NOT NULL PRIMARY KEY, Name varchar(10))");
+  db_->Exec("INSERT INTO Code VALUES('C04', 'x'), ('C05', 'y')");
+  Open(form_, u"Code", u"K");
+  auto key = MakeTextBox(u"k"), name = MakeTextBox(u"n");
+  form_.RelativeObj(u"K", key, 1);
+  form_.RelativeObj(u"Name", name, 1);
+  for (const char16_t* typed : {u"c04", u"C04  "}) {
+    SCOPED_TRACE(ToUtf8(typed));
+    key->Put(u"Text", Variant(typed));
+    name->Put(u"Text", Variant(u"new"));
+    const bool added = form_.Add();
+    if (Maria()) {
+      EXPECT_FALSE(added);
+      EXPECT_EQ(form_.GetErrNo(), -999);
+    } else {
+      EXPECT_TRUE(added) << form_.GetErrNo() << " " << ToUtf8(form_.GetErrMsg());
+    }
+  }
+  if (!Maria()) return;
+  ASSERT_TRUE(form_.Find(u"K", u"c04"));
+  ASSERT_TRUE(form_.Show());
+  EXPECT_EQ(name->Get(u"Text").ToText(), u"x");
+  key->Put(u"Text", Variant(u"c04"));  // the same key, spelled otherwise
+  ASSERT_TRUE(form_.Update()) << form_.GetErrNo() << " " << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(db_->QueryOne("SELECT K FROM Code WHERE Name='x'"), "c04");
+  ASSERT_TRUE(form_.Find(u"K", u"C04 "));
+  EXPECT_EQ(form_.GetRSObj()->GetField(Variant(u"K")).Value().ToText(), u"c04");
+  EXPECT_EQ(form_.GetRSCount(), 2);
+}
+
 SQLDB_ALL_BACKENDS(ServerRules);
 
 }  // namespace

@@ -38,6 +38,11 @@ struct ColumnInfo {
   std::u16string declaredType;  // e.g. u"varchar(10)", u"numeric(12,2)"
   std::u16string baseTable;     // empty when the column is not a plain table column
   std::u16string baseColumn;
+  // How the database compares this column's texts (blank padding, letter
+  // case), for the local searches of its rows. Each driver sets it from what
+  // it knows of the column: its declared collation (SQLite), its type
+  // (PostgreSQL's char(n)), or the server's usual collations (SQL Server).
+  Collation collation;
 };
 
 // What a driver knows of a table: its columns in order, with keys and defaults.
@@ -113,7 +118,10 @@ class Driver {
   virtual bool Query(std::u16string_view statement, RowSink& sink) = 0;
 
   // Runs a statement of this database's own dialect with '?' placeholders
-  // bound to params in order. Returns the number of rows it changed.
+  // bound to params in order. Returns the number of rows it changed. These
+  // are the record set's writes, each of one row located by its key: where
+  // the database ends one by its statement timeout (PostgreSQL), it was
+  // waiting for a lock, and the failure is err::DatabaseLocked.
   virtual int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) = 0;
 
   // The value the database gave the identity (autoincrement) column of the
@@ -132,9 +140,16 @@ class Driver {
     return false;
   }
 
+  // A save's transaction. When the connection already has one open that
+  // the host began (a BEGIN sent as a statement), the save joins it as a
+  // savepoint: Commit releases the savepoint, Rollback undoes the save
+  // alone, and the host's transaction goes on, committed or rolled back by
+  // the host only. Otherwise the connection's own transaction.
   virtual void BeginTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
+  // Whether the last BeginTransaction joined the host's transaction.
+  virtual bool JoinedHostTransaction() const { return false; }
 
   // The table's columns, primary key and defaults; failure 3265 when the
   // table does not exist.

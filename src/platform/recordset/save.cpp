@@ -195,7 +195,8 @@ void RollBackQuietly(drivers::Driver& driver) {
 // is passed on. A transaction the database undid whole for a concurrent
 // change (MariaDB's deadlock, a Galera cluster's certification failure at
 // commit, which the driver reports as the row changed by another user) is
-// run once more: its statement checks the original values again, so it
+// run once more, unless it was a savepoint in the host's transaction, which
+// went with it: its statement checks the original values again, so it
 // stores the row only where no other user changed what it changes, and is
 // otherwise refused as such a change.
 template <class F>
@@ -207,8 +208,10 @@ void InTransaction(drivers::Driver& driver, F&& work) {
       driver.Commit();
       return;
     } catch (const drivers::ProviderFailure& failure) {
+      // Undone with the host's own transaction, the save is not run alone.
+      const bool own = !driver.JoinedHostTransaction();
       RollBackQuietly(driver);
-      if (attempt == 1 && failure.Number() == err::RowNotLocated) continue;
+      if (attempt == 1 && own && failure.Number() == err::RowNotLocated) continue;
       throw;
     } catch (...) {
       RollBackQuietly(driver);

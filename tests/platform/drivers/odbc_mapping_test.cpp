@@ -1,7 +1,6 @@
 // What the ODBC driver decides from text alone: no server needed.
 #if SQLDB_WITH_ODBC
 #include <gtest/gtest.h>
-
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -12,11 +11,37 @@
 #include "platform/drivers/connection_string.h"
 #include "platform/drivers/odbc/odbc_dialect.h"
 #include "platform/drivers/odbc/odbc_driver.h"
+#include "platform/drivers/odbc/postgres_dialect.h"
 #include "platform/drivers/odbc/shape_memo.h"
 #include "platform/drivers/odbc/sqlserver_mapping.h"
 
 namespace sqldb::drivers::odbc {
 namespace {
+
+// How each server compares a column's texts, by dialect, type and type name.
+TEST(OdbcColumnCollation, FollowsEachServersRules) {
+  const Collation exact{}, padded{LikeCase::Exact, true}, caseBlind{LikeCase::Broad, true};
+  const struct {
+    Dialect dialect;
+    DataTypeEnum type;
+    std::u16string_view typeName;
+    Collation expected;
+  } cases[] = {
+      {Dialect::PostgreSQL, adWChar, u"char", padded},  // char(n) as psqlODBC names it
+      {Dialect::PostgreSQL, adVarWChar, u"bpchar", padded},
+      {Dialect::PostgreSQL, adVarWChar, u"varchar", exact},
+      {Dialect::PostgreSQL, adLongVarWChar, u"text", exact},
+      {Dialect::PostgreSQL, adInteger, u"int4", exact},
+      {Dialect::SqlServer, adVarWChar, u"nvarchar", caseBlind},
+      {Dialect::SqlServer, adChar, u"char", caseBlind},
+      {Dialect::SqlServer, adInteger, u"int", exact},
+      {Dialect::Other, adVarChar, u"varchar", exact},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.typeName));
+    EXPECT_EQ(ColumnCollation(c.dialect, c.type, c.typeName), c.expected);
+  }
+}
 
 TEST(OdbcConnectionString, MapsSqlServerStringsToFreeTds) {
   struct Case {
@@ -143,6 +168,35 @@ TEST(OdbcDialect, ClassifiesDiagnostics) {
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.message));
     EXPECT_EQ(ClassifyDiagnostic(c.state, c.native, c.message), c.kind);
+  }
+}
+
+// Which statements of the host's leave a PostgreSQL session's transaction
+// block as it was, so that a save need not ask again whether the host has
+// one open: one plain SELECT, nothing else.
+TEST(OdbcDialect, OnlyOnePlainSelectKeepsTheTransactionState) {
+  struct Case {
+    std::u16string_view statement;
+    bool keeps;
+  } cases[] = {
+      {u"SELECT * FROM t WHERE k='a'", true},
+      {u"  select 1;", true},
+      {u"(SELECT 1) UNION (SELECT 2)", true},
+      {u"/* begin */ SELECT ';begin' -- commit", true},
+      {u"SELECT 1; BEGIN", false},
+      {u"SELECT 1;\ncommit", false},
+      {u"BEGIN", false},
+      {u"begin transaction", false},
+      {u"START TRANSACTION", false},
+      {u"COMMIT", false},
+      {u"ROLLBACK", false},
+      {u"UPDATE t SET v=1", false},
+      {u"WITH x AS (SELECT 1) SELECT * FROM x", false},
+      {u"CALL p()", false},
+      {u"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PostgresKeepsTransactionState(c.statement), c.keeps) << ToUtf8(c.statement);
   }
 }
 

@@ -50,6 +50,23 @@ constexpr const char* kCustomer =
     "Created timestamp default CURRENT_TIMESTAMP, Balance numeric(19,4), Notes text, "
     "Big bigint, Small smallint, Ratio real, Score double precision, Photo bytea, Code char(3))";
 
+// Each column says how PostgreSQL compares its texts: char(n) without its
+// trailing blanks, text and varchar exactly (the C collation of the server).
+TEST_F(OdbcPostgres, DescribesHowEachColumnComparesItsTexts) {
+  driver_->Execute(
+      u"create table c (f char(6), v varchar(6), t text, n int, vf varchar(6) collate \"C\")", {});
+  const Collect rows = Query(u"select f, v, t, n, vf, f || '' as joined, f::char(3) as cut from c");
+  ASSERT_EQ(rows.columns.size(), 7u);
+  const Collation exact{}, padded{LikeCase::Exact, true};
+  EXPECT_EQ(rows.columns[0].collation, padded);
+  EXPECT_EQ(rows.columns[1].collation, exact);
+  EXPECT_EQ(rows.columns[2].collation, exact);
+  EXPECT_EQ(rows.columns[3].collation, exact);
+  EXPECT_EQ(rows.columns[4].collation, exact);
+  EXPECT_EQ(rows.columns[5].collation, exact);  // || makes a text
+  EXPECT_EQ(rows.columns[6].collation, padded);
+}
+
 TEST_F(OdbcPostgres, ReportsTypesSizesAndValuesOfCustomer) {
   db_->Exec(kCustomer);
   db_->Exec("INSERT INTO Customer VALUES('C001', '台北市信義區客戶', 1234.56, '2024-01-15', true, 7, "
@@ -235,6 +252,33 @@ TEST_F(OdbcPostgres, CommitsAndRollsBack) {
   driver_->Execute(u"INSERT INTO t VALUES(4)", {});
   EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM t"), "3");
   EXPECT_EQ(Failing([&] { driver_->Commit(); }).Number(), err::IllegalOperation);
+}
+
+// A write that the query timeout (which psqlODBC puts in force as the
+// statement timeout) ends while it waits for another session's row lock is
+// reported as locked, as lock_timeout is; the server's own state stays on
+// the record. A query the timeout ends without a lock in its way stays the
+// database's own failure.
+TEST_F(OdbcPostgres, AWriteTheQueryTimeoutEndsWhileItWaitsForALockIsLocked) {
+  db_->Exec("CREATE TABLE t(id int primary key, v int); INSERT INTO t VALUES(1, 1)");
+  OdbcOptions quick;
+  quick.queryTimeoutSeconds = 1;
+  auto driver = OpenOdbcDriver(db_->ConnectionString(), quick);
+  db_->Exec("BEGIN; SELECT * FROM t WHERE id=1 FOR UPDATE");
+  driver->BeginTransaction();
+  auto f = Failing([&] {
+    driver->Execute(u"UPDATE t SET v=? WHERE id=?", {Variant(2), Variant(1)});
+  });
+  driver->Rollback();
+  db_->Exec("ROLLBACK");
+  EXPECT_EQ(f.Number(), err::DatabaseLocked) << f.what();
+  ASSERT_FALSE(f.Records().empty());
+  EXPECT_EQ(f.Records()[0].sqlState, u"57014");
+  EXPECT_EQ(db_->QueryOne("SELECT v FROM t"), "1");
+  Collect rows;
+  auto g = Failing([&] { driver->Query(u"SELECT pg_sleep(3)", rows); });
+  EXPECT_EQ(g.Number(), err::ProviderFailed) << g.what();
+  EXPECT_EQ(driver->Execute(u"UPDATE t SET v=? WHERE id=?", {Variant(3), Variant(1)}), 1);
 }
 
 TEST_F(OdbcPostgres, DescribesKeysAndDefaults) {

@@ -49,22 +49,24 @@ TEST_P(FindTest, SearchesInBothDirectionsWithSkipAndStart) {
   // not on PostgreSQL.
   const bool likeFoldsCase = std::get<0>(GetParam()) != "postgres";
   const std::vector<Case> cases = {
-      {1, u"name = 'ann'", 0, adSearchForward, {}, 1},       // the current row matches
-      {1, u"name = 'ann'", 1, adSearchForward, {}, 3},       // skip the current row
+      {1, u"name = 'ann'", 0, adSearchForward, {}, 1},  // the current row matches
+      {1, u"name = 'ann'", 1, adSearchForward, {}, 3},  // skip the current row
       {3, u"name = 'bob'", 0, adSearchForward, {}, 5},
-      {6, u"name = 'bob'", 0, adSearchForward, {}, -1},      // no match ahead: EOF
+      {6, u"name = 'bob'", 0, adSearchForward, {}, -1},  // no match ahead: EOF
       {8, u"name = 'bob'", 0, adSearchBackward, {}, 5},
       {5, u"name = 'bob'", 1, adSearchBackward, {}, 2},
       {2, u"name = 'ann'", 1, adSearchBackward, {}, 1},
       {2, u"name = 'ann'", 1, adSearchBackward, {}, 1},
-      {1, u"name = 'bob'", 0, adSearchBackward, {}, 0},      // no match behind: BOF
-      {0, u"name = 'ann'", 0, adSearchForward, {}, 1},       // from BOF: the first row
-      {-1, u"name = 'ann'", 0, adSearchForward, {}, -1},     // from EOF forward: nothing
-      {-1, u"name = 'ann'", 0, adSearchBackward, {}, 8},     // from EOF backward: the last row
+      {1, u"name = 'bob'", 0, adSearchBackward, {}, 0},   // no match behind: BOF
+      {0, u"name = 'ann'", 0, adSearchForward, {}, 1},    // from BOF: the first row
+      {-1, u"name = 'ann'", 0, adSearchForward, {}, -1},  // from EOF forward: nothing
+      {-1, u"name = 'ann'", 0, adSearchBackward, {}, 8},  // from EOF backward: the last row
       {5, u"name = 'ann'", 0, adSearchForward, first, 1},
       {1, u"name = 'ann'", 0, adSearchBackward, last, 8},
       {1, u"name = 'Cid'", 0, adSearchForward, {}, 4},
-      {1, u"name = 'cid'", 0, adSearchForward, {}, -1},      // texts compare exactly
+      // Texts compare exactly, or as MariaDB's default collation compares
+      // them: without regard to letter case.
+      {1, u"name = 'cid'", 0, adSearchForward, {}, std::get<0>(GetParam()) == "mariadb" ? 4 : -1},
       {1, u"n = 40", 0, adSearchForward, {}, 4},
       {1, u"n = 45", 0, adSearchForward, {}, -1},
       {1, u"n > 45", 0, adSearchForward, {}, 5},
@@ -74,7 +76,7 @@ TEST_P(FindTest, SearchesInBothDirectionsWithSkipAndStart) {
       {1, u"name Like '*NA'", 0, adSearchForward, {}, likeFoldsCase ? 6 : -1},
       {1, u"name Like '*na'", 0, adSearchForward, {}, 6},
       {1, u"name Like '*i*'", 0, adSearchForward, {}, 4},
-      {1, u"n = Null", 0, adSearchForward, {}, 7},           // "= Null" asks for a Null
+      {1, u"n = Null", 0, adSearchForward, {}, 7},  // "= Null" asks for a Null
       {1, u"n <> Null", 1, adSearchForward, {}, 2},
   };
   for (const Case& c : cases) {
@@ -152,11 +154,111 @@ TEST_P(FindTest, BadCriteriaAreFailures) {
   EXPECT_EQ(Where(), 1);  // a refused Find does not move
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Backends, FindTest, ::testing::Combine(::testing::ValuesIn(AvailableBackends()), ::testing::Bool()),
-    [](const auto& info) {
-      return std::get<0>(info.param) + (std::get<1>(info.param) ? "_optimized" : "_plain");
-    });
+INSTANTIATE_TEST_SUITE_P(Backends, FindTest,
+                         ::testing::Combine(::testing::ValuesIn(AvailableBackends()),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) +
+                                  (std::get<1>(info.param) ? "_optimized" : "_plain");
+                         });
+
+// Texts searched as the database compares each column: blank padding and
+// letter case by the column's collation or type (SQLite's NOCASE and RTRIM,
+// PostgreSQL's char(n)), with and without the column's index.
+class CollatedFindTest : public ::testing::TestWithParam<std::tuple<std::string, bool>> {
+ protected:
+  void SetUp() override {
+    db_ = MakeTestDatabase(Backend());
+    // The same texts in every column; each column compares them its own way.
+    columns_ = Backend() == "sqlite" ? std::vector<std::string>{"b", "n", "r"}
+                                     : std::vector<std::string>{"c", "t", "v"};
+    // MariaDB: its default collation (letter case ignored, trailing blanks
+    // too), a binary one (blanks ignored) and a NO PAD one (exact).
+    db_->Exec(Backend() == "sqlite"
+                  ? "create table t (id int primary key, b text, n varchar(8) collate nocase,"
+                    " r text collate rtrim)"
+              : Backend() == "mariadb"
+                  ? "create table t (id int primary key, c char(6), t text collate utf8mb4_bin,"
+                    " v varchar(8) collate utf8mb4_nopad_bin)"
+                  : "create table t (id int primary key, c char(6), t text, v varchar(8))");
+    int id = 0;
+    for (const char* text : kTexts) {
+      const std::string value = text ? "'" + std::string(text) + "'" : "null";
+      db_->Exec("insert into t values (" + std::to_string(++id) + ", " + value + ", " + value +
+                ", " + value + ")");
+    }
+    conn_ = db_->Connect();
+    rs_ = std::make_shared<Recordset>();
+    rs_->CursorLocation(adUseClient);
+    rs_->Open(u"Select id, " + FromUtf8(columns_[0] + ", " + columns_[1] + ", " + columns_[2]) +
+                  u" From t Order By id",
+              conn_, adOpenStatic, adLockOptimistic);
+    if (std::get<1>(GetParam()))
+      for (const std::string& column : columns_)
+        rs_->GetField(FromUtf8(column)).GetProperties().Item(u"Optimize").Value(Variant(true));
+  }
+  std::string Backend() const { return std::get<0>(GetParam()); }
+  // The ids of the rows the database itself finds, in order: "2,5".
+  std::string DatabaseFinds(const std::string& condition) {
+    const std::string ids = db_->QueryOne(
+        Backend() == "sqlite" ? "select group_concat(id, ',') from (select id from t where " +
+                                    condition + " order by id)"
+        : Backend() == "mariadb"
+            ? "select group_concat(id order by id separator ',') from t where " + condition
+            : "select string_agg(id::text, ',' order by id) from t where " + condition);
+    return ids == "<null>" ? "" : ids;
+  }
+  std::string Id() const {
+    if (rs_->IsEOF() || rs_->IsBOF()) return "";
+    return std::to_string(rs_->GetField(u"id").Value().ToLong());
+  }
+
+  static constexpr const char* kTexts[] = {"ab", "AB", "ab  ", " ab", "c04",  "C04",
+                                           "É1", "é1", "x",    "_y",  nullptr};
+  std::unique_ptr<TestDatabase> db_;
+  std::vector<std::string> columns_;
+  ConnectionRef conn_;
+  RecordsetRef rs_;
+};
+
+TEST_P(CollatedFindTest, FindAndFilterFindWhatTheDatabaseFinds) {
+  const char* const values[] = {"ab", "ab ", "AB", "Ab  ", " ab", "c04", "C04 ",
+                                "é1", "É1",  "x",  "x  ",  "_Y",  "zz",  ""};
+  for (const std::string& column : columns_) {
+    for (const char* op : {"=", "<>", "<", ">=", ">"}) {
+      for (const char* value : values) {
+        // Under MariaDB's case-blind collation, order follows its weights
+        // (É as E, '_' after the letters), which local searches do not:
+        // only = and <> are compared there.
+        if (Backend() == "mariadb" && column == "c" && std::string_view(op) != "=" &&
+            std::string_view(op) != "<>")
+          continue;
+        const std::string condition = column + " " + op + " '" + value + "'";
+        SCOPED_TRACE(condition);
+        const std::string expected = DatabaseFinds(condition);
+        const std::u16string criterion = FromUtf8(condition);
+        rs_->Filter(criterion);
+        std::string seen;
+        for (; !rs_->IsEOF(); rs_->MoveNext()) seen += (seen.empty() ? "" : ",") + Id();
+        EXPECT_EQ(seen, expected) << "Filter";
+        rs_->Filter(u"");
+        // Find from the top, and backward from the bottom.
+        rs_->Find(criterion, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
+        EXPECT_EQ(Id(), expected.substr(0, expected.find(','))) << "Find";
+        rs_->Find(criterion, 0, adSearchBackward, Variant(int32_t{adBookmarkLast}));
+        EXPECT_EQ(Id(), expected.substr(expected.rfind(',') + 1)) << "Find backward";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CollatedFindTest,
+                         ::testing::Combine(::testing::ValuesIn(AvailableBackends()),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) +
+                                  (std::get<1>(info.param) ? "_optimized" : "_plain");
+                         });
 
 using FilterTest = PeopleTest;
 
@@ -172,7 +274,8 @@ TEST_P(FilterTest, FilterShowsMatchingRowsAndClearsToTheFirstRow) {
       {u"name = 'Ann' Or name = 'Eve'", {1, 5}},
       {u"(amount = 20 Or amount = 5.25) And id > 2", {4, 5}},
       {u"born >= #2001-01-01#", {1, 4, 5}},
-      {u"name Like 'd*'", GetParam() == "postgres" ? std::vector<int32_t>{} : std::vector<int32_t>{4}},
+      {u"name Like 'd*'",
+       GetParam() == "postgres" ? std::vector<int32_t>{} : std::vector<int32_t>{4}},
       {u"name Like 'D*'", {4}},
       {u"amount = Null", {3}},
       {u"amount = 99", {}},
@@ -218,7 +321,8 @@ TEST_P(FilterTest, DisconnectedRecordsetIsSearchable) {
   EXPECT_EQ(rs->GetField(u"name").GetProperties().Item(u"Optimize").Value(), Variant(false));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, FilterTest, ::testing::ValuesIn(AvailableBackends()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, FilterTest, ::testing::ValuesIn(AvailableBackends()),
+                         BackendName);
 
 }  // namespace
 }  // namespace sqldb::testing

@@ -51,6 +51,8 @@ OdbcDriver::OdbcDriver(const OdbcTarget& target, const OdbcOptions& options)
   if (dialect_ == Dialect::PostgreSQL && (options_.shapeCache || options_.rawUtf8Texts))
     ProbePostgres();
   if (dialect_ == Dialect::MariaDB) ProbeMariaDb();
+  // A new session in autocommit has no transaction block open.
+  outsideBlock_ = dialect_ == Dialect::PostgreSQL || dialect_ == Dialect::MariaDB;
 }
 
 // Connects dbc_ with the string; a ProviderFailure (a missing provider when
@@ -105,7 +107,10 @@ void OdbcDriver::Close() { Disconnect(); }
 void OdbcDriver::Disconnect() {
   DropPrepared();  // statement handles go before their connection
   if (connected_) {
-    if (inTransaction_ && !broken_) SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
+    // A save's own transaction is rolled back; a host's block the save
+    // joined ends with the connection, as the server ends it.
+    if (inTransaction_ && !joined_ && !broken_)
+      SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
     SQLDisconnect(dbc_.get());
     connected_ = false;
   }

@@ -3,9 +3,10 @@
 // a lost connection (after which the driver refuses every call), a
 // concurrent change that undid the transaction (reported as the row changed
 // by another user) or the database's own refusal.
-#include "platform/drivers/odbc/odbc_driver_impl.h"
-
 #include <algorithm>
+
+#include "platform/drivers/odbc/odbc_driver_impl.h"
+#include "platform/drivers/odbc/postgres_dialect.h"
 
 namespace sqldb::drivers::odbc {
 
@@ -52,10 +53,14 @@ void OdbcDriver::FailOn(const Handle& handle, std::u16string_view what) {
 }
 
 // Throws diagnostic records as a ProviderFailure, classified.
-void OdbcDriver::ThrowRecords(std::vector<ProviderError> records, std::u16string_view what) {
+void OdbcDriver::ThrowRecords(std::vector<ProviderError> records, std::u16string_view what,
+                              bool timeoutIsLock) {
   int32_t number = err::ProviderFailed;
   for (const auto& record : records) {
-    const DiagKind kind = Classify(record);
+    DiagKind kind = Classify(record);
+    if (timeoutIsLock && kind == DiagKind::Other && dialect_ == Dialect::PostgreSQL &&
+        PostgresStatementTimeout(record.sqlState, record.description))
+      kind = DiagKind::Locked;
     if (kind == DiagKind::DuplicateKey && number == err::ProviderFailed) number = err::DuplicateKey;
     if (kind == DiagKind::Locked && number == err::ProviderFailed) number = err::DatabaseLocked;
     if (kind == DiagKind::Conflict && number == err::ProviderFailed) number = err::RowNotLocated;

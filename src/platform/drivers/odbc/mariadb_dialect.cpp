@@ -8,6 +8,7 @@
 
 #include "platform/drivers/connection_string.h"
 #include "platform/drivers/odbc/odbc_driver_impl.h"
+#include "platform/drivers/odbc/postgres_dialect.h"
 #include "platform/drivers/sql_literal.h"
 
 namespace sqldb::drivers::odbc {
@@ -197,6 +198,25 @@ ParsedDefault ParseMariaDbDefault(std::optional<std::u16string_view> columnDef) 
   return ParseColumnDefault(Dialect::Other, columnDef);
 }
 
+Collation MariaDbCollation(std::u16string_view name) {
+  Collation c;
+  c.letterCase = ContainsIgnoreCase(name, u"_ci") ? LikeCase::Broad : LikeCase::Exact;
+  c.padSpace = !ContainsIgnoreCase(name, u"_nopad") && !ContainsIgnoreCase(name, u"_0900_");
+  c.likeFollows = true;
+  return c;
+}
+
+std::u16string MariaDbCollationsQuery(std::u16string_view database, std::u16string_view table,
+                                      bool backslashEscapes) {
+  const std::u16string schema = database.empty()
+                                    ? std::u16string(u"DATABASE()")
+                                    : MariaDbLiteral(Variant(database), backslashEscapes);
+  return u"SELECT COLUMN_NAME, COLLATION_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA "
+         u"= " +
+         schema + u" AND TABLE_NAME = " + MariaDbLiteral(Variant(table), backslashEscapes) +
+         u" AND COLLATION_NAME IS NOT NULL";
+}
+
 int MariaDbColumnType(int sqlType, bool isUnsigned) {
   switch (sqlType) {
     case SQL_CHAR:
@@ -322,6 +342,61 @@ bool OdbcDriver::AwaitClusterWrites() {
   }
   Execute(u"SET SESSION wsrep_sync_wait = 1", {});
   return true;
+}
+
+// Sets the save's savepoint when the host has a transaction open on the
+// connection (BEGIN sent as a statement: MariaDB takes a SAVEPOINT outside
+// one without a word, so the session is asked), and says whether it did.
+// The answer "none" is kept until a statement that could open one runs.
+bool OdbcDriver::JoinMariaDbHostTransaction() {
+  if (outsideBlock_) return false;
+  if (ScalarQuery(u"SELECT @@in_transaction").ToText() != u"1") {
+    outsideBlock_ = true;
+    return false;
+  }
+  RunText(std::u16string(kPostgresSaveSavepoint), u"join the open transaction");
+  return true;
+}
+
+// How MariaDB compares the texts of result column n, whose description
+// says its base table and column: that column's collation, read from the
+// catalog once per table (on a statement of its own, so that the result
+// being described stays as it is); for an expression, or when the catalog
+// cannot be read, whether the driver calls the column case-sensitive, with
+// PAD SPACE.
+Collation OdbcDriver::MariaDbCollationOf(const Handle& stmt, SQLUSMALLINT n,
+                                         const ColumnInfo& info) {
+  if (!info.baseTable.empty()) {
+    const std::u16string database = ColumnAttributeText(stmt, n, SQL_DESC_CATALOG_NAME);
+    const std::u16string key = database + u"." + info.baseTable;
+    auto it = collations_.find(key);
+    if (it == collations_.end()) {
+      std::map<std::u16string, Collation> columns;
+      try {
+        Handle query = NewStatement();
+        std::u16string text = MariaDbCollationsQuery(database, info.baseTable, backslashEscapes_);
+        Check(SQLExecDirectW(query.get(), W(text.data()), static_cast<SQLINTEGER>(text.size())),
+              query, u"read the table's collations");
+        while (Fetch(query)) {
+          std::u16string column = StringData(query, 1).value_or(u"");
+          for (auto& c : column)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+          columns[column] = MariaDbCollation(StringData(query, 2).value_or(u""));
+        }
+      } catch (const Failure&) {
+        columns.clear();  // told by the driver below
+      }
+      it = collations_.emplace(key, std::move(columns)).first;
+    }
+    std::u16string column = info.baseColumn.empty() ? info.name : info.baseColumn;
+    for (auto& c : column)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    const auto found = it->second.find(column);
+    if (found != it->second.end()) return found->second;
+  }
+  SQLLEN caseSensitive = SQL_TRUE;
+  SQLColAttributeW(stmt.get(), n, SQL_DESC_CASE_SENSITIVE, nullptr, 0, nullptr, &caseSensitive);
+  return Collation{caseSensitive == SQL_FALSE ? LikeCase::Broad : LikeCase::Exact, true, true};
 }
 
 // Whether a statement may change sql_mode, so that the session is probed

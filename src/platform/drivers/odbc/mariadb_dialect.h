@@ -60,6 +60,19 @@ std::optional<DiagKind> ClassifyMariaDbDiagnostic(std::u16string_view sqlState,
 // servers for a column without one).
 ParsedDefault ParseMariaDbDefault(std::optional<std::u16string_view> columnDef);
 
+// How MariaDB compares texts under a collation it names: letter case
+// ignored for the _ci collations (utf8mb4_general_ci, the default, and the
+// others; accents, which some of them also ignore, are not followed),
+// counted for _bin and _cs ones; trailing blanks ignored (PAD SPACE) except
+// by the NO PAD collations (_nopad_, and MySQL's _0900_ ones). Its Like
+// follows the same letter case.
+Collation MariaDbCollation(std::u16string_view collationName);
+
+// The query of the collations of a table's text columns: COLUMN_NAME,
+// COLLATION_NAME, for a table of database (empty: the current one).
+std::u16string MariaDbCollationsQuery(std::u16string_view database, std::u16string_view table,
+                                      bool backslashEscapes);
+
 // The SQL type a result column of MariaDB is read as, from what the driver
 // reports (concise type, and whether SQL_DESC_UNSIGNED says unsigned):
 // char, varchar and text count characters in every character set, as the

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/drivers/collation.h"
 #include "platform/drivers/sql_literal.h"
 #include "sqldb/recordset.h"
 #include "sqldb/variant.h"
@@ -32,6 +33,14 @@ Dialect DialectFromDbmsName(std::u16string_view dbmsName);
 // follows the session's sql_mode; for it this gives Standard, the rules of
 // its other values.
 LiteralDialect LiteralDialectOf(Dialect dialect, std::u16string_view dbmsName);
+
+// How the server compares the texts of a result column (ColumnInfo::
+// collation), from what ODBC reports of it: its record-set type and the
+// driver's type name. PostgreSQL: PostgresCollation; SQL Server:
+// SqlServerCollation; MariaDB's come from each column's collation as its
+// catalog names it (MariaDbCollation, mariadb_dialect.h), which the driver
+// reads per table; any other server: exactly.
+Collation ColumnCollation(Dialect dialect, DataTypeEnum type, std::u16string_view typeName);
 
 // Whether statements for this dialect need "Select Top n" rewritten.
 inline bool RewritesTop(Dialect dialect) { return dialect != Dialect::SqlServer; }

@@ -132,6 +132,7 @@ class OdbcDriver final : public Driver {
   Variant LastIdentity(std::u16string_view table, std::u16string_view column) override;
   bool NumbersIdentityFor(const Variant& value) const override;
   bool AwaitClusterWrites() override;
+  bool JoinedHostTransaction() const override { return lastJoined_; }
 
   // transactions.cpp
   void BeginTransaction() override;
@@ -187,6 +188,8 @@ class OdbcDriver final : public Driver {
 
   // mariadb_dialect.cpp
   void ProbeMariaDb();
+  bool JoinMariaDbHostTransaction();
+  Collation MariaDbCollationOf(const Handle& stmt, SQLUSMALLINT n, const ColumnInfo& info);
   bool MayChangeSqlMode(std::u16string_view statement) const;
 
   // statements.cpp
@@ -225,6 +228,8 @@ class OdbcDriver final : public Driver {
   void BindParameter(const Handle& stmt, SQLUSMALLINT n, const Variant& value, ParameterBuffers& buffers);
 
   // transactions.cpp
+  bool JoinHostTransaction();
+  void RunText(std::u16string text, std::u16string_view what);
   void EndTransaction(SQLSMALLINT completion, std::u16string_view what);
   bool LinkLost(const std::vector<ProviderError>& records);
   [[noreturn]] void CommitOutcomeUnknown(std::vector<ProviderError> records);
@@ -232,7 +237,10 @@ class OdbcDriver final : public Driver {
   // diagnostics.cpp
   DiagKind Classify(const ProviderError& record) const;
   [[noreturn]] void FailOn(const Handle& handle, std::u16string_view what);
-  [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what);
+  // With timeoutIsLock, PostgreSQL's cancel by the statement timeout is a
+  // lock wait given up (the statement could only have been waiting).
+  [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what,
+                                 bool timeoutIsLock = false);
   void Check(SQLRETURN r, const Handle& handle, std::u16string_view what) {
     if (!SQL_SUCCEEDED(r)) FailOn(handle, what);
   }
@@ -254,6 +262,17 @@ class OdbcDriver final : public Driver {
   bool closed_ = false;
   bool broken_ = false;
   bool inTransaction_ = false;
+  // The open save joined a transaction the host began on the connection
+  // (a savepoint in it) rather than beginning one of its own.
+  bool joined_ = false;
+  bool lastJoined_ = false;  // the last BeginTransaction joined the host's
+  // MariaDB: the collations of the text columns of each table read so far
+  // ("database.table"; columns in lower case), until a statement without
+  // rows (which may alter tables) runs.
+  std::map<std::u16string, std::map<std::u16string, Collation>> collations_;
+  // PostgreSQL: the session was last found outside any transaction block,
+  // and no statement that could open one has run since (Query keeps it).
+  bool outsideBlock_ = false;
   std::u16string dbmsName_;
   Dialect dialect_ = Dialect::Other;
   SQLUSMALLINT identifierCase_ = 0;

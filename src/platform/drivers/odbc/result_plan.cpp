@@ -60,6 +60,9 @@ OdbcDriver::ResultPlan OdbcDriver::Describe(const Handle& stmt, size_t count) {
     info.precision = mapped.precision;
     info.scale = mapped.scale;
     info.nullable = nullable != SQL_NO_NULLS;
+    info.collation = ColumnCollation(dialect_, mapped.type, info.declaredType);
+    if (dialect_ == Dialect::MariaDB && MariaDbTextColumn(sqlType))
+      info.collation = MariaDbCollationOf(stmt, n, info);
     BoundColumn& column = plan.columns[i];
     column.mapped = mapped;
     column.sqlType = sqlType;

@@ -207,6 +207,16 @@ bool HasDatabaseHeader(sqlite3* db) {
   return rc == SQLITE_IOERR_SHORT_READ && file->pMethods->xFileSize(file, &size) == SQLITE_OK && size == 0;
 }
 
+// How a column's declared collation compares texts: SQLite's own three
+// (any letter case in the name); another one (a host's own function) is
+// not known and is taken as exact.
+Collation CollationNamed(const char* name) {
+  const auto is = [&](const char* known) { return name && sqlite3_stricmp(name, known) == 0; };
+  if (is("NOCASE")) return Collation{LikeCase::Ascii, false};
+  if (is("RTRIM")) return Collation{LikeCase::Exact, true};
+  return Collation{};
+}
+
 // A statement of the cache, with the description of its result columns
 // from its last run.
 struct CacheEntry {
@@ -376,9 +386,30 @@ class SqliteDriver final : public Driver {
     return Variant(static_cast<int64_t>(sqlite3_last_insert_rowid(Db())));
   }
 
-  void BeginTransaction() override { Exec("BEGIN IMMEDIATE"); }
-  void Commit() override { Exec("COMMIT"); }
-  void Rollback() override { Exec("ROLLBACK"); }
+  // A save's transaction: the connection's own (taking the write lock at
+  // once) when none is open; inside a transaction the host began on this
+  // connection, a savepoint that joins it: released or rolled back with the
+  // save, never committing what the host began.
+  void BeginTransaction() override {
+    if (sqlite3_get_autocommit(Db()) == 0) {
+      Exec("SAVEPOINT sqldb_save");
+      joined_ = true;
+      return;
+    }
+    Exec("BEGIN IMMEDIATE");
+    joined_ = false;
+  }
+  void Commit() override {
+    if (!joined_) return Exec("COMMIT");
+    joined_ = false;
+    Exec("RELEASE sqldb_save");
+  }
+  void Rollback() override {
+    if (!joined_) return Exec("ROLLBACK");
+    joined_ = false;
+    Exec("ROLLBACK TO sqldb_save");
+    Exec("RELEASE sqldb_save");
+  }
 
   TableSchema DescribeTable(std::u16string_view table) override {
     TableSchema schema;
@@ -673,9 +704,12 @@ class SqliteDriver final : public Driver {
         c.baseTable = FromUtf8(table);
         c.baseColumn = FromUtf8(origin);
         int notNull = 0, primaryKey = 0, autoIncrement = 0;
-        if (sqlite3_table_column_metadata(db_, database, table, origin, nullptr, nullptr, &notNull,
-                                          &primaryKey, &autoIncrement) == SQLITE_OK)
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(db_, database, table, origin, nullptr, &collation,
+                                          &notNull, &primaryKey, &autoIncrement) == SQLITE_OK) {
           c.nullable = notNull == 0;
+          c.collation = CollationNamed(collation);
+        }
       }
     }
     return columns;
@@ -755,6 +789,7 @@ class SqliteDriver final : public Driver {
   sqlite3* db_ = nullptr;
   int busyTimeoutMs_;
   int running_ = 0;
+  bool joined_ = false;  // the open save joined the host's transaction
   bool shapeCache_;
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   dialect::ShapeMemo memo_;
