@@ -347,6 +347,53 @@ TEST_F(OdbcMariaDb, WritesLiteralsAsTheSessionReadsThem) {
   findEach(*initial);
 }
 
+// The current row of each key through one kept statement, its texts bound
+// as UTF-8: the answers of each statement run as written, for keys of every
+// length, beyond ASCII, with quotes and (run as written where they escape)
+// backslashes, across a change of sql_mode and of the table.
+TEST_F(OdbcMariaDb, AKeptStatementGivesTheAnswersOfTheStatementAsWritten) {
+  db_->Exec("CREATE TABLE T (ID varchar(6000) NOT NULL, N int, Name text, PRIMARY KEY (ID(200)))");
+  const std::u16string keys[] = {
+      u"a",    std::u16string(70, u'b'), u"",     u"it's",  std::u16string(5000, u'長'),
+      u"高雄", u"龍\U00020000'",         u"a\\b", u"end\\", u"x\\' Or 1=1 -- ",
+      u"C04 "};
+  for (size_t i = 0; i < std::size(keys); ++i)
+    driver_->Execute(u"INSERT INTO T VALUES (?, ?, ?)",
+                     {Variant(keys[i]), Variant(static_cast<int32_t>(i)), Variant(keys[i] + u"!")});
+  OdbcOptions plainOptions;
+  plainOptions.shapeCache = false;
+  auto plain = OpenOdbcDriver(db_->ConnectionString(), plainOptions);
+  Collect ignored;
+  for (const char16_t* mode :
+       {u"", u"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"}) {
+    SCOPED_TRACE(ToUtf8(mode));
+    if (*mode) {
+      driver_->Query(mode, ignored);
+      plain->Query(mode, ignored);
+    }
+    for (int round = 0; round < 3; ++round) {
+      for (size_t i = 0; i < std::size(keys); ++i) {
+        SCOPED_TRACE(std::to_string(round) + " key " + std::to_string(i));
+        const std::u16string q =
+            u"Select N, ID, Name From T Where ID=" + driver_->Literal(Variant(keys[i]));
+        Collect a = Query(q), b = Query(q, plain.get());
+        ASSERT_EQ(a.rows.size(), b.rows.size());
+        ASSERT_EQ(a.rows.size(), 1u);
+        EXPECT_EQ(a.rows[0][0], Variant(static_cast<int64_t>(i)));
+        EXPECT_EQ(a.rows[0][1], Variant(keys[i]));
+        EXPECT_EQ(a.rows[0][2], Variant(keys[i] + u"!"));
+      }
+      EXPECT_TRUE(Query(u"Select N From T Where ID='none'").rows.empty());
+    }
+  }
+  // The table changes under the kept statement: its new column is read.
+  driver_->Query(u"ALTER TABLE T ADD COLUMN Extra int DEFAULT 5", ignored);
+  Collect after = Query(u"Select * From T Where ID='a'");
+  ASSERT_EQ(after.rows.size(), 1u);
+  EXPECT_EQ(after.columns.size(), 4u);
+  EXPECT_EQ(after.rows[0][3], Variant(int64_t{5}));
+}
+
 TEST_F(OdbcMariaDb, RefusesAWrongPasswordWithoutShowingIt) {
   std::u16string cs = db_->ConnectionString();
   const size_t at = cs.find(u"PWD=");

@@ -3,9 +3,10 @@
 // key) runs through one statement prepared for its shape, the texts bound as
 // parameters. The last statement's cut is remembered (TextShapeMemo), so the
 // next key's statement is recognised without being tokenized.
-#include "platform/drivers/odbc/odbc_driver_impl.h"
-
 #include <algorithm>
+
+#include "platform/drivers/odbc/mariadb_dialect.h"
+#include "platform/drivers/odbc/odbc_driver_impl.h"
 
 namespace sqldb::drivers::odbc {
 
@@ -63,6 +64,60 @@ OdbcDriver::Prepared* OdbcDriver::PreparedFor(std::u16string_view text) {
   return memoEntry_;
 }
 
+namespace {
+
+// Writes text as UTF-8 into out, in place (texts here hold no lone
+// surrogate: TextShapeMemo does not match one).
+void Utf8Into(std::u16string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size())
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+}  // namespace
+
+// Binds the kept statement's texts (literals_) as UTF-8 bytes, each bound
+// again only when its buffer moved or grew; false when the driver refuses.
+bool OdbcDriver::BindKeptUtf8(Prepared& p) {
+  const size_t n = literals_.size();
+  p.bytes.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::string& value = p.bytes[i];
+    if (value.capacity() < 64) value.reserve(64);
+    Utf8Into(literals_[i], value);
+    p.lengths[i] = static_cast<SQLLEN>(value.size());
+    const SQLULEN room = value.capacity();
+    if (p.boundAt[i] == static_cast<const void*>(value.data()) && p.boundSize[i] == room) continue;
+    p.boundAt[i] = nullptr;
+    if (!SQL_SUCCEEDED(
+            SQLBindParameter(p.stmt.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                             SQL_C_CHAR, room > 4 * kMaxBoundText ? SQL_LONGVARCHAR : SQL_VARCHAR,
+                             room, 0, value.data(), static_cast<SQLLEN>(room), &p.lengths[i])))
+      return false;
+    p.boundAt[i] = value.data();
+    p.boundSize[i] = room;
+  }
+  return true;
+}
+
 // Runs a query whose Where texts can be parameters through the statement
 // kept for its shape. nullopt when it has no such shape or cannot be
 // prepared: the caller then runs it as written (so that an error names
@@ -78,7 +133,15 @@ std::optional<bool> OdbcDriver::QueryShaped(std::u16string_view text, RowSink& s
   p.lengths.resize(n);
   p.boundAt.resize(n, nullptr);
   p.boundSize.resize(n, 0);
-  for (size_t i = 0; i < n; ++i) {
+  if (utf8Session_) {
+    // MariaDB: the texts as the session's UTF-8 bytes (its driver stores
+    // some UTF-16 texts with a stray byte).
+    if (!BindKeptUtf8(p)) {
+      ErasePrepared(entry);
+      return std::nullopt;
+    }
+  }
+  for (size_t i = 0; i < n && !utf8Session_; ++i) {
     std::u16string& value = p.params[i];
     if (value.capacity() < 64) value.reserve(64);
     value.assign(literals_[i]);
@@ -102,13 +165,18 @@ std::optional<bool> OdbcDriver::QueryShaped(std::u16string_view text, RowSink& s
   if (!SQL_SUCCEEDED(r)) {
     // The statement is prepared afresh next time, in case it no longer
     // fits the table. A table that another session changed under the kept
-    // statement (0A000, "cached plan must not change result type") is no
-    // refusal of these values: the query runs as written. Any other
+    // statement (PostgreSQL's 0A000, "cached plan must not change result
+    // type"; MariaDB's 2057, a result of other columns than those bound) is
+    // no refusal of these values: the query runs as written. Any other
     // failure is the database's own refusal.
     Handle failed = std::move(p.stmt);
     ErasePrepared(entry);
     const auto records = Diagnostics(SQL_HANDLE_STMT, failed.get(), secret_);
-    if (!records.empty() && records.front().sqlState == u"0A000" && !inTransaction_) return std::nullopt;
+    const bool changed =
+        !records.empty() &&
+        (records.front().sqlState == u"0A000" ||
+         (dialect_ == Dialect::MariaDB && MariaDbResultChanged(records.front().nativeError)));
+    if (changed && !inTransaction_) return std::nullopt;
     FailOn(failed, u"run the query");
   }
   try {

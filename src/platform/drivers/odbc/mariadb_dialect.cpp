@@ -300,6 +300,7 @@ void OdbcDriver::ProbeMariaDb() {
   zeroNumbersIdentity_ = true;
   rawUtf8Texts_ = false;
   utf8Session_ = false;
+  shapeTexts_ = false;
   try {
     Handle stmt = NewStatement();
     std::u16string probe =
@@ -319,6 +320,9 @@ void OdbcDriver::ProbeMariaDb() {
     utf8Session_ =
         utf8(StringData(stmt, 2).value_or(u"")) && utf8(StringData(stmt, 3).value_or(u""));
     rawUtf8Texts_ = options_.rawUtf8Texts && utf8Session_;
+    // The current row of the next key through a kept statement, its texts
+    // bound as UTF-8 (not where they would go as UTF-16).
+    shapeTexts_ = options_.shapeCache && utf8Session_;
   } catch (const Failure&) {
   }
 }

@@ -85,6 +85,10 @@ int MariaDbColumnType(int sqlType, bool isUnsigned);
 // as the session's bytes (read as UTF-8 where the session's results are).
 bool MariaDbTextColumn(int sqlType);
 
+// Whether an error running a kept statement says that the table changed
+// under it (2057: the result's columns are no longer the ones bound).
+inline bool MariaDbResultChanged(int32_t nativeError) { return nativeError == 2057; }
+
 // The query of the identity the session last gave a row (the first value
 // of the last INSERT that filled an AUTO_INCREMENT column). On a Galera
 // cluster values skip (auto_increment_increment is the cluster's size).

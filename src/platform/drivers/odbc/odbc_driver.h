@@ -4,8 +4,9 @@
 // Rows are fetched in blocks into column-wise buffers and streamed into the
 // RowSink; long columns are read in pieces. On PostgreSQL, varchar and text
 // columns arrive as the server's UTF-8 bytes (the form the record set keeps)
-// where psqlODBC hands them over unchanged, and the current row of the next
-// key runs through a kept prepared statement. Statements arrive in SQL Server's
+// where psqlODBC hands them over unchanged, and on MariaDB every text where
+// the session's texts are UTF-8; on both, the current row of the next key
+// runs through a kept prepared statement. Statements arrive in SQL Server's
 // dialect: they go to SQL Server unchanged and have "Select Top n" rewritten
 // for every other server. When the link to the server breaks, the driver
 // fails at once on every later call (failure err::ConnectionLost) until it is
@@ -33,15 +34,18 @@ struct OdbcOptions {
   // Rows per block fetch (SQL_ATTR_ROW_ARRAY_SIZE), at most; wide rows get
   // fewer so that a block's buffers stay near a megabyte.
   int maxRowsPerFetch = 512;
-  // On PostgreSQL, queries that differ only in the quoted texts of their
-  // Where clause (the current row of each key) share one statement that is
-  // prepared the second time its shape comes, with the texts bound as
-  // parameters of unknown type, as PostgreSQL reads a quoted literal.
-  // Other servers run each text as given.
+  // On PostgreSQL and MariaDB, queries that differ only in the quoted texts
+  // of their Where clause (the current row of each key) share one statement
+  // that is prepared the second time its shape comes, with the texts bound
+  // as parameters (of unknown type on PostgreSQL, as it reads a quoted
+  // literal; as the session's UTF-8 text on MariaDB, which compares them as
+  // it compares a quoted literal). Other servers run each text as given.
   bool shapeCache = true;
   // On PostgreSQL, varchar and text columns are read as the server's UTF-8
   // bytes (which the record set keeps) instead of as UTF-16, where psqlODBC
-  // hands them over unchanged; checked at connect.
+  // hands them over unchanged; on MariaDB every text, where the session's
+  // texts are UTF-8; checked at connect. (MariaDB's texts are sent as UTF-8
+  // whatever this says: its driver stores some UTF-16 texts wrongly.)
   bool rawUtf8Texts = true;
   // Statements kept prepared, at most.
   int preparedStatements = 16;

@@ -168,10 +168,11 @@ class OdbcDriver final : public Driver {
     Handle stmt;
     ResultPlan plan;  // described at the first run
     std::vector<std::u16string> params;
+    std::vector<std::string> bytes;  // the texts as UTF-8 (utf8Session_)
     std::vector<SQLLEN> lengths;
     // Where and how each parameter was last bound: a text that still fits
     // its buffer is only copied in, not bound again.
-    std::vector<const char16_t*> boundAt;
+    std::vector<const void*> boundAt;
     std::vector<SQLULEN> boundSize;
     uint64_t lastUse = 0;
   };
@@ -200,6 +201,7 @@ class OdbcDriver final : public Driver {
   void ErasePrepared(Prepared* entry);
   Prepared* PreparedFor(std::u16string_view text);
   std::optional<bool> QueryShaped(std::u16string_view text, RowSink& sink);
+  bool BindKeptUtf8(Prepared& p);
 
   // result_plan.cpp
   std::u16string ColumnAttributeText(const Handle& stmt, SQLUSMALLINT column, SQLUSMALLINT field);

@@ -30,7 +30,11 @@ bool OdbcDriver::Query(std::u16string_view statement, RowSink& sink) {
     rewritten = RewriteTopToLimit(statement);
     text = rewritten;
   }
-  if (shapeTexts_) {
+  // Where a backslash escapes (MariaDB's default sql_mode), a quoted text
+  // holding one does not read as the shaper reads it: such a statement runs
+  // as written.
+  if (shapeTexts_ && !(backslashEscapes_ && dialect_ == Dialect::MariaDB &&
+                       text.find(u'\\') != std::u16string_view::npos)) {
     // A kept statement is one plain SELECT: the session's transaction
     // state stays as it was.
     if (const std::optional<bool> shaped = QueryShaped(text, sink)) return *shaped;
