@@ -149,7 +149,7 @@ TEST_P(Saving, WriteInConvertsByFieldTypeAndSkipsUnchangedValues) {
     const char16_t* qty;
     const char16_t* credit;
     const char* stored;
-  } cases[] = {{u"2.5", u"1", "2"}, {u"abc", u"1", "0"}, {u"", u"1", "0"}, {u"-7", u"1", "-7"}};
+  } cases[] = {{u"2.5", u"1", "2"}, {u" 7 ", u"1", "7"}, {u"", u"1", "0"}, {u"-7", u"1", "-7"}};
   for (const auto& c : cases) {
     Type(qty_, c.qty);
     Type(credit_, c.credit);
