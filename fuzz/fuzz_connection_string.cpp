@@ -1,19 +1,23 @@
 // libFuzzer target for connection strings: the generic parser, its
-// redaction and value quoting, and the mapping of ADO-style SQL Server
-// strings to the SQL Server ODBC driver.
+// redaction and value quoting, the keys of the embedded SQLite driver, and
+// the mapping of ADO-style SQL Server strings to the SQL Server ODBC driver.
 //
 // The input is UTF-8. Properties checked: a value quoted with QuoteValue
 // reads back as itself; a string parsed again from its redacted form has
 // the same keys and values, passwords as ***; a password that occurs once
 // in the input never appears in the text of a failure, nor in a redacted
-// string or a message blanked with BlankSecret. A sqldb::Failure is a fine
-// outcome; anything else escaping is a bug.
+// string or a message blanked with BlankSecret. The SQLite driver's reading
+// of the keys runs on every string, its database made :memory: so that no
+// file is touched: it either opens or refuses (3001 for a key it does not
+// read), never naming the password. A sqldb::Failure is a fine outcome;
+// anything else escaping is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "platform/drivers/connection_string.h"
+#include "platform/drivers/sqlite/sqlite_driver.h"
 #if SQLDB_WITH_ODBC
 #include "platform/drivers/odbc/sqlserver_mapping.h"
 #endif
@@ -87,6 +91,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckNoSecret(failure.Description(), secret);
   }
   CheckNoSecret(RedactConnectionString(text), secret);
+
+  // The SQLite driver's keys, with the database in memory.
+  try {
+    const ConnectionString cs = ConnectionString::Parse(text);
+    std::u16string memory = u"Data Source=:memory:";
+    for (const auto& part : cs.Parts()) {
+      std::u16string folded;  // as the driver matches keys: no blanks, any case
+      for (char16_t c : part.key)
+        if (c != u' ' && c != u'\t') folded += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+      if (folded == u"datasource" || folded == u"database") continue;
+      memory += u";" + part.key + u"=" + QuoteValue(part.value);
+    }
+    try {
+      (void)sqlite::Open(ConnectionString::Parse(memory), Settings{});
+    } catch (const Failure& failure) {
+      CheckNoSecret(failure.Description(), secret);
+    }
+  } catch (const Failure&) {
+  }
 
 #if SQLDB_WITH_ODBC
   (void)odbc::SplitConnectionString(text);
