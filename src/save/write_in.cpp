@@ -1,4 +1,5 @@
 // Writing the bound controls into the current row.
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -175,8 +176,9 @@ bool clsSQLDB::ShouldAssign(int16_t kind, const Variant& v, const Variant& now, 
   if (kind == 7) return !(v.IsNumber() && v.ToDouble() == -1);
   if (adding) return true;
   // A value is unchanged only when it is the same value: Null (a box
-  // cleared) over a value is a change.
-  if (v.IsNull()) return true;
+  // cleared) over a value is a change, except over a stored date that no
+  // conversion reads, which is shown blank: that blank is not the user's.
+  if (v.IsNull()) return !(now.Type() == VarType::Date && std::isnan(now.DateSerial()));
   const Comparison c = Compare(v, now);
   if (c == Comparison::Equal || c == Comparison::NullSide) return false;
   if (!settings_.writeUntouchedControls && v.IsText() && !now.IsText()) {
