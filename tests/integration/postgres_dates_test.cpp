@@ -62,13 +62,15 @@ TEST_P(PostgresDates, ADateThePlatformCannotHoldIsAFailureNeverAnotherDate) {
     ASSERT_TRUE(form_.MoveTo(row - 1));
     EXPECT_EQ(ReadFailure(u"Day"), err::Overflow);
     EXPECT_EQ(ReadFailure(u"Stamp"), err::Overflow);
-    day_->Put(u"Text", Variant(u""));
-    stamp_->Put(u"Text", Variant(u""));
+    // Shown blank, the failure recorded with its field; the rest is shown.
     EXPECT_FALSE(form_.Show());
     EXPECT_EQ(form_.GetErrNo(), err::Overflow);
-    // Nothing else is shown in their place.
+    EXPECT_EQ(form_.GetErrField(), u"Day");
     EXPECT_EQ(day_->Get(u"Text").ToText(), u"");
     EXPECT_EQ(stamp_->Get(u"Text").ToText(), u"");
+    EXPECT_EQ(note_->Get(u"Text").ToText(), std::u16string(1, static_cast<char16_t>(u'a' + row - 1)));
+    ASSERT_TRUE(form_.MoveTo(0));
+    ASSERT_TRUE(form_.Show());  // row 1 again, its dates in the boxes
   }
 }
 
