@@ -37,8 +37,9 @@ size_t Occurrences(std::u16string_view haystack, std::u16string_view needle) {
 
 // The password of the string when it is distinctive enough to look for: at
 // least four characters, present once in the whole input, and not part of
-// another key or of another value as it is written back quoted (a value
-// "a}b" is written "{a}}b}", which may spell a password "}}b" by chance).
+// another key (as a message names it, in quotes) or of another value as it
+// is written back quoted (a value "a}b" is written "{a}}b}", which may spell
+// a password "}}b" by chance).
 std::u16string Secret(const ConnectionString& cs, std::u16string_view input) {
   for (const char16_t* key : {u"Password", u"Pwd"}) {
     const auto value = cs.Get(key);
@@ -46,7 +47,8 @@ std::u16string Secret(const ConnectionString& cs, std::u16string_view input) {
     bool elsewhere = false;
     for (const auto& part : cs.Parts()) {
       if (SameKey(part.key, u"Pwd") || SameKey(part.key, u"Password")) continue;
-      elsewhere = elsewhere || part.key.find(*value) != std::u16string::npos ||
+      // A message that refuses a key names it in quotes.
+      elsewhere = elsewhere || (u"'" + part.key + u"'").find(*value) != std::u16string::npos ||
                   QuoteValue(part.value).find(*value) != std::u16string::npos;
     }
     if (!elsewhere) return *value;
