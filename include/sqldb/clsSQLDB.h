@@ -47,8 +47,8 @@ class SQLDB_API clsSQLDB {
   clsSQLDB& operator=(const clsSQLDB&) = delete;
 
   // Re-opens the key list with the standing filter and order, returns to the
-  // row whose first key field has the value it had, and fetches that row;
-  // when that row is gone, the first row (False, with an empty current row,
+  // row whose key (every key field, compared as the database compares it)
+  // it had, and fetches that row; when that row is gone, the first row (False, with an empty current row,
   // when no row is left). Unguarded: a re-open the database refuses raises
   // its own failure (a lost connection stays a lost connection).
   bool Refresh();
@@ -139,16 +139,31 @@ class SQLDB_API clsSQLDB {
   bool Execute(const std::u16string& sSQL);
   // Searches the key list's column sFieldName for a row that compares with
   // sCriteria by iCompareMode (1 <, 2 =, 3 <=, 4 >, 5 <>, 6 >=, 7 =,
-  // 8 contains; any other =) and fetches it: the first such row, or with
-  // iDirection 0 (and a mode other than 2) the last. sCriteria is a value,
-  // never criteria syntax: quotes, * and % in it stand for themselves. Texts
-  // compare as the connection's database compares them in its default
-  // collation (code point order; mode 8 ignores ASCII letter case on
-  // SQLite, is exact on PostgreSQL, and ignores case on SQL Server). When
-  // nothing matches, the key list is loaded again (rows other users added
-  // become findable) and searched once more; a second miss returns to the
-  // row that was current (the first row when that one is gone) and returns
-  // False with a clear error record. bAllCase has no effect.
+  // 8 Like, on a text column anywhere in the value; any other =) and
+  // fetches it: the first such row, or with iDirection 0 (and a mode other
+  // than 2) the last. sCriteria is a value, never criteria syntax: its
+  // quotes stand for themselves (O'Neil finds O'Neil). In mode 8 it is a
+  // pattern: * and % stand for any run of characters, ? and _ for any one,
+  // [abc], [a-z] and [!a-z] for one of (or none of) a set; [*], [?], [_],
+  // [%] and [[] stand for those characters themselves ("A*1" finds A01,
+  // "50[%]" finds 50%). The search runs on the key list in memory; no
+  // statement is sent with the criterion.
+  // Texts compare as the connection's database compares the column: =, <>
+  // and the order modes ignore trailing blanks where the database does
+  // (PostgreSQL's char(n), SQLite's RTRIM columns, SQL Server) and letter
+  // case where the column's collation does (SQLite's NOCASE columns for
+  // A-Z, SQL Server's usual case-insensitive collations for the letters of
+  // ASCII, Latin-1, Greek, Cyrillic and the full-width forms), so that
+  // Find("ab") finds a char(8) 'ab' and Find("c04") a C04 there. The order
+  // beyond that is by code point, as in the C collations. Mode 8 follows
+  // the database's Like: ASCII letter case ignored on SQLite, exact on
+  // PostgreSQL, ignored on SQL Server; trailing blanks count. When nothing
+  // matches, the key list is loaded again (rows other users added become
+  // findable) and searched once more; a second miss returns to the row
+  // that was current (the first row when that one is gone) and returns
+  // False with a clear error record. A search that fails (a reload or a
+  // fetch the database refuses) leaves the form where it was: the key
+  // list on the row shown and that row current. bAllCase has no effect.
   bool Find(const std::u16string& sFieldName, const std::u16string& sCriteria,
             int16_t iCompareMode = 2, int16_t iDirection = 1, bool bAllCase = true);
 

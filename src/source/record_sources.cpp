@@ -78,18 +78,17 @@ bool clsSQLDB::RecoverRS(const std::u16string& sWhereClause, const std::u16strin
 }
 
 bool clsSQLDB::Refresh() {
+  // The whole key of the row the host is on; without one (no key fields,
+  // no current key row) the call fails here, before anything changed.
   const std::u16string keyName = GetIDName(0);
-  // The value as a criteria literal: quotes doubled (O'Neil is still
-  // found), a date in ISO form whatever the display format, Null as Null.
-  const std::u16string value = detail::CriteriaLiteral(Keys().GetField(Variant(keyName)).Value());
+  std::vector<Variant> was{Keys().GetField(Variant(keyName)).Value()};
+  for (int32_t i = 1; i <= vIDName.UBound(); ++i) was.push_back(Keys().GetField(vIDName.At(i)).Value());
   if (!ReopenKeys(u"", u"")) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
-  Recordset& keys = Keys();
-  keys.Find(keyName + u"=" + value, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
-  if (!keys.IsEOF() && !keys.IsBOF()) return SyncCurrent();
-  if (keys.RecordCount() > 0) {
-    keys.MoveFirst();
-    return SyncCurrent();  // True unless the first row's fetch failed
-  }
+  // Back to that row, every key field compared as the database compares
+  // it (a row of another key with the same first field is another row);
+  // the first row when it is gone.
+  PositionOnKey(was);
+  if (Keys().RecordCount() > 0) return SyncCurrent();  // True unless that fetch failed
   // No row is left: the current row becomes the empty one, as for an empty
   // source, rather than the row of the key list that was replaced.
   SyncCurrent();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/drivers/collation.h"
 #include "platform/drivers/sql_literal.h"
 #include "sqldb/recordset.h"
 #include "sqldb/variant.h"
@@ -27,6 +28,14 @@ Dialect DialectFromDbmsName(std::u16string_view dbmsName);
 // How the server reads literals: SQL Server's and PostgreSQL's own rules,
 // SQLite's for an SQLite ODBC driver, the standard ones for any other.
 LiteralDialect LiteralDialectOf(Dialect dialect, std::u16string_view dbmsName);
+
+// How the server compares the texts of a result column (ColumnInfo::
+// collation), from what ODBC reports of it: its record-set type and the
+// driver's type name. PostgreSQL: PostgresCollation; SQL Server:
+// SqlServerCollation; any other server: exactly (a dialect that knows its
+// server's rules gives them here: MariaDB's from the column's collation,
+// _ci for the broad letter case and PAD SPACE for padSpace).
+Collation ColumnCollation(Dialect dialect, DataTypeEnum type, std::u16string_view typeName);
 
 // Whether statements for this dialect need "Select Top n" rewritten.
 inline bool RewritesTop(Dialect dialect) { return dialect != Dialect::SqlServer; }
