@@ -2,8 +2,9 @@
 // connection string handed to unixODBC (a driver it cannot load is a missing
 // provider), what the server tells of itself (its name, dialect, identifier
 // case, SQLGetData extensions; on PostgreSQL and MariaDB the probes of their
-// dialect files), closing, and a new statement handle with the query timeout.
-// MariaDB is always reached with its found-rows option (mariadb_dialect.h).
+// dialect files, and PostgreSQL's DateStyle set to ISO output), closing, and
+// a new statement handle with the query timeout. MariaDB is always reached
+// with its found-rows option (mariadb_dialect.h).
 #include <algorithm>
 
 #include "platform/drivers/odbc/mariadb_dialect.h"
@@ -53,6 +54,7 @@ OdbcDriver::OdbcDriver(const OdbcTarget& target, const OdbcOptions& options)
   if (dialect_ == Dialect::MariaDB) ProbeMariaDb();
   // A new session in autocommit has no transaction block open.
   outsideBlock_ = dialect_ == Dialect::PostgreSQL || dialect_ == Dialect::MariaDB;
+  if (dialect_ == Dialect::PostgreSQL) PinIsoDates();
 }
 
 // Connects dbc_ with the string; a ProviderFailure (a missing provider when

@@ -103,7 +103,10 @@ bool IsPlainIdentifier(std::u16string_view name);
 // (characters beyond the Basic Multilingual Plane), plus the terminator.
 inline constexpr int64_t kMaxBoundText = 4000;
 
-enum class Binding { Text, Boolean, Integer, Real, Timestamp, Long, LongBinary };
+// DateText: a date or timestamp read as the text psqlODBC writes of it,
+// which (unlike its timestamp structure) shows when it could not read the
+// server's value.
+enum class Binding { Text, Boolean, Integer, Real, Timestamp, DateText, Long, LongBinary };
 
 struct BoundColumn {
   MappedType mapped;
@@ -186,6 +189,7 @@ class OdbcDriver final : public Driver {
 
   // postgres_dialect.cpp
   void ProbePostgres();
+  void PinIsoDates();
 
   // mariadb_dialect.cpp
   void ProbeMariaDb();
@@ -217,6 +221,7 @@ class OdbcDriver final : public Driver {
   void EmitBound(const Handle& stmt, BoundColumn& column, size_t i, SQLULEN row, SQLULEN rows, RowSink& sink);
   void EmitUtf8(const Handle& stmt, size_t i, RowSink& sink);
   void EmitLong(const Handle& stmt, BoundColumn& column, size_t i, RowSink& sink);
+  void EmitDateText(RowSink& sink, size_t i, std::string_view text, bool dateOnly);
 
   // column_data.cpp
   bool Fetch(const Handle& stmt);
@@ -284,6 +289,7 @@ class OdbcDriver final : public Driver {
   bool backslashEscapes_ = true;  // MariaDB: '\' escapes in literals (sql_mode)
   bool utf8Session_ = false;      // MariaDB: the session's texts are UTF-8 both ways
   bool zeroNumbersIdentity_ = true;  // MariaDB: 0 into AUTO_INCREMENT numbers the row (sql_mode)
+  bool datesUnsure_ = false;     // a date was read that psqlODBC could not read: DateStyle is set again
   std::string bytes_;            // a long UTF-8 value being read
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;
