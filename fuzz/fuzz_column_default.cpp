@@ -1,6 +1,6 @@
 // libFuzzer target for the readers of declared column defaults: the ODBC
-// driver's (the COLUMN_DEF texts of SQL Server, PostgreSQL and other
-// servers) and the SQLite driver's, which reads the default text SQLite
+// driver's (the COLUMN_DEF texts of SQL Server, PostgreSQL, MariaDB and
+// other servers) and the SQLite driver's, which reads the default text SQLite
 // keeps for a column.
 //
 // The input is UTF-8. Every dialect reads it as a COLUMN_DEF. Then, unless
@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string text = FromUtf8(input);
 
 #if SQLDB_WITH_ODBC
-  for (odbc::Dialect dialect : {odbc::Dialect::SqlServer, odbc::Dialect::PostgreSQL, odbc::Dialect::Other}) {
+  for (odbc::Dialect dialect :
+       {odbc::Dialect::SqlServer, odbc::Dialect::PostgreSQL, odbc::Dialect::MariaDB, odbc::Dialect::Other}) {
     try {
       const odbc::ParsedDefault parsed = odbc::ParseColumnDefault(dialect, std::u16string_view(text));
       if (!parsed.value.IsEmpty() && !parsed.expression.empty()) std::abort();  // one or the other
