@@ -176,14 +176,15 @@ class SQLDB_API clsSQLDB {
   // statement is sent with the criterion.
   // Texts compare as the connection's database compares the column: =, <>
   // and the order modes ignore trailing blanks where the database does
-  // (PostgreSQL's char(n), SQLite's RTRIM columns, SQL Server) and letter
-  // case where the column's collation does (SQLite's NOCASE columns for
-  // A-Z, SQL Server's usual case-insensitive collations for the letters of
-  // ASCII, Latin-1, Greek, Cyrillic and the full-width forms), so that
-  // Find("ab") finds a char(8) 'ab' and Find("c04") a C04 there. The order
-  // beyond that is by code point, as in the C collations. Mode 8 follows
-  // the database's Like: ASCII letter case ignored on SQLite, exact on
-  // PostgreSQL, ignored on SQL Server; trailing blanks count. When nothing
+  // (PostgreSQL's char(n), SQLite's RTRIM columns, SQL Server, MariaDB's
+  // PAD SPACE collations) and letter case where the column's collation does
+  // (SQLite's NOCASE columns for A-Z; SQL Server's usual case-insensitive
+  // collations and MariaDB's _ci ones for the letters of ASCII, Latin-1,
+  // Greek, Cyrillic and the full-width forms), so that Find("ab") finds a
+  // char(8) 'ab' and Find("c04") a C04 there. The order beyond that is by
+  // code point, as in the C collations. Mode 8 follows the database's Like:
+  // ASCII letter case ignored on SQLite, exact on PostgreSQL, ignored on SQL
+  // Server, as the column's collation says on MariaDB; trailing blanks count. When nothing
   // matches, the key list is loaded again (rows other users added become
   // findable) and searched once more; a second miss returns to the row
   // that was current (the first row when that one is gone) and returns
