@@ -182,7 +182,10 @@ TEST_P(Navigator, AnEditSavesAndAnotherUsersChangeIsExplainedByTheProvider) {
 // "已復原。"), the form stays on its row, and the user's typing stays in the
 // box to be saved once the lock is gone.
 TEST_P(Navigator, ASaveAndAnUndoUnderALockSayWhyAndKeepTheTyping) {
-  cn_->Execute(db_->Backend() == "sqlite" ? u"PRAGMA busy_timeout = 30" : u"SET lock_timeout = 30");
+  // MariaDB counts whole seconds.
+  cn_->Execute(db_->Backend() == "sqlite"    ? u"PRAGMA busy_timeout = 30"
+               : db_->Backend() == "mariadb" ? u"SET SESSION lock_wait_timeout = 1"
+                                             : u"SET lock_timeout = 30");
   Click("btnNext");
   HoldLock(*db_, "Customer", LockKind::All);
   Click("btnRefresh");  // the key list cannot be read again: the form keeps its own
