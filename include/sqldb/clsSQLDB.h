@@ -53,8 +53,11 @@ class SQLDB_API clsSQLDB {
   // its own failure (a lost connection stays a lost connection).
   bool Refresh();
   // Re-opens the key list with an additional filter and order, fetches the
-  // current row and, with ShowToFront, shows it. Unguarded: a re-open the
-  // database refuses raises its own failure, after recording it (code 199).
+  // current row and, with ShowToFront, shows it. The additional filter is
+  // joined to the standing one in parentheses (WhereClause). Unguarded: a
+  // re-open the database refuses raises its own failure, after recording
+  // it (code 199); a filter that cannot stand in parentheses raises
+  // failure 3001 and changes nothing.
   bool RecoverRS(const std::u16string& sWhereClause = u"", const std::u16string& sOrderClause = u"",
                  bool ShowToFront = true);
   // Fetches the current row again and clears the error record. A fetch that
@@ -80,7 +83,14 @@ class SQLDB_API clsSQLDB {
   void IDName(const Variant& vIDName);
 
   // The standing filter, joined with " And " to the filter last given to
-  // RecoverRS (no parentheses).
+  // RecoverRS, each in its own parentheses: "(A=1 Or A=2) And (B=3)"; one
+  // of them alone as it was given. Wherever the object joins a filter with
+  // another condition (the key list's filters, the current row's and the
+  // duplicate-key lookup's key terms) the filter stands in parentheses, so
+  // that an Or in it never reaches past them. A filter that cannot stand
+  // in parentheses (one that closes a parenthesis it did not open, or
+  // leaves a parenthesis, a quote or a comment open) makes the statement
+  // that would join it fail with failure 3001 instead.
   std::u16string WhereClause() const;
   void WhereClause(const std::u16string& sWhereClause);
 

@@ -1,5 +1,6 @@
 // The simple properties: table name, tag, key fields, filter and order.
 #include "core/text.h"
+#include "source/sql_composition.h"
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
@@ -20,8 +21,7 @@ std::u16string clsSQLDB::GetIDName(int16_t Index) const {
 }
 
 std::u16string clsSQLDB::WhereClause() const {
-  if (!sBaseWhere.empty() && !sExtraWhere.empty()) return sBaseWhere + u" And " + sExtraWhere;
-  return sBaseWhere + sExtraWhere;
+  return detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/false);
 }
 void clsSQLDB::WhereClause(const std::u16string& value) { sBaseWhere = text::Trim(value); }
 

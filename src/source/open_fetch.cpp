@@ -95,7 +95,7 @@ bool clsSQLDB::FetchCurrent() {
     for (int32_t i = 0; i <= upper; ++i) values[static_cast<size_t>(i)] = keys.GetField(vIDName.At(i)).Value();
     statement.append(u" Where ");
     const size_t criteria = statement.size();
-    statement.append(sBaseWhere);
+    if (!sBaseWhere.empty()) statement.append(detail::Parenthesized(sBaseWhere));
     for (int32_t i = 0; i <= upper; ++i) {
       if (statement.size() != criteria) statement.append(u" And ");
       const Variant& key = vIDName.At(i);

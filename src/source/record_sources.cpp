@@ -23,9 +23,10 @@ namespace {
 bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsrc*/,
                          int16_t iRecordType) {
   cnSource = cnSrc;
+  const std::u16string where = detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/true);
   const std::u16string statement = detail::ApplyTop1(
-      vIDName.UBound() < 0 ? detail::FirstRowSql(sTableName, WhereClause(), OrderClause())
-                           : detail::BuildKeyListSql(sTableName, vIDName, WhereClause(), OrderClause()));
+      vIDName.UBound() < 0 ? detail::FirstRowSql(sTableName, where, OrderClause())
+                           : detail::BuildKeyListSql(sTableName, vIDName, where, OrderClause()));
   rsKeys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
   if (!rsKeys) return false;
   rsKeys->ActiveConnection(nullptr);
@@ -43,9 +44,10 @@ bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsr
 
 bool clsSQLDB::GetAllID() {
   if (!text::ContainsIgnoreCase(Keys().Source(), u"Select Top ")) return true;
+  const std::u16string where = detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/true);
   const std::u16string statement =
-      vIDName.UBound() < 0 ? detail::WholeRowSql(sTableName, WhereClause(), OrderClause())
-                           : detail::BuildKeyListSql(sTableName, vIDName, WhereClause(), OrderClause());
+      vIDName.UBound() < 0 ? detail::WholeRowSql(sTableName, where, OrderClause())
+                           : detail::BuildKeyListSql(sTableName, vIDName, where, OrderClause());
   RecordsetRef keys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
   if (!keys) return false;
   rsKeys = std::move(keys);
@@ -56,10 +58,13 @@ bool clsSQLDB::GetAllID() {
 }
 
 bool clsSQLDB::ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause) {
-  sExtraWhere = text::Trim(sWhereClause);
+  // A filter that cannot stand in its parentheses is refused before
+  // anything changes.
+  const std::u16string extra = text::Trim(sWhereClause);
+  const std::u16string where = detail::JoinFilters(sBaseWhere, extra, /*check=*/true);
+  sExtraWhere = extra;
   sExtraOrder = text::Trim(sOrderClause);
-  const std::u16string statement =
-      detail::BuildKeyListSql(sTableName, vIDName, WhereClause(), OrderClause());
+  const std::u16string statement = detail::BuildKeyListSql(sTableName, vIDName, where, OrderClause());
   rsKeys = OpenRecordset(statement, bUpdatable == 0 ? adLockReadOnly : adLockOptimistic, adOpenStatic);
   if (!rsKeys) {
     rsCurrent.reset();

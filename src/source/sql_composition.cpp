@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "core/text.h"
+#include "platform/drivers/dialect.h"
 #include "platform/drivers/sql_literal.h"
+#include "sqldb/failure.h"
 
 namespace sqldb::detail {
 
@@ -69,11 +71,49 @@ std::u16string Enclose(std::u16string_view value, std::u16string_view delimiter)
   return d + std::u16string(value) + d;
 }
 
+namespace {
+[[noreturn]] void RefuseFilter(std::u16string_view filter, const char16_t* why) {
+  throw Failure(err::InvalidArgument, u"sqldb.clsSQLDB",
+                u"The filter \"" + std::u16string(filter) + u"\" cannot be joined with another condition: it " +
+                    why + u".");
+}
+}  // namespace
+
+std::u16string Parenthesized(std::u16string_view filter) {
+  using drivers::dialect::Token;
+  using drivers::dialect::TokenKind;
+  int depth = 0;
+  bool endsInLineComment = false;
+  for (size_t pos = 0; pos < filter.size();) {
+    const Token t = drivers::dialect::NextToken(filter, pos);
+    if (!t.closed) RefuseFilter(filter, u"leaves a quote, a quoted name or a comment open");
+    if (t.kind == TokenKind::Punct && filter[t.begin] == u'(') ++depth;
+    if (t.kind == TokenKind::Punct && filter[t.begin] == u')' && --depth < 0)
+      RefuseFilter(filter, u"closes a parenthesis it did not open");
+    endsInLineComment = t.kind == TokenKind::Comment && filter[t.begin] == u'-';
+    pos = t.end;
+  }
+  if (depth != 0) RefuseFilter(filter, u"leaves a parenthesis open");
+  std::u16string out;
+  out.reserve(filter.size() + 3);
+  out += u'(';
+  out.append(filter);
+  if (endsInLineComment) out += u'\n';
+  out += u')';
+  return out;
+}
+
+std::u16string JoinFilters(std::u16string_view standing, std::u16string_view extra, bool check) {
+  if (standing.empty() || extra.empty()) return std::u16string(standing.empty() ? extra : standing);
+  if (check) return Parenthesized(standing) + u" And " + Parenthesized(extra);
+  return u"(" + std::u16string(standing) + u") And (" + std::u16string(extra) + u")";
+}
+
 std::u16string BuildKeyCriteria(std::u16string_view baseWhere, const Variant& keys,
                                 const std::vector<Variant>& values, const LiteralWriter& literal) {
-  std::u16string criteria(baseWhere);
   const int32_t upper = keys.UBound();
-  if (static_cast<int32_t>(values.size()) - 1 < upper) return criteria;
+  if (static_cast<int32_t>(values.size()) - 1 < upper) return std::u16string(baseWhere);
+  std::u16string criteria = baseWhere.empty() || upper < 0 ? std::u16string(baseWhere) : Parenthesized(baseWhere);
   for (int32_t i = 0; i <= upper; ++i) {
     const Variant& value = values[static_cast<size_t>(i)];
     if (!criteria.empty()) criteria += u" And ";

@@ -39,11 +39,25 @@ std::u16string CurrentRowSql(std::u16string_view table, std::u16string_view crit
 // Writes a value as a literal of the database's SQL (Connection::SqlLiteral).
 using LiteralWriter = std::function<std::u16string(const Variant&)>;
 
-// The standing filter, then " And " + key(i) + "=" + literal per key field,
-// or key(i) + " Is Null" for a Null value, so that a row whose key holds
-// Null is found too. Values shorter than the keys give the filter alone.
+// The standing filter in parentheses (Parenthesized), then " And " +
+// key(i) + "=" + literal per key field, or key(i) + " Is Null" for a Null
+// value, so that a row whose key holds Null is found too. Values shorter
+// than the keys give the filter alone, unparenthesised.
 std::u16string BuildKeyCriteria(std::u16string_view baseWhere, const Variant& keys,
                                 const std::vector<Variant>& values, const LiteralWriter& literal);
+
+// The filter between parentheses, so that nothing in it reaches past them
+// when it is joined with another condition: "(" + filter + ")", with a line
+// end before the ")" when the filter ends in a line comment. Failure 3001
+// when the filter cannot stand in parentheses: it closes a parenthesis it
+// did not open, leaves one open, or leaves a quote or a comment open.
+std::u16string Parenthesized(std::u16string_view filter);
+
+// The standing filter and the extra one of RecoverRS joined with " And ",
+// each in parentheses; either one alone as it is; "" when both are empty.
+// With check, failure 3001 for a filter that cannot stand in parentheses
+// (Parenthesized); without it, the text is made all the same.
+std::u16string JoinFilters(std::u16string_view standing, std::u16string_view extra, bool check);
 
 // Appends '<text>' for a String value of the characters U+0020 to U+007E
 // other than the backslash (a quote doubled), which every database's

@@ -52,7 +52,8 @@ TEST(SqlComposition, KeyCriteria) {
     std::u16string expected;
   } cases[] = {
       {u"", two, {Variant(u"C01"), Variant(u"N")}, u"CustNo='C01' And Branch='N'"},
-      {u"Active=1", two, {Variant(u"C01"), Variant(u"N")}, u"Active=1 And CustNo='C01' And Branch='N'"},
+      {u"Active=1", two, {Variant(u"C01"), Variant(u"N")}, u"(Active=1) And CustNo='C01' And Branch='N'"},
+      {u"A=1 Or A=2", Keys({u"ID"}), {Variant(u"3")}, u"(A=1 Or A=2) And ID='3'"},
       {u"", Keys({u"CustNo"}), {Variant(u"O'Neil")}, u"CustNo='O''Neil'"},
       {u"", Keys({u"ID"}), {Variant(u"")}, u"ID=''"},
       {u"", Keys({u"ID"}), {Variant(int32_t{7})}, u"ID='7'"},
@@ -60,13 +61,42 @@ TEST(SqlComposition, KeyCriteria) {
       {u"Active=1", Keys({}), {}, u"Active=1"},
       // A Null key value is found with Is Null, alone or beside others.
       {u"", Keys({u"ID"}), {Variant::Null()}, u"ID Is Null"},
-      {u"Active=1", two, {Variant(u"C01"), Variant::Null()}, u"Active=1 And CustNo='C01' And Branch Is Null"},
+      {u"Active=1", two, {Variant(u"C01"), Variant::Null()}, u"(Active=1) And CustNo='C01' And Branch Is Null"},
       // Dates in ISO form whatever the display format.
       {u"", Keys({u"D"}), {Variant(DateValue{DateSerialFromParts(2024, 2, 1)})}, u"D='2024-02-01'"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(BuildKeyCriteria(c.base, c.keys, c.values, sqlite), c.expected);
   }
+}
+
+// A filter joined with another condition keeps its own parentheses: what
+// it holds never reaches past them.
+TEST(SqlComposition, FiltersStandInTheirOwnParentheses) {
+  struct Case {
+    std::u16string filter, expected;
+  } kept[] = {
+      {u"A=1 Or A=2", u"(A=1 Or A=2)"},
+      {u"(A=1) Or (B=2)", u"((A=1) Or (B=2))"},
+      {u"Name = ')' Or [x)] = 1", u"(Name = ')' Or [x)] = 1)"},
+      {u"A=1 -- only the first", u"(A=1 -- only the first\n)"},
+      {u"A=1 /* ) */", u"(A=1 /* ) */)"},
+  };
+  for (const auto& c : kept) EXPECT_EQ(Parenthesized(c.filter), c.expected) << ToUtf8(c.filter);
+  for (const std::u16string refused : {u"A=1) Or (1=1", u"(A=1", u"Name = 'x", u"A=1 /* x", u"[A=1", u")("}) {
+    try {
+      Parenthesized(refused);
+      ADD_FAILURE() << ToUtf8(refused);
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.Number(), err::InvalidArgument) << ToUtf8(refused);
+      EXPECT_NE(f.Description().find(refused), std::u16string::npos) << f.what();
+    }
+  }
+  EXPECT_EQ(JoinFilters(u"A=1 Or A=2", u"B=1 Or B=2", true), u"(A=1 Or A=2) And (B=1 Or B=2)");
+  EXPECT_EQ(JoinFilters(u"A=1 Or A=2", u"", true), u"A=1 Or A=2");
+  EXPECT_EQ(JoinFilters(u"", u"B=1", true), u"B=1");
+  EXPECT_THROW(JoinFilters(u"A=1", u"B=1) Or (1=1", true), Failure);
+  EXPECT_EQ(JoinFilters(u"A=1", u"B=1) Or (1=1", false), u"(A=1) And (B=1) Or (1=1)");
 }
 
 TEST(SqlComposition, CriteriaLiteralReadsBackTheValue) {
