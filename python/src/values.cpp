@@ -81,15 +81,17 @@ Variant ToVariant(py::handle value, const dispatch::Parameter* parameter) {
     return Variant(std::move(elements));
   }
   if (py::isinstance(value, t.decimal)) {
-    // Currency: four decimals, halves to the even neighbour.
+    // Currency: four decimals, halves to the even neighbour; a Decimal of
+    // its digits when it is past the Currency range.
+    if (!value.attr("is_finite")().cast<bool>())
+      throw Failure(err::Overflow, u"sqldb.Python", u"Overflow: a Decimal that is not a finite number");
     py::object scaled =
         value.attr("scaleb")(4).attr("to_integral_value")(py::arg("rounding") = "ROUND_HALF_EVEN");
     py::int_ whole(scaled);
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
-    if (overflow)
-      throw Failure(err::Overflow, u"sqldb.Python", u"Overflow: past the Currency range");
-    return Variant(CurrencyValue{v});
+    if (!overflow) return Variant(CurrencyValue{v});
+    return Variant::Decimal(FromUtf8(py::str(value.attr("__format__")("f")).cast<std::string>()));
   }
   if (py::isinstance(value, t.datetime)) {
     const double second =
@@ -130,6 +132,8 @@ py::object FromVariant(const Variant& v) {
       py::object d = ModuleTypes().decimal(py::int_(v.CurrencyScaled()));
       return d.attr("scaleb")(-4);
     }
+    case VarType::Decimal:
+      return ModuleTypes().decimal(py::str(ToUtf8(v.ToText())));
     case VarType::Date: {
       const double serial = v.DateSerial();
       const DateParts p = DatePartsFromSerial(serial);

@@ -49,7 +49,7 @@ TEST_F(SqliteFieldTest, MetadataAndValuesOfTheUsualTypes) {
       {u"r", adDouble, 8, VarType::Double, 8},  // SQLite's real is a double
       {u"f", adDouble, 8, VarType::Double, 8},
       {u"m", adCurrency, 8, VarType::Currency, 8},
-      {u"d", adNumeric, 19, VarType::Double, 8},
+      {u"d", adNumeric, 19, VarType::Decimal, 8},  // exact: 12.34
       {u"flag", adBoolean, 2, VarType::Boolean, 2},
       {u"day", adDate, 8, VarType::Date, 8},
       {u"stamp", adDate, 8, VarType::Date, 8},
@@ -68,6 +68,7 @@ TEST_F(SqliteFieldTest, MetadataAndValuesOfTheUsualTypes) {
     EXPECT_EQ(field.ActualSize(), c.actualSize) << Utf8(c.name);
   }
   EXPECT_EQ(F(u"m").Value().CurrencyScaled(), 35000);
+  EXPECT_EQ(F(u"d").Value(), Variant::Decimal(u"12.34"));
   EXPECT_EQ(F(u"d").Precision(), 12);
   EXPECT_EQ(F(u"d").NumericScale(), 2);
   EXPECT_EQ(F(u"day").Value().DateSerial(), DateSerialFromParts(2024, 2, 29));

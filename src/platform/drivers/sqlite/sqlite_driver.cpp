@@ -136,18 +136,6 @@ void ParseDefault(const unsigned char* raw, TableColumn& column) {
   column.defaultExpression = FromUtf8(original);
 }
 
-// ISO text of a date serial, the form SQLite's date functions read.
-std::string IsoDate(double serial) {
-  const DateParts p = DatePartsFromSerial(serial);
-  char buf[48];
-  if (p.hour != 0 || p.minute != 0 || p.second != 0)
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second);
-  else
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
-  return buf;
-}
-
 // Removes one pair of [ ], " " or ` ` around a table name.
 std::u16string Unquote(std::u16string_view name) {
   if (name.size() >= 2) {
@@ -631,7 +619,15 @@ class SqliteDriver final : public Driver {
         rc = sqlite3_bind_double(stmt, index, static_cast<double>(v.CurrencyScaled()) / 10000.0);
         break;
       case VarType::Date: {
-        const std::string text = IsoDate(v.DateSerial());
+        // The ISO text the file keeps, with the fraction of the second.
+        const std::string text = ToUtf8(IsoDateText(v.DateSerial()));
+        rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      case VarType::Decimal: {
+        // Its digits: a numeric column keeps them as an integer or a real,
+        // as SQLite stores that text, and compares them as numbers.
+        const std::string text = ToUtf8(v.ToText());
         rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         break;
       }
