@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckNoSecret(RedactConnectionString(text), secret);
 
 #if SQLDB_WITH_ODBC
-  (void)odbc::SplitConnectionString(text);
+  // An ADO-style string is read leniently: that reading never fails.
+  (void)ConnectionString::Parse(text, ConnectionString::Reading::Lenient);
   if (odbc::IsSqlServerProviderString(text)) {
     try {
       const odbc::OdbcTarget target = odbc::MapConnectionString(text);

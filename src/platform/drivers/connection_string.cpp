@@ -5,14 +5,6 @@
 namespace sqldb::drivers {
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
-std::u16string_view Trim(std::u16string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 bool IsSecretKey(std::u16string_view key) { return SameKey(key, u"Pwd") || SameKey(key, u"Password"); }
@@ -25,16 +17,25 @@ bool IsSecretKey(std::u16string_view key) { return SameKey(key, u"Pwd") || SameK
 
 }  // namespace
 
+bool IsConnectionBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+std::u16string_view TrimBlanks(std::u16string_view s) {
+  while (!s.empty() && IsConnectionBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsConnectionBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 bool SameKey(std::u16string_view a, std::u16string_view b) {
-  a = Trim(a);
-  b = Trim(b);
+  a = TrimBlanks(a);
+  b = TrimBlanks(b);
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (Lower(a[i]) != Lower(b[i])) return false;
   return true;
 }
 
-ConnectionString ConnectionString::Parse(std::u16string_view text) {
+ConnectionString ConnectionString::Parse(std::u16string_view text, Reading reading) {
+  const bool strict = reading == Reading::Strict;
   ConnectionString result;
   size_t pos = 0;
   size_t partNumber = 0;
@@ -43,19 +44,19 @@ ConnectionString ConnectionString::Parse(std::u16string_view text) {
     // The key runs to '=' (or to ';' for a part that has none).
     size_t keyEnd = pos;
     while (keyEnd < text.size() && text[keyEnd] != u'=' && text[keyEnd] != u';') ++keyEnd;
-    const std::u16string_view key = Trim(text.substr(pos, keyEnd - pos));
+    const std::u16string_view key = TrimBlanks(text.substr(pos, keyEnd - pos));
     if (keyEnd == text.size() || text[keyEnd] == u';') {
-      if (!key.empty()) Malformed(partNumber, u"has no '='");
-      pos = keyEnd + 1;  // an empty part
+      if (strict && !key.empty()) Malformed(partNumber, u"has no '='");
+      pos = keyEnd + 1;  // an empty part (or, read leniently, one without '=')
       continue;
     }
-    if (key.empty()) Malformed(partNumber, u"has no key before '='");
+    if (strict && key.empty()) Malformed(partNumber, u"has no key before '='");
 
     size_t v = keyEnd + 1;
-    while (v < text.size() && IsBlank(text[v])) ++v;
+    while (v < text.size() && IsConnectionBlank(text[v])) ++v;
     std::u16string value;
-    if (v < text.size() && (text[v] == u'"' || text[v] == u'{')) {
-      const char16_t close = text[v] == u'"' ? u'"' : u'}';
+    if (v < text.size() && (text[v] == u'"' || text[v] == u'{' || (!strict && text[v] == u'\''))) {
+      const char16_t close = text[v] == u'{' ? u'}' : text[v];
       size_t i = v + 1;
       bool closed = false;
       while (i < text.size()) {
@@ -71,17 +72,21 @@ ConnectionString ConnectionString::Parse(std::u16string_view text) {
         }
         value += text[i++];
       }
-      if (!closed) Malformed(partNumber, u"has an unterminated quoted value");
-      while (i < text.size() && IsBlank(text[i])) ++i;
-      if (i < text.size() && text[i] != u';') Malformed(partNumber, u"has text after its quoted value");
+      if (strict) {
+        if (!closed) Malformed(partNumber, u"has an unterminated quoted value");
+        while (i < text.size() && IsConnectionBlank(text[i])) ++i;
+        if (i < text.size() && text[i] != u';') Malformed(partNumber, u"has text after its quoted value");
+      } else {
+        while (i < text.size() && text[i] != u';') ++i;
+      }
       pos = i + 1;
     } else {
       size_t end = v;
       while (end < text.size() && text[end] != u';') ++end;
-      value = std::u16string(Trim(text.substr(v, end - v)));
+      value = std::u16string(TrimBlanks(text.substr(v, end - v)));
       pos = end + 1;
     }
-    result.parts_.push_back({std::u16string(key), std::move(value)});
+    if (!key.empty()) result.parts_.push_back({std::u16string(key), std::move(value)});
   }
   return result;
 }
@@ -112,7 +117,7 @@ std::u16string RedactConnectionString(std::u16string_view text) {
 }
 
 std::u16string QuoteValue(std::u16string_view value) {
-  bool plain = value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back()));
+  bool plain = value.empty() || (!IsConnectionBlank(value.front()) && !IsConnectionBlank(value.back()));
   for (char16_t c : value)
     if (c == u';' || c == u'"' || c == u'{' || c == u'}' || c == u'=') plain = false;
   if (plain) return std::u16string(value);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/drivers/connection_string.h"
 #include "platform/drivers/odbc/odbc_dialect.h"
 #include "platform/drivers/odbc/odbc_driver.h"
 #include "platform/drivers/odbc/shape_memo.h"
@@ -65,12 +66,38 @@ TEST(OdbcConnectionString, NeverShowsThePassword) {
 }
 
 TEST(OdbcConnectionString, SplitsQuotedValues) {
-  const auto pairs = SplitConnectionString(u" A = 1 ;B='x;y';C={p}}q};;noequals;D=");
+  // ADO-style strings are read leniently.
+  const auto pairs = ConnectionString::Parse(u" A = 1 ;B='x;y';C={p}}q};;noequals;D=",
+                                             ConnectionString::Reading::Lenient)
+                         .Parts();
   ASSERT_EQ(pairs.size(), 4u);
-  EXPECT_EQ(pairs[0], (std::pair<std::u16string, std::u16string>{u"A", u"1"}));
-  EXPECT_EQ(pairs[1].second, u"x;y");
-  EXPECT_EQ(pairs[2].second, u"p}q");
-  EXPECT_EQ(pairs[3].second, u"");
+  EXPECT_EQ(pairs[0].key, u"A");
+  EXPECT_EQ(pairs[0].value, u"1");
+  EXPECT_EQ(pairs[1].value, u"x;y");
+  EXPECT_EQ(pairs[2].value, u"p}q");
+  EXPECT_EQ(pairs[3].value, u"");
+  // What the strict reading refuses, the lenient one reads as far as it can.
+  struct Case {
+    std::u16string text;
+    std::vector<std::u16string> keysAndValues;
+  };
+  const Case cases[] = {
+      {u"Pwd='open", {u"Pwd", u"open"}},
+      {u"A=\"x\"junk;B=2", {u"A", u"x", u"B", u"2"}},
+      {u"=x;B=2", {u"B", u"2"}},
+      {u"A='it''s'", {u"A", u"it's"}},
+      {u"A={x}y;B=1", {u"A", u"x", u"B", u"1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.text));
+    std::vector<std::u16string> read;
+    const ConnectionString cs = ConnectionString::Parse(c.text, ConnectionString::Reading::Lenient);
+    for (const auto& part : cs.Parts()) {
+      read.push_back(part.key);
+      read.push_back(part.value);
+    }
+    EXPECT_EQ(read, c.keysAndValues);
+  }
   EXPECT_TRUE(IsSqlServerProviderString(u"Provider=MSOLEDBSQL;Data Source=x"));
   EXPECT_FALSE(IsSqlServerProviderString(u"Provider=SQLOLEDB;Driver={FreeTDS}"));
   EXPECT_FALSE(IsSqlServerProviderString(u"Data Source=x.db"));

@@ -10,8 +10,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace sqldb::drivers::odbc {
 
@@ -22,10 +20,6 @@ struct OdbcTarget {
   std::u16string password;          // empty when none; for blanking messages
   bool sqlServerMapped = false;
 };
-
-// key=value pairs of a connection string, keys trimmed, values unquoted
-// ("..." '...' {...}). Pairs without '=' are skipped.
-std::vector<std::pair<std::u16string, std::u16string>> SplitConnectionString(std::u16string_view text);
 
 // A provider whose name begins with SQL (SQLOLEDB, SQLNCLI11) or MSOLEDBSQL,
 // without Driver= or DSN=.

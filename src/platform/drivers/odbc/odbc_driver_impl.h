@@ -1,0 +1,248 @@
+// The ODBC driver's class, for the files that make it up (one job each):
+//
+//   connect.cpp            connecting, the server's name, closing, new statements
+//   statements.cpp         statements run as written: Query, Execute, LastIdentity
+//   kept_statements.cpp    the current-row statements kept prepared per shape
+//   result_plan.cpp        describing a result's columns and binding them for block fetches
+//   fetch.cpp              fetching rows into the RowSink, bound and long columns
+//   column_data.cpp        one value read whole with SQLGetData
+//   parameters.cpp         binding Execute's parameters
+//   transactions.cpp       begin, commit and roll back; a commit whose outcome is unknown
+//   diagnostics.cpp        diagnostic records and the failures they map to
+//   catalog.cpp            a table's columns and key, names as the catalog stores them
+//   postgres_dialect.cpp   PostgreSQL's own rules (and psqlODBC's)
+//   sqlserver_dialect.cpp  SQL Server's own rules
+//
+// Another server with rules of its own (literals, quoting, error numbers)
+// gets a <server>_dialect.h/.cpp of its own beside these two.
+// Only OpenOdbcDriver (odbc_driver.h) is for the rest of the library.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/drivers/dialect.h"
+#include "platform/drivers/odbc/odbc_dialect.h"
+#include "platform/drivers/odbc/odbc_driver.h"
+#include "platform/drivers/odbc/shape_memo.h"
+
+namespace sqldb::drivers::odbc {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC must use UTF-16 SQLWCHAR");
+
+inline constexpr std::u16string_view kSource = u"sqldb.ODBC";
+inline constexpr int32_t kProviderNotFound = 3706;  // "Provider cannot be found"
+
+inline SQLWCHAR* W(char16_t* text) { return reinterpret_cast<SQLWCHAR*>(text); }
+
+inline std::u16string Number(int64_t n) {
+  const std::string s = std::to_string(n);
+  return std::u16string(s.begin(), s.end());
+}
+
+// One ODBC handle, freed on destruction.
+class Handle {
+ public:
+  Handle() = default;
+  Handle(SQLSMALLINT type, SQLHANDLE h) : type_(type), h_(h) {}
+  Handle(Handle&& other) noexcept : type_(other.type_), h_(std::exchange(other.h_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      type_ = other.type_;
+      h_ = std::exchange(other.h_, nullptr);
+    }
+    return *this;
+  }
+  ~Handle() { Reset(); }
+  SQLHANDLE get() const { return h_; }
+  SQLSMALLINT type() const { return type_; }
+  void Reset() {
+    if (h_) SQLFreeHandle(type_, h_);
+    h_ = nullptr;
+  }
+
+ private:
+  SQLSMALLINT type_ = 0;
+  SQLHANDLE h_ = nullptr;
+};
+
+// The diagnostic records of a handle, passwords blanked (diagnostics.cpp).
+std::vector<ProviderError> Diagnostics(SQLSMALLINT type, SQLHANDLE handle, std::u16string_view secret);
+
+// A name that needs no quotes: letters (any beyond ASCII), digits and '_',
+// not beginning with a digit (catalog.cpp).
+bool IsPlainIdentifier(std::u16string_view name);
+
+// Text buffers: a column of n characters may need 2n UTF-16 units
+// (characters beyond the Basic Multilingual Plane), plus the terminator.
+inline constexpr int64_t kMaxBoundText = 4000;
+
+enum class Binding { Text, Boolean, Integer, Real, Timestamp, Long, LongBinary };
+
+struct BoundColumn {
+  MappedType mapped;
+  Binding binding = Binding::Text;
+  SQLSMALLINT sqlType = 0;
+  bool utf8 = false;               // read as the server's UTF-8 bytes (SQL_C_BINARY)
+  SQLLEN elementBytes = 0;         // bytes per row in buffer
+  std::vector<unsigned char> buffer;
+  std::vector<SQLLEN> indicators;
+};
+
+class OdbcDriver final : public Driver {
+ public:
+  // connect.cpp
+  OdbcDriver(const OdbcTarget& target, const OdbcOptions& options);
+  ~OdbcDriver() override;
+  std::u16string DbmsName() const override;
+  LikeCase TextLikeCase() const override;
+  LiteralDialect Literals() const override;
+  void Close() override;
+
+  // statements.cpp
+  bool Query(std::u16string_view statement, RowSink& sink) override;
+  int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override;
+  Variant LastIdentity(std::u16string_view table, std::u16string_view column) override;
+
+  // transactions.cpp
+  void BeginTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+
+  // catalog.cpp
+  TableSchema DescribeTable(std::u16string_view table) override;
+  std::u16string QuoteIdentifier(std::u16string_view name) const override;
+
+ private:
+  struct ParameterBuffers {
+    std::deque<std::u16string> texts;
+    std::deque<int64_t> integers;
+    std::deque<double> reals;
+    std::deque<SQL_TIMESTAMP_STRUCT> timestamps;
+    std::deque<SQLLEN> indicators;
+  };
+
+  // How the columns of a result are read: their description and bindings.
+  struct ResultPlan {
+    std::shared_ptr<const std::vector<ColumnInfo>> infos;
+    std::vector<BoundColumn> columns;
+    size_t firstLong = 0;  // columns from here on are read with SQLGetData
+    SQLULEN rows = 0;      // rows per block fetch; 0 until bound
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status;
+  };
+
+  // A query prepared once and run again with other texts (QueryShaped).
+  struct Prepared {
+    Handle stmt;
+    ResultPlan plan;  // described at the first run
+    std::vector<std::u16string> params;
+    std::vector<SQLLEN> lengths;
+    // Where and how each parameter was last bound: a text that still fits
+    // its buffer is only copied in, not bound again.
+    std::vector<const char16_t*> boundAt;
+    std::vector<SQLULEN> boundSize;
+    uint64_t lastUse = 0;
+  };
+
+  // connect.cpp
+  void Disconnect();
+  void EnsureUsable() const;
+  Handle NewStatement();
+  std::u16string InfoText(SQLUSMALLINT info);
+
+  // postgres_dialect.cpp
+  void ProbePostgres();
+
+  // statements.cpp
+  Variant ScalarQuery(const std::u16string& query);
+
+  // kept_statements.cpp
+  void DropPrepared();
+  void ErasePrepared(Prepared* entry);
+  Prepared* PreparedFor(std::u16string_view text);
+  std::optional<bool> QueryShaped(std::u16string_view text, RowSink& sink);
+
+  // result_plan.cpp
+  std::u16string ColumnAttributeText(const Handle& stmt, SQLUSMALLINT column, SQLUSMALLINT field);
+  ResultPlan Describe(const Handle& stmt, size_t count);
+  void BindPlan(const Handle& stmt, ResultPlan& plan);
+  static SQLLEN ElementBytes(const BoundColumn& column);
+  static SQLSMALLINT CType(const BoundColumn& column);
+
+  // fetch.cpp
+  void FetchRows(const Handle& stmt, ResultPlan& plan, RowSink& sink);
+  bool PartialBlockEnds() const;
+  void StreamRows(const Handle& stmt, size_t count, RowSink& sink);
+  void EmitBound(const Handle& stmt, BoundColumn& column, size_t i, SQLULEN row, SQLULEN rows, RowSink& sink);
+  void EmitUtf8(const Handle& stmt, size_t i, RowSink& sink);
+  void EmitLong(const Handle& stmt, BoundColumn& column, size_t i, RowSink& sink);
+
+  // column_data.cpp
+  bool Fetch(const Handle& stmt);
+  std::optional<std::u16string> StringData(const Handle& stmt, SQLUSMALLINT column);
+  std::optional<int64_t> IntegerData(const Handle& stmt, SQLUSMALLINT column);
+  std::optional<std::vector<unsigned char>> BinaryData(const Handle& stmt, SQLUSMALLINT column);
+  std::optional<std::string_view> Utf8Data(const Handle& stmt, SQLUSMALLINT column);
+
+  // parameters.cpp
+  SQLSMALLINT DescribedType(const Handle& stmt, SQLUSMALLINT n, SQLSMALLINT fallback);
+  void BindParameter(const Handle& stmt, SQLUSMALLINT n, const Variant& value, ParameterBuffers& buffers);
+
+  // transactions.cpp
+  void EndTransaction(SQLSMALLINT completion, std::u16string_view what);
+  bool LinkLost(const std::vector<ProviderError>& records);
+  [[noreturn]] void CommitOutcomeUnknown(std::vector<ProviderError> records);
+
+  // diagnostics.cpp
+  [[noreturn]] void FailOn(const Handle& handle, std::u16string_view what);
+  [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what);
+  void Check(SQLRETURN r, const Handle& handle, std::u16string_view what) {
+    if (!SQL_SUCCEEDED(r)) FailOn(handle, what);
+  }
+  void CheckDbc(SQLRETURN r, std::u16string_view what) {
+    if (!SQL_SUCCEEDED(r)) FailOn(dbc_, what);
+  }
+
+  // catalog.cpp
+  std::pair<std::u16string, std::u16string> CatalogName(std::u16string_view table);
+  static bool SameName(std::u16string_view a, std::u16string_view b);
+
+  OdbcOptions options_;
+  std::u16string secret_;
+  Handle env_;
+  Handle dbc_;
+  bool connected_ = false;
+  bool closed_ = false;
+  bool broken_ = false;
+  bool inTransaction_ = false;
+  std::u16string dbmsName_;
+  Dialect dialect_ = Dialect::Other;
+  SQLUSMALLINT identifierCase_ = 0;
+  SQLUINTEGER getDataExtensions_ = 0;
+  bool shapeTexts_ = false;      // QueryShaped is used
+  bool rawUtf8Texts_ = false;    // varchar and text columns are read as UTF-8 bytes
+  std::string bytes_;            // a long UTF-8 value being read
+  dialect::ShapedQuery shaped_;  // reused to keep its buffers
+  std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;
+  TextShapeMemo memo_;             // the cut of the last statement run through memoEntry_
+  Prepared* memoEntry_ = nullptr;
+  std::vector<std::u16string> literals_;  // the texts of the statement being run
+  std::set<std::u16string> seen_;  // shapes run once, as written
+  uint64_t clock_ = 0;
+};
+
+}  // namespace sqldb::drivers::odbc
