@@ -358,6 +358,16 @@ Variant LocateCell(const Column& column, size_t slot, const Settings& settings) 
   return RawCell(column, slot);
 }
 
+void LocateCellInto(const Column& column, size_t slot, const Settings& settings, Variant& into) {
+  // A text stays the text stored (a key, mostly), read into into's memory;
+  // a date's text only where it is not the plain form LocateCell types.
+  if (column.TagAt(slot) == Tag::Text && !IsDateType(column.info.type)) {
+    CellTextInto(column.BytesAt(slot), into.TextToFill());
+    return;
+  }
+  into = LocateCell(column, slot, settings);
+}
+
 void ReadCellInto(const Column& column, size_t slot, const Settings& settings, Variant& into) {
   const Tag tag = column.TagAt(slot);
   if ((tag == Tag::Text || tag == Tag::Blob) && IsTextType(column.info.type)) {

@@ -8,7 +8,6 @@
 #include <cmath>
 
 namespace sqldb::drivers::odbc {
-namespace {
 
 SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
   // Before 1899-12-30 the day counts down while the time of day counts up,
@@ -37,8 +36,6 @@ SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
   ts.fraction = static_cast<SQLUINTEGER>((rest % 1000) * 1000000);
   return ts;
 }
-
-}  // namespace
 
 // The SQL type of parameter n as the driver describes it, or fallback.
 SQLSMALLINT OdbcDriver::DescribedType(const Handle& stmt, SQLUSMALLINT n, SQLSMALLINT fallback) {

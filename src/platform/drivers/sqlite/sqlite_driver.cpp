@@ -328,6 +328,43 @@ class SqliteDriver final : public Driver {
     return false;
   }
 
+  bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params, RowSink& sink) override {
+    const Running running(running_);
+    // The statement of the last call (the current row of the next key) is
+    // taken from the cache entry kept for it, recognised by its own text.
+    Statement stmt;
+    if (boundEntry_ && !boundEntry_->inUse && statement == boundText_) {
+      boundEntry_->inUse = true;
+      boundEntry_->lastUse = ++clock_;
+      stmt = Statement(boundEntry_->stmt, boundEntry_);
+    } else {
+      const std::string sql = MayHaveTop(statement) ? SqlText(RewriteTopToLimit(statement)) : SqlText(statement);
+      const char* tail = nullptr;
+      stmt = Prepare(sql, sql.data(), &tail);
+      if (!stmt) Throw(err::ProviderFailed, u"The statement is empty.");
+      if (!dialect::IsBlankSql(std::string_view(tail, static_cast<size_t>(sql.data() + sql.size() - tail))))
+        Throw(err::InvalidArgument, u"A statement with parameters must be one statement.");
+      if (stmt.entry()) {
+        boundEntry_ = stmt.entry();
+        boundText_.assign(statement);
+      }
+    }
+    const int count = sqlite3_bind_parameter_count(stmt.get());
+    if (static_cast<size_t>(count) != params.size())
+      Throw(err::InvalidArgument, u"The statement has " + Num(count) + u" placeholders but " +
+                                      Num(static_cast<int64_t>(params.size())) + u" values were given.");
+    // Texts are bound from buffers kept for the next call, which stay put
+    // until the statement is reset at the end of this one.
+    if (boundTexts_.size() < params.size()) boundTexts_.resize(params.size());
+    for (size_t i = 0; i < params.size(); ++i) BindKept(stmt.get(), static_cast<int>(i + 1), params[i], boundTexts_[i]);
+    if (sqlite3_column_count(stmt.get()) == 0) {
+      RunToEnd(stmt.get());
+      return false;
+    }
+    Stream(stmt, sink);
+    return true;
+  }
+
   int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override {
     const Running running(running_);
     const std::string sql = SqlText(statement);
@@ -433,12 +470,24 @@ class SqliteDriver final : public Driver {
 
   LiteralDialect Literals() const override { return LiteralDialect::SQLite; }
 
+  // SQLite's own keywords and the other servers' reserved words (quoting
+  // them is harmless); names keep their case and compare without it.
+  NameRules Names() const override {
+    NameRules rules;
+    rules.reserved = [](std::u16string_view word) {
+      const std::string utf8 = ToUtf8(word);
+      return sqlite3_keyword_check(utf8.data(), static_cast<int>(utf8.size())) != 0 || IsReservedWord(word);
+    };
+    return rules;
+  }
+
   void Close() override {
     if (running_ > 0)
       Throw(err::IllegalOperation, u"The SQLite connection cannot be closed while it runs a statement.");
     for (auto& [text, entry] : cache_) sqlite3_finalize(entry.stmt);
     cache_.clear();
     memoEntry_ = nullptr;
+    boundEntry_ = nullptr;
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
   }
@@ -599,6 +648,7 @@ class SqliteDriver final : public Driver {
         victim = it;
     if (victim == cache_.end()) return;
     if (&victim->second == memoEntry_) memoEntry_ = nullptr;
+    if (&victim->second == boundEntry_) boundEntry_ = nullptr;
     sqlite3_finalize(victim->second.stmt);
     cache_.erase(victim);
   }
@@ -643,6 +693,30 @@ class SqliteDriver final : public Driver {
         Throw(err::TypeMismatch, u"Type mismatch: parameter " + Num(index) +
                                      u" is an object or an array, which cannot be stored in a column.");
     }
+    if (rc != SQLITE_OK) Fail(rc);
+  }
+
+  // Binds v as Bind does, a text (and the text of a date or a Decimal) from
+  // buffer, which must stay as it is until the statement is reset.
+  void BindKept(sqlite3_stmt* stmt, int index, const Variant& v, std::string& buffer) {
+    switch (v.Type()) {
+      case VarType::String: {
+        const std::u16string& text = v.Text();
+        bool ascii = true;
+        for (char16_t c : text) ascii = ascii && c < 0x80;
+        if (ascii) {
+          buffer.resize(text.size());
+          for (size_t i = 0; i < text.size(); ++i) buffer[i] = static_cast<char>(text[i]);
+        } else {
+          buffer = ToUtf8(text);
+        }
+        break;
+      }
+      case VarType::Date: buffer = ToUtf8(IsoDateText(v.DateSerial())); break;
+      case VarType::Decimal: buffer = ToUtf8(v.ToText()); break;
+      default: return Bind(stmt, index, v);
+    }
+    const int rc = sqlite3_bind_text(stmt, index, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
     if (rc != SQLITE_OK) Fail(rc);
   }
 
@@ -756,6 +830,9 @@ class SqliteDriver final : public Driver {
   dialect::ShapeMemo memo_;
   bool plainMemo_ = false;            // memo_ can match UTF-16 text (ShapeMemo::PlainPieces, no "top")
   CacheEntry* memoEntry_ = nullptr;   // the cache entry of memo_'s shaped text, when known
+  CacheEntry* boundEntry_ = nullptr;  // the cache entry of the last statement with parameters
+  std::u16string boundText_;          // and its text as given
+  std::vector<std::string> boundTexts_;  // the texts bound to it
   std::unordered_map<std::string, CacheEntry> cache_;
   uint64_t clock_ = 0;
 };
