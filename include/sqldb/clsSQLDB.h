@@ -299,13 +299,35 @@ class SQLDB_API clsSQLDB {
   // Opens sStatement in recordset (a new record set when none is given).
   RecordsetRef OpenRecordset(const std::u16string& sStatement, int32_t lLockType,
                              int32_t lCursorType, RecordsetRef recordset = nullptr);
+  // The same, with the statement's '?' placeholders bound to parameters.
+  RecordsetRef OpenRecordset(const std::u16string& sStatement, const std::vector<Variant>& parameters,
+                             int32_t lLockType, int32_t lCursorType, RecordsetRef recordset = nullptr);
+  // The table, the key fields and the standing filter as the statements
+  // that find rows by their key write them: the names as the connection's
+  // database reads them (Connection::QuoteName), the filter in its
+  // parentheses. Made again when one of them or the connection changes.
+  // Failure 13 for key fields that are not an array, 3001 for a standing
+  // filter that cannot stand in parentheses.
+  struct KeyParts {
+    bool ready = false;
+    const Connection* connection = nullptr;
+    std::u16string table;
+    std::vector<std::u16string> keys;
+    std::u16string joinedKeys;  // "k1,k2"
+    std::u16string standing;    // "(filter)", or empty
+  };
+  const KeyParts& KeyStatementParts();
+  // The key-list statement (BuildKeyListSql) with the table and key names
+  // written for the connection.
+  std::u16string KeyListStatement(const std::u16string& sWhere);
   void DetachKeys();
   bool FetchCurrent();
   bool SyncCurrent();
   bool ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause);
-  // The standing filter and one term per key field, each value written as
-  // a literal of the connection's database (failure 91 without one).
-  std::u16string KeyCriteria(const std::vector<Variant>& values) const;
+  // Puts the key list on the first row whose key fields hold exactly
+  // vStored (as the database holds them, Field::StoredValue); false, on
+  // its end, when no row does. vFirst is the first key field's value.
+  bool PositionOnStoredKey(const std::vector<Variant>& vStored, const Variant& vFirst);
   // Where the form stands: the key list's row (none off the rows) and the
   // current row fetched for it. A move whose fetch fails returns there.
   struct FormPosition {
@@ -412,9 +434,12 @@ class SQLDB_API clsSQLDB {
   std::u16string sExtraOrder;
   std::u16string sTag;
 
-  // The current-row statement of the last fetch, kept for its memory, and
-  // the record sets the current rows are fetched into.
+  KeyParts keyParts_;
+  // The current-row statement of the last fetch and its key values, kept
+  // for their memory, and the record sets the current rows are fetched
+  // into.
   std::u16string sFetchStatement;
+  std::vector<Variant> fetchValues_;
   std::shared_ptr<detail::RecordsetPool> currentRows_;
 };
 

@@ -6,12 +6,18 @@
 namespace sqldb {
 
 std::u16string clsSQLDB::TableName() const { return sTableName; }
-void clsSQLDB::TableName(const std::u16string& value) { sTableName = text::Trim(value); }
+void clsSQLDB::TableName(const std::u16string& value) {
+  sTableName = text::Trim(value);
+  keyParts_.ready = false;
+}
 
 std::u16string clsSQLDB::Tag() const { return sTag; }
 void clsSQLDB::Tag(const std::u16string& value) { sTag = text::Trim(value); }
 
-void clsSQLDB::IDName(const Variant& value) { vIDName = value; }
+void clsSQLDB::IDName(const Variant& value) {
+  vIDName = value;
+  keyParts_.ready = false;
+}
 
 std::u16string clsSQLDB::GetIDName(int16_t Index) const {
   if (vIDName.IsEmpty()) return {};
@@ -23,7 +29,10 @@ std::u16string clsSQLDB::GetIDName(int16_t Index) const {
 std::u16string clsSQLDB::WhereClause() const {
   return detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/false);
 }
-void clsSQLDB::WhereClause(const std::u16string& value) { sBaseWhere = text::Trim(value); }
+void clsSQLDB::WhereClause(const std::u16string& value) {
+  sBaseWhere = text::Trim(value);
+  keyParts_.ready = false;
+}
 
 std::u16string clsSQLDB::OrderClause() const {
   const size_t at = text::FindIgnoreCase(sExtraOrder, u" Desc");

@@ -24,9 +24,9 @@ bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsr
                          int16_t iRecordType) {
   cnSource = cnSrc;
   const std::u16string where = detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/true);
-  const std::u16string statement = detail::ApplyTop1(
-      vIDName.UBound() < 0 ? detail::FirstRowSql(sTableName, where, OrderClause())
-                           : detail::BuildKeyListSql(sTableName, vIDName, where, OrderClause()));
+  const std::u16string statement =
+      detail::ApplyTop1(vIDName.UBound() < 0 ? detail::FirstRowSql(KeyStatementParts().table, where, OrderClause())
+                                             : KeyListStatement(where));
   rsKeys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
   if (!rsKeys) return false;
   rsKeys->ActiveConnection(nullptr);
@@ -45,9 +45,9 @@ bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsr
 bool clsSQLDB::GetAllID() {
   if (!text::ContainsIgnoreCase(Keys().Source(), u"Select Top ")) return true;
   const std::u16string where = detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/true);
-  const std::u16string statement =
-      vIDName.UBound() < 0 ? detail::WholeRowSql(sTableName, where, OrderClause())
-                           : detail::BuildKeyListSql(sTableName, vIDName, where, OrderClause());
+  const std::u16string statement = vIDName.UBound() < 0
+                                       ? detail::WholeRowSql(KeyStatementParts().table, where, OrderClause())
+                                       : KeyListStatement(where);
   RecordsetRef keys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
   if (!keys) return false;
   rsKeys = std::move(keys);
@@ -64,7 +64,7 @@ bool clsSQLDB::ReopenKeys(const std::u16string& sWhereClause, const std::u16stri
   const std::u16string where = detail::JoinFilters(sBaseWhere, extra, /*check=*/true);
   sExtraWhere = extra;
   sExtraOrder = text::Trim(sOrderClause);
-  const std::u16string statement = detail::BuildKeyListSql(sTableName, vIDName, where, OrderClause());
+  const std::u16string statement = KeyListStatement(where);
   rsKeys = OpenRecordset(statement, bUpdatable == 0 ? adLockReadOnly : adLockOptimistic, adOpenStatic);
   if (!rsKeys) {
     rsCurrent.reset();
@@ -83,14 +83,17 @@ bool clsSQLDB::RecoverRS(const std::u16string& sWhereClause, const std::u16strin
 }
 
 bool clsSQLDB::Refresh() {
-  const std::u16string keyName = GetIDName(0);
-  // The value as a criteria literal: quotes doubled (O'Neil is still
-  // found), a date in ISO form whatever the display format, Null as Null.
-  const std::u16string value = detail::CriteriaLiteral(Keys().GetField(Variant(keyName)).Value());
+  GetIDName(0);  // no key fields: failure 9, before anything changes
+  // The key of the row the host is on, every key field as the database
+  // holds it, so that the row found again is that row and no other.
+  Recordset& before = Keys();
+  const int32_t upper = vIDName.UBound();
+  std::vector<Variant> stored;
+  for (int32_t i = 0; i <= upper; ++i) stored.push_back(before.GetField(vIDName.At(i)).StoredValue());
+  const Variant first = before.GetField(vIDName.At(0)).Value();
   if (!ReopenKeys(u"", u"")) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
   Recordset& keys = Keys();
-  keys.Find(keyName + u"=" + value, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
-  if (!keys.IsEOF() && !keys.IsBOF()) return SyncCurrent();
+  if (PositionOnStoredKey(stored, first)) return SyncCurrent();
   if (keys.RecordCount() > 0) {
     keys.MoveFirst();
     return SyncCurrent();  // True unless the first row's fetch failed
@@ -98,6 +101,46 @@ bool clsSQLDB::Refresh() {
   // No row is left: the current row becomes the empty one, as for an empty
   // source, rather than the row of the key list that was replaced.
   SyncCurrent();
+  return false;
+}
+
+bool clsSQLDB::PositionOnStoredKey(const std::vector<Variant>& vStored, const Variant& vFirst) {
+  Recordset& keys = Keys();
+  keys.Filter(u"");  // on the first row
+  if (keys.IsEOF()) return false;
+  std::vector<Field> fields;
+  for (size_t i = 0; i < vStored.size(); ++i) fields.push_back(keys.GetField(vIDName.At(static_cast<int32_t>(i))));
+  Variant cell;
+  const auto here = [&] {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      fields[i].StoredValueInto(cell);
+      if (!(cell == vStored[i])) return false;
+    }
+    return true;
+  };
+  // A text or an integer key narrows the search through the key list's
+  // index: every row its criterion finds is looked at, as no other row can
+  // hold the key. Any other key (a date, a decimal, a real, whose criterion
+  // compares converted values) is looked for row by row.
+  const std::u16string name = GetIDName(0);
+  const VarType type = vFirst.Type();
+  const bool integral = type == VarType::Integer || type == VarType::Long || type == VarType::LongLong ||
+                        type == VarType::Byte;
+  if ((type == VarType::String || integral) && name.find(u']') == std::u16string::npos) {
+    try {
+      const std::u16string criterion = u"[" + name + u"] = " + detail::CriteriaLiteral(vFirst);
+      keys.Find(criterion, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
+      while (!keys.IsEOF()) {
+        if (here()) return true;
+        keys.Find(criterion, 1, adSearchForward);
+      }
+      return false;
+    } catch (const Failure&) {
+      // A criterion the key list cannot read for this column: row by row.
+    }
+  }
+  for (keys.MoveFirst(); !keys.IsEOF(); keys.MoveNext())
+    if (here()) return true;
   return false;
 }
 

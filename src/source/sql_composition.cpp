@@ -9,12 +9,12 @@
 
 namespace sqldb::detail {
 
-std::u16string JoinKeys(const Variant& keys) {
+std::u16string JoinKeys(const Variant& keys, const NameWriter& name) {
   std::u16string joined;
   const int32_t upper = keys.UBound();
   for (int32_t i = 0; i <= upper; ++i) {
     if (i > 0) joined += u",";
-    joined += keys.At(i).ToText();
+    joined += name ? name(keys.At(i).ToText()) : keys.At(i).ToText();
   }
   return joined;
 }
@@ -28,11 +28,10 @@ std::u16string OrderPart(std::u16string_view order) {
 }
 }  // namespace
 
-std::u16string BuildKeyListSql(std::u16string_view table, const Variant& keys,
+std::u16string BuildKeyListSql(std::u16string_view table, std::u16string_view keys,
                                std::u16string_view where, std::u16string_view order) {
-  const std::u16string joined = JoinKeys(keys);
-  return u"Select " + joined + u" From " + std::u16string(table) + WherePart(where) +
-         u" Order By " + (order.empty() ? joined : std::u16string(order));
+  return u"Select " + std::u16string(keys) + u" From " + std::u16string(table) + WherePart(where) +
+         u" Order By " + std::u16string(order.empty() ? keys : order);
 }
 
 std::u16string WholeRowSql(std::u16string_view table, std::u16string_view where,
@@ -109,51 +108,18 @@ std::u16string JoinFilters(std::u16string_view standing, std::u16string_view ext
   return u"(" + std::u16string(standing) + u") And (" + std::u16string(extra) + u")";
 }
 
-std::u16string BuildKeyCriteria(std::u16string_view baseWhere, const Variant& keys,
-                                const std::vector<Variant>& values, const LiteralWriter& literal) {
-  const int32_t upper = keys.UBound();
-  if (static_cast<int32_t>(values.size()) - 1 < upper) return std::u16string(baseWhere);
-  std::u16string criteria = baseWhere.empty() || upper < 0 ? std::u16string(baseWhere) : Parenthesized(baseWhere);
-  for (int32_t i = 0; i <= upper; ++i) {
-    const Variant& value = values[static_cast<size_t>(i)];
+void AppendKeyTerms(std::u16string& criteria, const std::vector<std::u16string>& names, const Variant* values,
+                    std::vector<Variant>& params) {
+  for (size_t i = 0; i < names.size(); ++i) {
     if (!criteria.empty()) criteria += u" And ";
-    // Appended piece by piece: this runs on every move.
-    const Variant& key = keys.At(i);
-    if (key.IsText()) {
-      criteria += key.Text();
-    } else {
-      criteria += key.ToText();
-    }
-    if (value.IsNull()) {
+    criteria += names[i];
+    if (values[i].IsNull()) {
       criteria += u" Is Null";
     } else {
-      criteria += u'=';
-      criteria += literal(value);
+      criteria += u"=?";
+      params.push_back(values[i]);
     }
   }
-  return criteria;
-}
-
-bool AppendPlainTextLiteral(std::u16string& out, const Variant& value) {
-  if (!value.IsText()) return false;
-  const std::u16string& text = value.Text();
-  size_t quotes = 0;
-  for (char16_t c : text) {
-    if (c < 0x20 || c > 0x7E || c == u'\\') return false;
-    if (c == u'\'') ++quotes;
-  }
-  out.reserve(out.size() + text.size() + quotes + 2);
-  out += u'\'';
-  if (quotes == 0) {
-    out.append(text);
-  } else {
-    for (char16_t c : text) {
-      out += c;
-      if (c == u'\'') out += c;
-    }
-  }
-  out += u'\'';
-  return true;
 }
 
 std::u16string CriteriaLiteral(const Variant& value) {
