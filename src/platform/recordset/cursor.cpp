@@ -46,7 +46,10 @@ void RecordsetCore::Open(const std::u16string& text, const ConnectionRef& conn, 
   if (bound) {
     statement = text;  // Source writes the values into it when it is read
     source.clear();
-    params.assign(parameters->begin(), parameters->end());
+    // Element by element, so that a text goes into the memory the last
+    // value held (a recycled record set keeps its values for that).
+    params.resize(parameters->size());
+    for (size_t i = 0; i < params.size(); ++i) params[i] = (*parameters)[i];
     literals = use->Core().Driver().Literals();
   } else {
     params.clear();
@@ -92,8 +95,7 @@ void RecordsetCore::Recycle() {
   open = false;
   source.clear();
   statement.clear();
-  bound = false;
-  params.clear();
+  bound = false;  // params keep their memory for the next values; unread while not bound
   literals = drivers::LiteralDialect::Standard;
   filter.clear();
   settings = SharedSettings();
