@@ -108,6 +108,16 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
     for (const Variant& value : entered) {
       if (value.IsNull()) return false;
     }
+    if (!bIsNew) {
+      // A key the save leaves as the row has it is the row's own: nothing
+      // is looked up (the row's stored key, say SQLite's
+      // '2024-01-01T10:00:00.5', need not be the text the typed value
+      // would be written as, which another row may hold).
+      Recordset& current = Current();
+      bool same = !current.IsBOF() && !current.IsEOF();
+      for (int32_t i = 0; i <= upper && same; ++i) same = entered[static_cast<size_t>(i)] == current.GetField(vIDName.At(i)).Value();
+      if (same) return false;
+    }
     // The entered values are bound, as the save binds them, and compared
     // by the database as it compares them with its keys (the blanks of a
     // char(n), its collation).
