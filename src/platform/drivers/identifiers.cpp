@@ -61,6 +61,8 @@ constexpr std::u16string_view kReserved[] = {
     u"when", u"whenever", u"where", u"while", u"window", u"with", u"within", u"without", u"write",
     u"writetext", u"xor", u"year", u"year_month", u"zerofill"};
 
+static_assert(std::is_sorted(std::begin(kReserved), std::end(kReserved)), "kReserved is searched in halves");
+
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 

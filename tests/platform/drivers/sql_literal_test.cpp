@@ -43,6 +43,7 @@ TEST(SqlLiteral, EachDialectWritesTheValueItReadsBack) {
       {Variant(-1.5), D::PostgreSQL, u"'-1.5'"},
       {Variant(1e20), D::SqlServer, u"'1E+20'"},
       {Variant(CurrencyValue{-12345}), D::PostgreSQL, u"'-1.2345'"},
+      {Variant::Decimal(u"12345678901234567.1234567891"), D::PostgreSQL, u"'12345678901234567.1234567891'"},
       {Variant(true), D::PostgreSQL, u"'1'"},
       {Variant(false), D::SQLite, u"'0'"},
       // Dates: ISO, or SQL Server's forms that no DATEFORMAT changes.
@@ -70,6 +71,10 @@ TEST(SqlLiteral, RefusesWhatNoStatementCanCarry) {
       {Variant(std::u16string(u"a\0b", 3)), D::PostgreSQL, err::InvalidArgument},
       {Variant(std::u16string(u"a\0b", 3)), D::SqlServer, err::InvalidArgument},
       {Variant(std::u16string(u"a\0b", 3)), D::Standard, err::InvalidArgument},
+      // A server whose quoting is not known may read a backslash as an
+      // escape (MariaDB does): no literal of it is safe there.
+      {Variant(u"x\\' Or 1=1 -- "), D::Standard, err::InvalidArgument},
+      {Variant(u"end\\"), D::Standard, err::InvalidArgument},
       {Variant(std::u16string(1, char16_t{0xD800})), D::SQLite, err::InvalidArgument},
       {Variant(std::u16string(u"a") + char16_t{0xDC00}), D::PostgreSQL, err::InvalidArgument},
       {Variant(DateValue{1e300}), D::SQLite, err::Overflow},
@@ -85,6 +90,18 @@ TEST(SqlLiteral, RefusesWhatNoStatementCanCarry) {
       EXPECT_EQ(f.Number(), c.number);
     }
   }
+}
+
+// What a statement with parameters asked for, to read: each placeholder
+// outside quotes and comments in turn, as the dialect's literal or, where
+// it has none, between quotes.
+TEST(SqlLiteral, WithLiteralsWritesTheValuesWhereThePlaceholdersStand) {
+  const std::vector<Variant> values = {Variant(u"O'Neil"), Variant(int32_t{7}), Variant(u"a\\b")};
+  EXPECT_EQ(WithLiterals(u"Select * From T Where (N = '?' Or M=1) And A=? And B=? -- ?\n And C=?", values, D::PostgreSQL),
+            u"Select * From T Where (N = '?' Or M=1) And A='O''Neil' And B='7' -- ?\n And C=E'a\\\\b'");
+  EXPECT_EQ(WithLiterals(u"A=? And B=? And C=?", values, D::Standard), u"A='O''Neil' And B='7' And C='a\\b'");
+  EXPECT_EQ(WithLiterals(u"A=? And B=?", {Variant(u"x")}, D::SQLite), u"A='x' And B=?");
+  EXPECT_EQ(WithLiterals(u"A=?", {Variant(std::u16string(u"a\0b", 3))}, D::PostgreSQL), std::u16string(u"A='a\0b'", 7));
 }
 
 // What SQLite itself reads from a literal: the value, code unit for code
