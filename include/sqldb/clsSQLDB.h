@@ -104,10 +104,13 @@ class SQLDB_API clsSQLDB {
   // another row has (code 119, -999), writes the controls into a new row
   // (WriteIn), saves it and adds its key to the key list as the current row.
   // A typed key holding U+0000 or a lone surrogate, which no statement can
-  // carry to every database, is refused first (code 118, number 0). Key
-  // values go into the lookup as literals of the connection's database
-  // (Connection::SqlLiteral); a date key's text is read in the settings'
-  // date format.
+  // carry to every database, is refused first (code 118, number 0). The
+  // lookup binds the entered key values as parameters, as the save binds
+  // them, so the database compares them with its keys as it compares its
+  // own (exact numbers, the blanks of a char(n)); a date key's text is read
+  // in the settings' date format. Update looks for another row with the
+  // key, leaving out the row it updates by its key as the database holds
+  // it, and looks nothing up when the key stays as the row has it.
   //
   // Add and Update store the row whole or not at all, and a False result
   // leaves nothing pending to be written by a later save. The record says
@@ -218,10 +221,21 @@ class SQLDB_API clsSQLDB {
   // Takes the host's connection, opens the first key of the source and
   // fetches its row, empties the binding table. sRecordsrc is not used: the
   // statement is composed from TableName, IDName, WhereClause and
-  // OrderClause. iRecordType 0 opens read-only. Unguarded. The current row
-  // is fetched by its key values, written as literals of the connection's
-  // database; a Null key value is looked for with Is Null, so rows whose
-  // keys hold Null open and browse.
+  // OrderClause. iRecordType 0 opens read-only. Unguarded.
+  //
+  // The table and key names go into the statements as the connection's
+  // database reads them (Connection::QuoteName: a reserved word such as
+  // Key or Order quoted, a name the host quoted itself as written). The
+  // key list holds each key as the database stores it (Field::StoredValue:
+  // the exact digits of a numeric, the text of an SQLite date-time, the
+  // blanks of a char(n)), and every statement that finds a row by its key
+  // (the current row's, the duplicate-key lookup's, the save's) binds those
+  // values as parameters, so that it finds exactly that row and no other,
+  // on every server; a Null key value is looked for with Is Null, so rows
+  // whose keys hold Null open and browse. The current row's Source reads
+  // the statement with each key value written in as a literal of the
+  // connection's database ("Select * From Customer Where (Area='N') And
+  // CustNo='C01'"); what ran is that statement with its values bound.
   bool OpenRSObj(ConnectionRef& cnSrc, const std::u16string& sRecordsrc = u"",
                  int16_t iRecordType = -1);
   // Fills every bound list control (one that accepts Clear) with the
