@@ -24,8 +24,13 @@ std::u16string CustomText(const Variant& value) {
 
 Variant clsSQLDB::ReadBoundValue(Control& control, int16_t kind, const Field& field) {
   switch (kind) {
-    case 0:
-      return Variant(control.Get(u"Text").ToDouble());
+    case 0: {
+      // A number of the text: exactly, every digit, for a numeric or
+      // decimal column; a Double otherwise.
+      const Variant text = control.Get(u"Text");
+      if (field.Type() == adNumeric || field.Type() == adDecimal) return text.ToDecimal();
+      return Variant(text.ToDouble());
+    }
     case 3:
       return control.Get(u"Picture");
     case 4:

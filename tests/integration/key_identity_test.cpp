@@ -287,6 +287,38 @@ TEST_P(EnteredKey, AddFindsADuplicateExactlyWhereTheDatabaseDoes) {
   }
 }
 
+// A numeric key and a decimal value of the current row are shown in full,
+// and what the user types into them is stored digit for digit.
+TEST_P(EnteredKey, NumericsAreShownAndWrittenInFull) {
+  const bool pg = GetParam() == "postgres";
+  // SQLite keeps a decimal of so many digits as a real: a value it holds exactly.
+  const std::string amount = pg ? "12345678901234567.1234567891" : "1234.5";
+  db_->Exec("CREATE TABLE M(K numeric(20,0) NOT NULL PRIMARY KEY, Amount decimal(30,10));"
+            "INSERT INTO M VALUES(9007199254740992, 1);"
+            "INSERT INTO M VALUES(9007199254740993, " + amount + ")");
+  clsSQLDB form;
+  ConnectionRef cn = db_->Connect();
+  form.TableName(u"M");
+  form.IDName(KeyNames({u"K"}));
+  ASSERT_TRUE(form.OpenRSObj(cn));
+  ASSERT_TRUE(form.GetAllID());
+  auto key = MakeTextBox(u"txtK"), value = MakeTextBox(u"txtAmount");
+  form.RelativeObj(u"K", key, 1);
+  form.RelativeObj(u"Amount", value, 0);
+  ASSERT_TRUE(form.Move(-1));
+  ASSERT_TRUE(form.Show());
+  EXPECT_EQ(key->Get(u"Text").ToText(), u"9007199254740993");
+  EXPECT_EQ(ToUtf8(value->Get(u"Text").ToText()), amount);
+  EXPECT_EQ(form.GetRSObj()->GetField(Variant(u"K")).Value(), Variant::Decimal(u"9007199254740993"));
+  const std::u16string typed = pg ? u"12345678901234567.1234567892" : u"1234.75";
+  value->Put(u"Text", Variant(typed));
+  ASSERT_TRUE(form.Update()) << form.GetErrNo() << " " << ToUtf8(form.GetErrMsg());
+  const std::string stored = db_->QueryOne(pg ? "SELECT Amount = 12345678901234567.1234567892 FROM M WHERE K = 9007199254740993"
+                                              : "SELECT Amount = 1234.75 FROM M WHERE K = 9007199254740993");
+  EXPECT_TRUE(stored == "1" || stored == "t") << db_->QueryOne("SELECT Amount FROM M WHERE K = 9007199254740993");
+  EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM M WHERE Amount = 1"), "1");  // the other row as it was
+}
+
 SQLDB_ALL_BACKENDS(EnteredKey);
 
 INSTANTIATE_TEST_SUITE_P(Backends, KeyIdentity,
