@@ -47,9 +47,10 @@ class SQLDB_API clsSQLDB {
   clsSQLDB& operator=(const clsSQLDB&) = delete;
 
   // Re-opens the key list with the standing filter and order, returns to the
-  // row whose first key field has the value it had, and fetches that row;
-  // when that row is gone, the first row (False, with an empty current row,
-  // when no row is left). Unguarded: a re-open the database refuses raises
+  // row of the key it stood on (every key field, as the database holds it:
+  // with two key fields, not merely the first row whose first field
+  // agrees), and fetches that row; when that row is gone, the first row
+  // (False, with an empty current row, when no row is left). Unguarded: a re-open the database refuses raises
   // its own failure (a lost connection stays a lost connection).
   bool Refresh();
   // Re-opens the key list with an additional filter and order, fetches the

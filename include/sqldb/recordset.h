@@ -176,8 +176,11 @@ class SQLDB_API Connection : public Object, public std::enable_shared_from_this<
   // ('2024-02-01', '2024-02-01 10:20:30.5'; 'yyyymmdd' and
   // 'yyyy-mm-ddThh:nn:ss' for SQL Server), Null as Null. Failure 3001 for a
   // text the database cannot hold in a statement (U+0000 outside SQLite, a
-  // lone surrogate), 13 for an object or array, 6 for a date outside years
-  // 100 to 9999, 3704 when the connection is closed.
+  // lone surrogate) and for a backslash on a server whose quoting rules are
+  // not known (MariaDB and MySQL read it as an escape), 13 for an object or
+  // array, 6 for a date outside years 100 to 9999, 3704 when the connection
+  // is closed. The form itself writes no values into its statements: it
+  // binds them (Recordset::Open with parameters).
   std::u16string SqlLiteral(const Variant& value) const;
 
   // A name the host wrote (a table, a field; a dotted schema.table), as
@@ -262,8 +265,9 @@ class SQLDB_API Field {
   uint8_t Precision() const;
   uint8_t NumericScale() const;
   // The value at the current row as a Variant of the column's type (a
-  // pending edit's value while one is pending); failure 3021 at BOF, EOF or
-  // on a deleted row.
+  // pending edit's value while one is pending): a numeric or decimal
+  // column's as a Decimal of every digit, a date's as a Date; failure 3021
+  // at BOF, EOF or on a deleted row.
   Variant Value() const;
   // The same value written into `into`: a text goes into the text `into`
   // holds, using its memory, so that reading row after row into the same

@@ -88,8 +88,9 @@ class ConnectionCore {
   std::vector<RowStore> spares_;
 };
 
-// Every member is put back to its first value by Recycle: a member added
-// here is added there too.
+// Every member is put back to its first value by Recycle (params keep
+// their values' memory, unread until the next Open with parameters): a
+// member added here is added there too.
 class RecordsetCore : public std::enable_shared_from_this<RecordsetCore> {
  public:
   RecordsetCore() = default;
