@@ -24,9 +24,11 @@ CustomerForm::CustomerForm(QWidget* parent) : QWidget(parent) {
   region->setMinimumWidth(80);
   credit = named(new QLineEdit(this), "txtCredit");
   credit->setAlignment(Qt::AlignRight);
-  since = named(new QDateEdit(this), "dtSince");
-  since->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  since->setCalendarPopup(true);
+  // A line edit, so that a date is typed over as any text is (a date edit
+  // types section by section); the navigator's column check takes only a
+  // date in the settings' format.
+  since = named(new QLineEdit(this), "txtSince");
+  since->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
   grade = new QButtonGroup(this);
   grade->setObjectName(QStringLiteral("optGrade"));
   const char* gradeNames[] = {"一般", "銀卡", "金卡"};

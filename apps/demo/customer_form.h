@@ -7,7 +7,8 @@
 //   City     QComboBox cboCity             1 text, items from the table
 //   Region   QLabel lblRegion              2 caption
 //   Credit   QLineEdit txtCredit           0 numeric text
-//   Since    QDateEdit dtSince             1 text (the settings' date format)
+//   Since    QLineEdit txtSince            1 text (the settings' date format, typed;
+//                                          the navigator checks it is a date)
 //   Grade    QRadioButton x3 in optGrade   7 option group (ids 1, 2, 3)
 //   Active   QCheckBox chkActive           6 on/off
 //   Memo     QPlainTextEdit txtMemo        1 text
@@ -16,7 +17,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,7 +43,7 @@ class CustomerForm : public QWidget {
   QComboBox* city;
   QLabel* region;
   QLineEdit* credit;
-  QDateEdit* since;
+  QLineEdit* since;
   QButtonGroup* grade;
   QRadioButton* grades[3];
   QCheckBox* active;

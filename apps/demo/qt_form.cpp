@@ -2,11 +2,17 @@
 // adapter, with the record navigator under them.
 #include <QApplication>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "customer_form.h"
 #include "demo.h"
@@ -24,14 +30,15 @@ double Ms(Clock::time_point from) {
 }
 
 void Step(const char* what, const qt::RecordNavigator& nav, const CustomerForm& form) {
-  const QString position = nav.findChild<QLabel*>(QStringLiteral("lblPosition"))->text();
+  const QString position = nav.PositionText();
   std::printf("%-22s %-28s [%s] %s  %s\n", what, position.toUtf8().constData(),
               form.custNo->text().toUtf8().constData(), form.name->text().toUtf8().constData(),
               nav.StatusText().toUtf8().constData());
 }
 
 // The scripted walk of the screenshot: open, next, last, search, edit and
-// save, and a new row with a key that is taken, which is refused.
+// save, and a new row with a key that is taken, which is refused. It runs on
+// a scratch copy of the database: the user's file is left as it was.
 void Walk(qt::RecordNavigator& nav, CustomerForm& form) {
   Step("open", nav, form);
   nav.Next();
@@ -39,8 +46,7 @@ void Walk(qt::RecordNavigator& nav, CustomerForm& form) {
   nav.Last();
   Step("last", nav, form);
   auto* search = nav.findChild<QLineEdit*>(QStringLiteral("txtSearch"));
-  search->setText(search->placeholderText() == QStringLiteral("編號") ? QStringLiteral("C0500000")
-                                                                     : QStringLiteral("500000"));
+  search->setText(QStringLiteral("C05"));  // the first key that begins so
   nav.Search(search->text());
   Step("search", nav, form);
   form.name->setText(QStringLiteral("陳美玲"));
@@ -66,7 +72,33 @@ int RunQtForm(int argc, char** argv, const std::string& path, std::string screen
   }
   try {
     ConnectionRef cn = OpenSample(path);
+    std::string scratch;
+    if (!screenshot.empty()) {
+      // The walk saves a row: it works on a copy, removed afterwards.
+      cn->Execute(u"PRAGMA wal_checkpoint(TRUNCATE)");
+      cn->Close();
+      scratch = (std::filesystem::temp_directory_path() /
+                 ("sqldb-demo-walk-" + std::to_string(::getpid()) + ".db"))
+                    .string();
+      std::filesystem::copy_file(path, scratch, std::filesystem::copy_options::overwrite_existing);
+      cn = Connection::Open(u"Data Source=" + FromUtf8(scratch));
+    }
+    struct RemoveScratch {
+      const std::string& file;
+      ConnectionRef& connection;
+      ~RemoveScratch() {
+        if (file.empty()) return;
+        connection.reset();
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((file + suffix).c_str());
+      }
+    } removeScratch{scratch, cn};
     QApplication app(argc, argv);
+    // Qt's own texts (a text box's menu: 復原, 剪下, 貼上) in the form's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_TW"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QApplication::installTranslator(&qtTexts);
+    }
 
     clsSQLDB db;  // outlives the window: the navigator refers to it
     db.TableName(kTable);
@@ -74,7 +106,7 @@ int RunQtForm(int argc, char** argv, const std::string& path, std::string screen
     db.OrderClause(kKey);
 
     QWidget window;
-    window.setWindowTitle(QStringLiteral("客戶資料 - sqldb"));
+    window.setWindowTitle(QStringLiteral("客戶資料[*] - sqldb"));
     auto* title = new QLabel(QStringLiteral("客戶資料"), &window);
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
@@ -97,6 +129,7 @@ int RunQtForm(int argc, char** argv, const std::string& path, std::string screen
     db.Show();  // the city box shows the row's city among its items
 
     auto* nav = new qt::RecordNavigator(db, cn, &window);
+    nav->GuardClose();  // closing or quitting with unsaved changes asks first
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(title);
     layout->addWidget(form);
@@ -117,7 +150,8 @@ int RunQtForm(int argc, char** argv, const std::string& path, std::string screen
       std::fprintf(stderr, "could not write %s\n", screenshot.c_str());
       return 1;
     }
-    std::printf("screenshot: %s\n", screenshot.c_str());
+    std::printf("screenshot: %s (the walk ran on a copy: %s is unchanged)\n", screenshot.c_str(),
+                path.c_str());
     return 0;
   } catch (const Failure& failure) {
     std::fprintf(stderr, "failure %d: %s\n", failure.Number(), failure.what());

@@ -23,6 +23,10 @@ bool CurrentShape(const ConnectionRef& cn) {
 
 void EnsureSampleData(const ConnectionRef& cn, int rows,
                       const std::function<void(int done, int total)>& progress) {
+  // Write-ahead logging: readers and a writer of the file do not wait for
+  // each other, and a read (every move fetches a row) takes fewer locks. It
+  // is kept in the file.
+  cn->Execute(u"PRAGMA journal_mode=WAL");
   if (One(cn, u"Select Count(*) From sqlite_master Where type='table' And name='Customer'") > 0) {
     if (CurrentShape(cn) && One(cn, u"Select Count(*) From Customer") == rows) return;
     cn->Execute(u"Drop Table Customer");

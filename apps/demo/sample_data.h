@@ -10,7 +10,8 @@ namespace sqldb::demo {
 inline constexpr int kSampleRows = 1'000'000;
 
 // Makes the Customer table with `rows` customers unless it is already there
-// with that many (a table of another shape or size is made again). progress
+// with that many (a table of another shape or size is made again), in
+// SQLite's write-ahead-log journal mode. progress
 // is called with the rows written so far and the total while it works.
 void EnsureSampleData(const ConnectionRef& cn, int rows = kSampleRows,
                       const std::function<void(int done, int total)>& progress = {});

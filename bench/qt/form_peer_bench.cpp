@@ -203,7 +203,7 @@ struct PeerForm {
 
 struct FloorRow {
   QString custNo, name, city, region, credit, memo;
-  QDate since;
+  QString since;
   int grade = 1;
   bool active = false;
 };
@@ -226,7 +226,7 @@ std::vector<FloorRow> LoadRows(const std::string& path, int count) {
     r.city = text(2);
     r.region = text(3);
     r.credit = text(4);
-    r.since = QDate::fromString(text(5), Qt::ISODate);
+    r.since = text(5);
     r.active = value(6).ToBoolean();
     r.grade = value(7).ToInteger();
     r.memo = text(8);
@@ -244,7 +244,7 @@ __attribute__((noinline)) void ShowByHand(CustomerForm& w, const FloorRow& r) {
   if (w.city->currentText() != r.city) w.city->setEditText(r.city);
   w.region->setText(r.region);  // (QLabel skips an equal text itself)
   line(w.credit, r.credit);
-  if (w.since->date() != r.since) w.since->setDate(r.since);
+  line(w.since, r.since);
   if (r.grade >= 1 && r.grade <= 3) w.grades[r.grade - 1]->setChecked(true);
   w.active->setChecked(r.active);
   if (w.memo->toPlainText() != r.memo) w.memo->setPlainText(r.memo);
@@ -264,7 +264,7 @@ struct AdapterRow {
 AdapterRow ToAdapterRow(const FloorRow& r) {
   auto text = [](const QString& s) { return sqldb::Variant(sqldb::qt::FromQString(s)); };
   return {text(r.custNo), text(r.name), text(r.city), text(r.region), text(r.credit),
-          text(r.since.toString(Qt::ISODate)),  // a date bound as text is put as its text
+          text(r.since),  // a date bound as text is put as its text
           sqldb::Variant(int32_t{r.active ? 1 : 0}), sqldb::Variant(static_cast<int16_t>(r.grade)),
           text(r.memo)};
 }

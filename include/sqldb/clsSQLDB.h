@@ -50,8 +50,9 @@ class SQLDB_API clsSQLDB {
   // row of the key it stood on (every key field, as the database holds it:
   // with two key fields, not merely the first row whose first field
   // agrees), and fetches that row; when that row is gone, the first row
-  // (False, with an empty current row, when no row is left). Unguarded: a re-open the database refuses raises
-  // its own failure (a lost connection stays a lost connection).
+  // (False, with an empty current row, when no row is left). Unguarded: a
+  // re-open the database refuses raises its own failure (a lost connection
+  // stays a lost connection).
   bool Refresh();
   // Re-opens the key list with an additional filter and order, fetches the
   // current row and, with ShowToFront, shows it. The additional filter is
@@ -125,7 +126,13 @@ class SQLDB_API clsSQLDB {
   // Clears the error record.
   void RecoverState();
 
-  // Blanks every bound control through the member of its binding kind.
+  // Blanks every bound control through the member of its binding kind
+  // (kind 0: Value 0, or Text "0" on a control without a Value; a list
+  // position is left as it is). A control that cannot be blanked (it
+  // lacks the member, refuses the value or is gone) does not stop the
+  // others: False, with the first such failure recorded (code 199, its
+  // number, an empty message, its field in GetErrField). True clears the
+  // error record.
   bool ClearRelative();
 
   // Closes and drops both record sets and resets the state; the connection,
@@ -147,16 +154,31 @@ class SQLDB_API clsSQLDB {
   bool Execute(const std::u16string& sSQL);
   // Searches the key list's column sFieldName for a row that compares with
   // sCriteria by iCompareMode (1 <, 2 =, 3 <=, 4 >, 5 <>, 6 >=, 7 =,
-  // 8 contains; any other =) and fetches it: the first such row, or with
-  // iDirection 0 (and a mode other than 2) the last. sCriteria is a value,
-  // never criteria syntax: quotes, * and % in it stand for themselves. Texts
-  // compare as the connection's database compares them in its default
-  // collation (code point order; mode 8 ignores ASCII letter case on
-  // SQLite, is exact on PostgreSQL, and ignores case on SQL Server). When
-  // nothing matches, the key list is loaded again (rows other users added
-  // become findable) and searched once more; a second miss returns to the
-  // row that was current (the first row when that one is gone) and returns
-  // False with a clear error record. bAllCase has no effect.
+  // 8 Like, on a text column anywhere in the value; any other =) and
+  // fetches it: the first such row, or with iDirection 0 (and a mode other
+  // than 2) the last. sCriteria is a value, never criteria syntax: its
+  // quotes stand for themselves (O'Neil finds O'Neil). In mode 8 it is a
+  // pattern: * and % stand for any run of characters, ? and _ for any one,
+  // [abc], [a-z] and [!a-z] for one of (or none of) a set; [*], [?], [_],
+  // [%] and [[] stand for those characters themselves ("A*1" finds A01,
+  // "50[%]" finds 50%). The search runs on the key list in memory; no
+  // statement is sent with the criterion.
+  // Texts compare as the connection's database compares the column: =, <>
+  // and the order modes ignore trailing blanks where the database does
+  // (PostgreSQL's char(n), SQLite's RTRIM columns, SQL Server) and letter
+  // case where the column's collation does (SQLite's NOCASE columns for
+  // A-Z, SQL Server's usual case-insensitive collations for the letters of
+  // ASCII, Latin-1, Greek, Cyrillic and the full-width forms), so that
+  // Find("ab") finds a char(8) 'ab' and Find("c04") a C04 there. The order
+  // beyond that is by code point, as in the C collations. Mode 8 follows
+  // the database's Like: ASCII letter case ignored on SQLite, exact on
+  // PostgreSQL, ignored on SQL Server; trailing blanks count. When nothing
+  // matches, the key list is loaded again (rows other users added become
+  // findable) and searched once more; a second miss returns to the row
+  // that was current (the first row when that one is gone) and returns
+  // False with a clear error record. A search that fails (a reload or a
+  // fetch the database refuses) leaves the form where it was: the key
+  // list on the row shown and that row current. bAllCase has no effect.
   bool Find(const std::u16string& sFieldName, const std::u16string& sCriteria,
             int16_t iCompareMode = 2, int16_t iDirection = 1, bool bAllCase = true);
 
@@ -166,10 +188,12 @@ class SQLDB_API clsSQLDB {
   // 0 for a refused condition, -999 for a duplicate key found before saving.
   int32_t GetErrNo() const;
   // The bound field the error record is about, as it was bound: the
-  // binding whose control could not be written into the row (a value that
-  // does not convert, overflows or is too long) or could not show its
-  // field. Empty when the recorded error concerns no single field. Cleared
-  // and replaced with the rest of the record. Not a member of the dispatch
+  // binding whose control could not be written into the row (WriteIn, Add,
+  // Update: a value that does not convert, overflows or is too long), could
+  // not show its field or be blanked (Show, ClearRelative), could not be
+  // read (GetTempString: the field asked for) or refilled (ReAddItem).
+  // Empty when the recorded error concerns no single field. Cleared and
+  // replaced with the rest of the record. Not a member of the dispatch
   // interface's original set; reached by name like the others.
   std::u16string GetErrField() const;
 
@@ -196,7 +220,10 @@ class SQLDB_API clsSQLDB {
   int32_t GetRSPosition() const;
   // The statement of the key list, or the empty text. Unguarded.
   std::u16string GetRSSource() const;
-  // What the control bound to a field shows, as text.
+  // What the control bound to a field shows, as text. The empty text when
+  // no control is bound to the field or it cannot be read, with code 199
+  // recorded (the failure's number, an empty message, sFieldName in
+  // GetErrField); a successful call leaves the error record as it was.
   std::u16string GetTempString(const std::u16string& sFieldName);
 
   // True once a record source has been opened or a row added, updated or
@@ -241,8 +268,16 @@ class SQLDB_API clsSQLDB {
                  int16_t iRecordType = -1);
   // Fills every bound list control (one that accepts Clear) with the
   // values its field takes in every row of the table, in the source's
-  // order, and puts its text back; only when the data changed since the
-  // last fill. Rows whose field is Null add no item.
+  // order, and puts back the text it showed before, which selects that
+  // value again; only when the data changed since the last fill. Rows whose
+  // field is Null add no item. A list bound as a list position (kind 8)
+  // holds the host's own items and is left alone. A list that showed what
+  // Show put there still counts as untouched afterwards, so a save writes
+  // nothing of it. The first list that cannot be filled ends the call:
+  // False, the lists after it wait for the next call, and the record holds
+  // the failure's number with code 135 (no Text), 199 (the list statement)
+  // or 128 (an item or the text refused: "整理<name> 時發生錯誤!..."),
+  // with the list's field in GetErrField.
   bool ReAddItem();
   // Binds a field to a control with a binding kind (0 numeric text, 1 text,
   // 2 caption, 3 picture, 4 value, 5 user value, 6 on/off, 7 option member,
@@ -258,7 +293,17 @@ class SQLDB_API clsSQLDB {
   // Takes the host's record set as the key list, unchanged, and fetches the
   // current row. Unguarded.
   void SetRecords(RecordsetRef& rsObj);
-  // Shows the current row in the bound controls.
+  // Shows the current row in the bound controls; with no current row,
+  // blanks them (ClearRelative: True, or False with its failure recorded;
+  // without a record set at all, False). An empty field shows 0 (number
+  // types), today's date (dates) or the kind's blank (the empty text, an
+  // unticked check box, no list position, ...), except that an option
+  // group keeps its choice. A binding that cannot be shown (a field the
+  // row lacks, a value outside the platform's range, a value its control
+  // refuses) is blanked and the others are still shown: False, with the
+  // first such failure recorded (code 199, its number, an empty message,
+  // its field in GetErrField). Either way what the controls hold counts as
+  // untouched, so a save writes nothing of a blanked field.
   bool Show();
   // Stores what the user changed in the bound controls into the current row,
   // after the same key checks as Add (a key the row already has is kept,

@@ -218,7 +218,9 @@ class Field;
 
 // The dynamic properties of a field, by name or number: "Optimize" (0; False
 // until set; True builds a local hash index on the field that equality Find
-// uses and that follows AddNew, Update and Delete; False drops it) and
+// uses and that follows AddNew, Update and Delete, finding what the search
+// without it finds: texts equal as the database compares the column; False
+// drops it) and
 // "Default" (1; read-only: the declared default of the column in the base
 // table; Empty when it has none, when its default is an expression, or when
 // the statement has no single base table). Table schemas are read once per
@@ -418,8 +420,19 @@ class SQLDB_API Recordset : public Object {
   bool Supports(int32_t options) const;
 
   // Search. Criteria: "column op value" with op one of < > <= >= <> = Like;
-  // values 'text', numbers or #dates#; * or % wildcards for Like at the
-  // start, the end or both. Filter also takes comparisons joined by And/Or.
+  // values 'text', numbers or #dates#. Like patterns: * or % any run of
+  // characters, ? or _ any one, [abc], [a-z], [!a-z] (or [^a-z]) one of or
+  // none of a set; [*], [%], [?], [_] and [[] the characters themselves.
+  // Filter also takes comparisons joined by And/Or.
+  // Texts compare as the database the rows came from compares that column:
+  // =, <> and the order operators (and an optimized field's index) ignore
+  // trailing blanks where it does (PostgreSQL's char(n), SQLite's RTRIM
+  // collation, SQL Server) and letter case where the column's collation
+  // does (SQLite's NOCASE: A-Z; SQL Server's case-insensitive collations:
+  // ASCII, Latin-1, Greek, Cyrillic and full-width letters); beyond that by
+  // code point. Like follows the database's own Like: ASCII letter case
+  // ignored on SQLite, exact on PostgreSQL, ignored on SQL Server; trailing
+  // blanks count. Numbers and dates compare by value.
   // The empty text clears the filter; setting a filter moves to its first row.
   const std::u16string& Filter() const;
   void Filter(const std::u16string& criteria);

@@ -95,6 +95,23 @@ class FormRoad(unittest.TestCase):
         self.assertTrue(db.MoveTo(2))
         self.assertTrue(db.Show())
 
+        # A binding the row cannot fill is blanked, the others still show
+        # the row, and the host learns which field it was.
+        extra = sqldb.MakeTextBox("txtExtra")
+        extra.Text = "old"
+        self.assertTrue(db.RelativeObj("Nowhere", extra, 1))
+        self.assertTrue(db.RelativeObj("Name", sqldb.MakeTextBox("txtName2"), 1))
+        self.assertIs(db.Show(), False)
+        self.assertEqual((db.GetErrNo, db.GetErrMsg, db.GetErrField), (3265, "", "Nowhere"))
+        self.assertEqual((extra.Text, name.Text), ("", "客戶3"))
+        self.assertIs(db.OpenRSObj(cn), True, db.GetErrMsg)  # the bindings start again
+        self.assertEqual(db.GetErrField, "")
+        for field, box, kind in (("CustNo", key, 1), ("Name", name, 1), ("Qty", qty, 0)):
+            self.assertTrue(db.RelativeObj(field, box, kind))
+        self.assertTrue(db.GetAllID())
+        self.assertTrue(db.MoveTo(2))
+        self.assertTrue(db.Show())
+
         rs = db.GetRSObj
         self.assertEqual(rs.RecordCount, 1)
         self.assertEqual(rs.Fields("Name").Value, "客戶3")

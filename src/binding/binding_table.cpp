@@ -75,13 +75,26 @@ bool clsSQLDB::RelativeObj(const std::u16string& sFieldName, const ControlRef& o
 }
 
 bool clsSQLDB::ClearRelative() {
-  try {
-    for (int32_t i = 0; i < iBoundCount; ++i) {
-      const int16_t kind = iBoundType[static_cast<size_t>(i)];
-      if (kind == 8 || kind < 0 || kind > 9) continue;
+  // Every binding is blanked that can be, so that none goes on showing the
+  // row before (a host clearing the form for a new row would save it);
+  // the first that cannot be is recorded, with its field.
+  bool failed = false;
+  for (int32_t i = 0; i < iBoundCount; ++i) {
+    const int16_t kind = iBoundType[static_cast<size_t>(i)];
+    if (kind == 8 || kind < 0 || kind > 9) continue;
+    try {
       Control& c = BoundControl(i);
       switch (kind) {
         case 0:
+          // A numeric text takes 0 as its Value; a plain text box has no
+          // Value, and shows the 0 in its Text instead.
+          try {
+            c.Put(u"Value", Variant(int16_t{0}));
+          } catch (const Failure& failure) {
+            if (failure.Number() != err::MemberNotFound) throw;
+            c.Put(u"Text", Variant(int16_t{0}));
+          }
+          break;
         case 4: c.Put(u"Value", Variant(int16_t{0})); break;
         case 1: c.Put(u"Text", Variant(u"")); break;
         case 2: c.Put(u"Caption", Variant(u"")); break;
@@ -91,13 +104,13 @@ bool clsSQLDB::ClearRelative() {
         case 7: c.Put(u"Value", Variant(false)); break;
         case 9: c.Put(u"zebValue", Variant(u"")); break;
       }
+    } catch (const Failure& failure) {
+      if (!failed) SetFieldError(199, u"", failure, sBoundField[static_cast<size_t>(i)]);
+      failed = true;
     }
-  } catch (const Failure& failure) {
-    SetError(199, u"", failure);
-    RememberShown();
-    return false;
   }
   RememberShown();
+  if (failed) return false;
   RecoverState();
   return true;
 }

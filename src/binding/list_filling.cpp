@@ -1,4 +1,8 @@
 // Filling the bound list controls with the values their fields take.
+#include <optional>
+#include <vector>
+
+#include "binding/shown_values.h"
 #include "core/text.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -64,12 +68,42 @@ bool clsSQLDB::ReAddItem() {
     RecoverState();
     return true;
   }
+  // A binding that still shows what the object put there for the current
+  // row is recorded again once the lists are refilled, however the call
+  // ends: a refill is not the user's edit, and an untouched save writes
+  // nothing of it. (Asked before any list is emptied: a control may be
+  // bound twice.)
+  const auto count = static_cast<size_t>(iBoundCount);
+  std::vector<bool> untouched(count);
+  for (size_t i = 0; i < count; ++i) untouched[i] = IsUntouched(static_cast<int32_t>(i));
+  struct RecordAgain {
+    clsSQLDB& self;
+    const std::vector<bool>& untouched;
+    ~RecordAgain() {
+      for (size_t i = 0; i < untouched.size(); ++i) {
+        if (untouched[i]) self.shown_->Record(i, self.oBoundControl[i], self.iBoundType[i]);
+      }
+    }
+  } recordAgain{*this, untouched};
   ListRecordset list;
   for (int32_t i = 0; i < iBoundCount; ++i) {
-    // Which controls are lists is found out by trying: a list accepts Clear.
+    const std::u16string& fieldName = sBoundField[static_cast<size_t>(i)];
+    // A list position indexes the host's own items: they are neither
+    // emptied nor replaced by the values of the field.
+    if (iBoundType[static_cast<size_t>(i)] == 8) continue;
+    // What the control shows, read before the probe empties a list (a list
+    // box shows no text once its items are gone); nothing for a control
+    // without a Text, which the probe then tells apart.
+    std::optional<std::u16string> shown;
     Control* control = nullptr;
     try {
       control = &BoundControl(i);
+      shown = control->Get(u"Text").ToText(settings_);
+    } catch (const Failure&) {
+    }
+    // Which controls are lists is found out by trying: a list accepts Clear.
+    try {
+      if (!control) continue;
       control->Call(u"Clear", {});
     } catch (const Failure&) {
       continue;
@@ -77,19 +111,19 @@ bool clsSQLDB::ReAddItem() {
     Control& c = *control;
     std::u16string saved;
     try {
-      saved = c.Get(u"Text").ToText(settings_);
+      saved = shown ? std::move(*shown) : c.Get(u"Text").ToText(settings_);
     } catch (const Failure& failure) {
-      SetError(135, u"", failure);
+      SetFieldError(135, u"", failure, fieldName);
       return false;
     }
     Recordset* rs = nullptr;
     try {
-      const std::u16string statement = ListStatement(sBoundField[static_cast<size_t>(i)]);
+      const std::u16string statement = ListStatement(fieldName);
       rs = &list.Open(statement, cnSource);
       rs->MoveLast();
       rs->MoveFirst();
     } catch (const Failure& failure) {
-      SetError(199, u"", failure);
+      SetFieldError(199, u"", failure, fieldName);
       return false;
     }
     try {
@@ -102,6 +136,8 @@ bool clsSQLDB::ReAddItem() {
         if (!item[0].IsNull()) c.Call(u"AddItem", item);
         rs->MoveNext();
       }
+      // The text it showed, which selects the same value among the new
+      // items.
       c.Put(u"Text", Variant(saved));
     } catch (const Failure& failure) {
       std::u16string name;
@@ -109,10 +145,10 @@ bool clsSQLDB::ReAddItem() {
         name = c.Get(u"Name").ToText(settings_);
       } catch (const Failure&) {
       }
-      SetError(128,
-               u"整理" + name + u" 時發生錯誤!\r\n因為:" + failure.Source() + u"發生\r\n" +
-                   failure.Description(),
-               failure);
+      SetFieldError(128,
+                    u"整理" + name + u" 時發生錯誤!\r\n因為:" + failure.Source() + u"發生\r\n" +
+                        failure.Description(),
+                    failure, fieldName);
       return false;
     }
   }

@@ -15,6 +15,30 @@ namespace {
 bool Blank(std::u16string_view text) {
   return text.find_first_not_of(u' ') == std::u16string_view::npos;
 }
+
+// What a binding of `kind` shows when it has nothing of the row to show: an
+// empty field that the kind would otherwise leave alone, or a value that
+// could not be shown. The member is a literal (ShownValues::Stage keeps
+// it); none for a kind outside 0 to 9.
+struct ShownBlank {
+  std::u16string_view member;
+  Variant value;
+};
+std::optional<ShownBlank> BlankOf(int16_t kind) {
+  switch (kind) {
+    case 0:
+    case 1: return ShownBlank{u"Text", Variant(u"")};
+    case 2: return ShownBlank{u"Caption", Variant(u"")};
+    case 3: return ShownBlank{u"Picture", Variant::Null()};
+    case 4: return ShownBlank{u"Value", Variant(int16_t{0})};
+    case 5: return ShownBlank{u"uservalue", Variant(int16_t{0})};
+    case 6: return ShownBlank{u"Value", Variant(int32_t{0})};
+    case 7: return ShownBlank{u"Value", Variant(false)};
+    case 8: return ShownBlank{u"ListIndex", Variant(int32_t{-1})};
+    case 9: return ShownBlank{u"zebValue", Variant(u"")};
+    default: return std::nullopt;
+  }
+}
 }  // namespace
 
 bool clsSQLDB::IsNotSqlProvider() const {
@@ -29,15 +53,24 @@ bool clsSQLDB::Show() {
       ClearRelative();
       return false;
     }
-    if (rsCurrent->IsBOF() || rsCurrent->IsEOF()) {
-      ClearRelative();
-      return true;
-    }
-    // Read once per Show, by the first label that needs it: the
-    // connection string does not change while the row is shown.
-    std::optional<bool> notSqlProvider;
-    for (int32_t i = 0; i < iBoundCount; ++i) {
-      const int16_t kind = iBoundType[static_cast<size_t>(i)];
+    // No current row: every control blanked, or the first that could not
+    // be (recorded by ClearRelative).
+    if (rsCurrent->IsBOF() || rsCurrent->IsEOF()) return ClearRelative();
+  } catch (const Failure& failure) {
+    SetError(199, u"", failure);
+    return false;
+  }
+  // Every binding is shown that can be: one that cannot (a field the row
+  // lacks, a value out of the platform's range, a value its control
+  // refuses) is blanked, so that no control goes on showing another row,
+  // and the first such failure is recorded with its field.
+  bool failed = false;
+  // Read once per Show, by the first label that needs it: the connection
+  // string does not change while the row is shown.
+  std::optional<bool> notSqlProvider;
+  for (int32_t i = 0; i < iBoundCount; ++i) {
+    const int16_t kind = iBoundType[static_cast<size_t>(i)];
+    try {
       const Field field = shownFields_->Get(*rsCurrent, static_cast<size_t>(i),
                                             sBoundField[static_cast<size_t>(i)]);
       // Read into the binding's own buffer: a text keeps the memory of the
@@ -75,12 +108,11 @@ bool clsSQLDB::Show() {
           c().PutDefault(Variant(int16_t{0}));
         } else if (type == adDate) {
           c().PutDefault(Variant(DateValue{settings_.Today()}));
-        } else if (kind == 0 || kind == 1) {
-          put(u"Text", Variant(u""));
-        } else if (kind == 2) {
-          put(u"Caption", Variant(u""));
-        } else if (kind == 9) {
-          put(u"zebValue", Variant(u""));
+        } else if (kind != 7) {
+          // Blank, not left as the last row had it (a Null Boolean unticks
+          // its check box). An option group whose field matches none of its
+          // members keeps its choice, Null or not.
+          if (auto blank = BlankOf(kind)) put(blank->member, std::move(blank->value));
         }
         continue;
       }
@@ -119,15 +151,20 @@ bool clsSQLDB::Show() {
         case 9: put(u"zebValue", std::move(v)); break;
         default: break;
       }
+    } catch (const Failure& failure) {
+      if (!failed) SetFieldError(199, u"", failure, sBoundField[static_cast<size_t>(i)]);
+      failed = true;
+      // A control that refuses its blank too (or is gone) keeps what it
+      // held; RememberShown records that, so an untouched save writes
+      // nothing of it.
+      try {
+        if (auto blank = BlankOf(kind)) BoundControl(i).Put(blank->member, blank->value);
+      } catch (const Failure&) {
+      }
     }
-  } catch (const Failure& failure) {
-    SetError(199, u"", failure);
-    // The bindings not reached keep what they held: still nothing the user
-    // typed.
-    RememberShown();
-    return false;
   }
   RememberShown();
+  if (failed) return false;
   RecoverState();
   return true;
 }
@@ -167,7 +204,7 @@ std::u16string clsSQLDB::GetTempString(const std::u16string& sFieldName) {
       default: return {};
     }
   } catch (const Failure& failure) {
-    SetError(199, u"", failure);
+    SetFieldError(199, u"", failure, sFieldName);
     return {};
   }
 }

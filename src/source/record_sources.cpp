@@ -88,15 +88,28 @@ bool clsSQLDB::Refresh() {
   // holds it, so that the row found again is that row and no other.
   Recordset& before = Keys();
   const int32_t upper = vIDName.UBound();
-  std::vector<Variant> stored;
-  for (int32_t i = 0; i <= upper; ++i) stored.push_back(before.GetField(vIDName.At(i)).StoredValue());
-  const Variant first = before.GetField(vIDName.At(0)).Value();
+  std::vector<Variant> stored, was;
+  bool texts = true;
+  for (int32_t i = 0; i <= upper; ++i) {
+    const Field field = before.GetField(vIDName.At(i));
+    stored.push_back(field.StoredValue());
+    was.push_back(field.Value());
+    texts = texts && was.back().IsText();
+  }
   if (!ReopenKeys(u"", u"")) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
   Recordset& keys = Keys();
-  if (PositionOnStoredKey(stored, first)) return SyncCurrent();
+  if (PositionOnStoredKey(stored, was[0])) return SyncCurrent();
   if (keys.RecordCount() > 0) {
-    keys.MoveFirst();
-    return SyncCurrent();  // True unless the first row's fetch failed
+    // Not as it was stored: another user may have written the key again
+    // in a form the database calls the same (c04 for C04 where letter case
+    // does not count, 'ab  ' for 'ab' where trailing blanks do not): that
+    // row, found as the database compares texts; else the first row.
+    if (texts) {
+      PositionOnKey(was);
+    } else {
+      keys.MoveFirst();
+    }
+    return SyncCurrent();  // True unless that fetch failed
   }
   // No row is left: the current row becomes the empty one, as for an empty
   // source, rather than the row of the key list that was replaced.

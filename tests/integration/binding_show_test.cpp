@@ -48,22 +48,31 @@ TEST_P(Binding, RelativeObjPutsTheLengthLimitOnTextBoxesOfTextFields) {
 }
 
 TEST_P(Binding, ShowAndGetTempStringReachAControlOnlyWhereTheKindReadsOrWritesIt) {
-  db_->Exec("INSERT INTO Item(ID) VALUES('A')");  // Pic is Null
+  db_->Exec("INSERT INTO Item(ID) VALUES('A')");  // Memo is Null
   Open();
   auto id = MakeTextBox(u"txtID");
   form_.RelativeObj(u"ID", id, 1);
-  form_.RelativeObj(u"Pic", nullptr, 3);  // a picture binding without its control
+  form_.RelativeObj(u"Memo", nullptr, 7);  // an option member of an empty text is not reached
   form_.RelativeObj(u"Remark", nullptr, 12);  // a kind outside 0 to 9
-  EXPECT_TRUE(form_.Show());
-  EXPECT_EQ(form_.GetErrNo(), 0);
-  EXPECT_EQ(id->Get(u"Text").ToText(), u"A");
+  form_.RelativeObj(u"Pic", nullptr, 3);      // GetTempString does not read a picture
   EXPECT_EQ(form_.GetTempString(u"Pic"), u"");
   EXPECT_EQ(form_.GetTempString(u"Remark"), u"");
   EXPECT_EQ(form_.GetErrNo(), 0);
-  // A kind that does put into its control still needs one.
-  form_.RelativeObj(u"Qty", nullptr, 1);
+  // Show blanks the empty picture field, and that needs its control.
   EXPECT_FALSE(form_.Show());
   EXPECT_EQ(form_.GetErrNo(), err::ObjectNotSet);
+  EXPECT_EQ(form_.GetErrField(), u"Pic");
+  EXPECT_EQ(id->Get(u"Text").ToText(), u"A");
+  // So does a kind that puts a value.
+  ASSERT_TRUE(form_.OpenRSObj(cn_));
+  form_.RelativeObj(u"Memo", nullptr, 7);
+  form_.RelativeObj(u"ID", nullptr, 1);
+  form_.RelativeObj(u"Remark", id, 1);
+  id->Put(u"Text", Variant(u"stale"));
+  EXPECT_FALSE(form_.Show());
+  EXPECT_EQ(form_.GetErrNo(), err::ObjectNotSet);
+  EXPECT_EQ(form_.GetErrField(), u"ID");
+  EXPECT_EQ(id->Get(u"Text").ToText(), u"");  // the binding after it is still shown
 }
 
 TEST_P(Binding, BindingsMadeBeforeOpeningAreDroppedByIt) {
@@ -148,7 +157,7 @@ TEST_P(Binding, ShowOfEmptyFieldsUsesTypeDefaultsOrBlanks) {
   EXPECT_EQ(price->Get(u"Text").ToText(), u"");
   EXPECT_EQ(blanks->Get(u"Text").ToText(), u"");
   EXPECT_EQ(memo->Get(u"Caption").ToText(), u"");
-  EXPECT_EQ(flag->Get(u"Value").ToInteger(), 2);  // an empty Boolean leaves the control alone
+  EXPECT_EQ(flag->Get(u"Value").ToInteger(), 0);  // an empty Boolean unticks, whatever was shown
 }
 
 TEST_P(Binding, ShowWithoutARowBlanksAndWithoutARecordSetFails) {
@@ -172,7 +181,7 @@ TEST_P(Binding, ShowWithoutARowBlanksAndWithoutARecordSetFails) {
   EXPECT_EQ(box->Get(u"Text").ToText(), u"");
 }
 
-TEST_P(Binding, ShowStopsAtTheFirstFailingBinding) {
+TEST_P(Binding, ShowGoesOnPastABindingThatFailsAndBlanksIt) {
   db_->Exec("INSERT INTO Item(ID, Remark, Qty) VALUES('A','r',1)");
   Open();
   std::vector<PropertyControlRef> boxes;
@@ -184,11 +193,13 @@ TEST_P(Binding, ShowStopsAtTheFirstFailingBinding) {
   form_.RelativeObj(u"Remark", boxes[3], 1);
   form_.RelativeObj(u"Remark", boxes[4], 1);
   EXPECT_FALSE(form_.Show());
-  EXPECT_NE(form_.GetErrNo(), 0);
+  EXPECT_EQ(form_.GetErrNo(), err::ItemNotFound);
   EXPECT_EQ(form_.GetErrMsg(), u"");
+  EXPECT_EQ(form_.GetErrField(), u"Missing");
   EXPECT_EQ(boxes[0]->Get(u"Text").ToText(), u"r");
   EXPECT_EQ(boxes[1]->Get(u"Text").ToText(), u"1");
-  for (int i = 2; i < 5; ++i) EXPECT_EQ(boxes[i]->Get(u"Text").ToText(), u"old");
+  EXPECT_EQ(boxes[2]->Get(u"Text").ToText(), u"");  // blanked, not "old"
+  for (int i = 3; i < 5; ++i) EXPECT_EQ(boxes[i]->Get(u"Text").ToText(), u"r");
 }
 
 TEST_P(Binding, CaptionOfOneBlankDependsOnTheProvider) {
@@ -218,7 +229,7 @@ TEST_P(Binding, OnOffAndListPositionConversions) {
   EXPECT_EQ(check->Get(u"Value").ToInteger(), 1);
 }
 
-TEST_P(Binding, ClearRelativeBlanksByKindAndStopsAtAFailure) {
+TEST_P(Binding, ClearRelativeBlanksByKindAndGoesOnPastAFailure) {
   Open();
   auto numeric = MakeCheckBox(u"n"), text = MakeTextBox(u"t"), label = MakeLabel(u"l");
   auto pic = MakePictureBox(u"p"), check = MakeCheckBox(u"k"), list = MakeListBox(u"li");
@@ -261,8 +272,11 @@ TEST_P(Binding, ClearRelativeBlanksByKindAndStopsAtAFailure) {
   }
   EXPECT_FALSE(other.ClearRelative());
   EXPECT_EQ(other.GetErrNo(), err::MemberNotFound);
+  EXPECT_EQ(other.GetErrField(), u"Remark");
   EXPECT_EQ(boxes[1]->Get(u"Text").ToText(), u"");
-  EXPECT_EQ(boxes[3]->Get(u"Text").ToText(), u"keep");
+  EXPECT_EQ(boxes[2]->Get(u"Caption").ToText(), u"keep");
+  EXPECT_EQ(boxes[3]->Get(u"Text").ToText(), u"");
+  EXPECT_EQ(boxes[4]->Get(u"Text").ToText(), u"");
 }
 
 TEST_P(Binding, GetTempStringFindsTheFirstBindingAndRecordsMisses) {
@@ -278,6 +292,7 @@ TEST_P(Binding, GetTempStringFindsTheFirstBindingAndRecordsMisses) {
   EXPECT_EQ(form_.GetErrNo(), 0);
   EXPECT_EQ(form_.GetTempString(u"remark"), u"");  // names compare exactly
   EXPECT_NE(form_.GetErrNo(), 0);
+  EXPECT_EQ(form_.GetErrField(), u"remark");
   const int32_t recorded = form_.GetErrNo();
   EXPECT_EQ(form_.GetTempString(u"Remark"), u"one");
   EXPECT_EQ(form_.GetErrNo(), recorded);  // never clears the record

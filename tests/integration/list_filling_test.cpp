@@ -129,6 +129,7 @@ TEST_P(ListFilling, FailuresByStep) {
     EXPECT_EQ(Items(c.control).size(), c.itemsLeft) << c.what;
     EXPECT_TRUE(Items(later).empty()) << c.what;   // the bindings after it wait
     EXPECT_TRUE(form_.IsDataChanged()) << c.what;  // so the next call tries again
+    EXPECT_EQ(form_.GetErrField(), c.field) << c.what;
     if (c.code == 128) {
       EXPECT_EQ(form_.GetErrMsg(),
                 u"整理lstFull 時發生錯誤!\r\n因為:HostList發生\r\nthe list is full");
@@ -168,6 +169,95 @@ TEST_P(ListFilling, AnEmptyTableGivesEmptyLists) {
   EXPECT_TRUE(Items(first).empty());
   EXPECT_TRUE(Items(second).empty());
   EXPECT_FALSE(form_.IsDataChanged());
+}
+
+// After every save the data counts as changed and ReAddItem refills the
+// lists: each still shows what it showed (a list box its selected text, a
+// list position among the host's own items its position), and what Show
+// put there stays untouched, so a save of another field writes nothing of
+// the lists.
+TEST_P(ListFilling, ARefillKeepsWhatEachListShowedAndAnUntouchedSaveWritesNothingOfIt) {
+  OpenCustomers();
+  auto key = MakeTextBox(u"txtKey"), name = MakeTextBox(u"txtName");
+  auto area = MakeListBox(u"lstArea"), qty = MakeComboBox(u"cboQty");
+  const std::vector<std::u16string> positions = {u"零", u"一", u"二", u"三", u"四"};
+  for (const auto& item : positions) qty->Call(u"AddItem", {Variant(item)});
+  form_.RelativeObj(u"CustNo", key, 1);
+  form_.RelativeObj(u"Name", name, 1);
+  form_.RelativeObj(u"Area", area, 1);
+  form_.RelativeObj(u"Qty", qty, 8);  // Qty is the position among the host's items
+  ASSERT_TRUE(form_.ReAddItem()) << ToUtf8(form_.GetErrMsg());
+  ASSERT_TRUE(form_.Show()) << form_.GetErrNo();  // C01: area N, Qty 1
+  const std::vector<std::u16string> areas = {u"N", u"S", u"N", u"S", u"N", u"S"};
+  auto stored = [&](const char* column) {
+    return db_->QueryOne(std::string("SELECT ") + column + " FROM Customer WHERE CustNo='C01'");
+  };
+  auto expectListsAsShown = [&] {
+    EXPECT_EQ(Items(area), areas);
+    EXPECT_EQ(area->Get(u"Text").ToText(), u"N");
+    EXPECT_EQ(Items(qty), positions);  // not the values of Qty
+    EXPECT_EQ(qty->Get(u"ListIndex").ToLong(), 1);
+  };
+  for (const char16_t* typed : {u"新名字", u"另一個"}) {
+    SCOPED_TRACE(ToUtf8(typed));
+    name->Put(u"Text", Variant(typed));
+    ASSERT_TRUE(form_.Update()) << ToUtf8(form_.GetErrMsg());
+    EXPECT_TRUE(form_.IsDataChanged());
+    ASSERT_TRUE(form_.ReAddItem()) << ToUtf8(form_.GetErrMsg());
+    EXPECT_FALSE(form_.IsDataChanged());
+    expectListsAsShown();
+    EXPECT_EQ(form_.ChangedFields(), std::vector<std::u16string>{});
+    EXPECT_EQ(stored("Name"), ToUtf8(typed));
+    EXPECT_EQ(stored("Area"), "N");
+    EXPECT_EQ(stored("Qty"), "1");
+  }
+  // Nothing touched: nothing written.
+  db_->Exec("UPDATE Customer SET Area='X', Qty=4 WHERE CustNo='C01'");  // behind the form's back
+  ASSERT_TRUE(form_.Update()) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(stored("Area"), "X");
+  EXPECT_EQ(stored("Qty"), "4");
+  db_->Exec("UPDATE Customer SET Area='N', Qty=1 WHERE CustNo='C01'");
+  ASSERT_TRUE(form_.ReGetRecords());
+  ASSERT_TRUE(form_.Show());
+
+  // A choice the user made before the refill is kept, and saved.
+  name->Put(u"Text", Variant(u"客戶1"));
+  ASSERT_TRUE(form_.Update()) << ToUtf8(form_.GetErrMsg());
+  area->Put(u"Text", Variant(u"S"));
+  qty->Put(u"ListIndex", Variant(int32_t{3}));
+  ASSERT_TRUE(form_.ReAddItem()) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(area->Get(u"Text").ToText(), u"S");
+  EXPECT_EQ(qty->Get(u"ListIndex").ToLong(), 3);
+  EXPECT_EQ(form_.ChangedFields(), (std::vector<std::u16string>{u"Area", u"Qty"}));
+  ASSERT_TRUE(form_.Update()) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(stored("Area"), "S");
+  EXPECT_EQ(stored("Qty"), "3");
+  EXPECT_EQ(stored("Name"), "客戶1");
+}
+
+// A list whose shown text is gone from the table after the refill cannot
+// show it: the failure names the list and its field, and what the list
+// holds then still counts as shown, so a save writes nothing of it.
+TEST_P(ListFilling, AListThatCannotShowItsTextAgainFailsNamingItsFieldAndSavesNothingOfIt) {
+  OpenCustomers();
+  auto key = MakeTextBox(u"txtKey"), name = MakeTextBox(u"txtName"), area = MakeListBox(u"lstArea");
+  form_.RelativeObj(u"CustNo", key, 1);
+  form_.RelativeObj(u"Name", name, 1);
+  form_.RelativeObj(u"Area", area, 1);
+  ASSERT_TRUE(form_.ReAddItem());
+  ASSERT_TRUE(form_.Show());
+  EXPECT_EQ(area->Get(u"Text").ToText(), u"N");
+  name->Put(u"Text", Variant(u"新名字"));
+  ASSERT_TRUE(form_.Update()) << ToUtf8(form_.GetErrMsg());
+  db_->Exec("UPDATE Customer SET Area='E' WHERE Area='N'");  // another user
+  EXPECT_FALSE(form_.ReAddItem());
+  EXPECT_EQ(form_.GetErrNo(), err::InvalidPropertyValue);
+  EXPECT_EQ(form_.GetErrMsg(), u"整理lstArea 時發生錯誤!\r\n因為:sqldb.Control發生\r\nInvalid property value");
+  EXPECT_EQ(form_.GetErrField(), u"Area");
+  EXPECT_TRUE(form_.IsDataChanged());
+  EXPECT_EQ(form_.ChangedFields(), std::vector<std::u16string>{});
+  ASSERT_TRUE(form_.Update()) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(db_->QueryOne("SELECT Area FROM Customer WHERE CustNo='C01'"), "E");
 }
 
 SQLDB_ALL_BACKENDS(ListFilling);

@@ -101,6 +101,31 @@ TEST_P(RecordSources, RefreshFindsAKeyWithAQuote) {
   EXPECT_EQ(form_.GetRSPosition(), 2);
 }
 
+// With a key of two fields, Refresh returns to the row of the whole key,
+// not to the first row that shares its first field.
+TEST_P(RecordSources, RefreshReturnsToTheRowOfTheWholeKey) {
+  db_->Exec(
+      "CREATE TABLE Line(OrderNo varchar(10) NOT NULL, LineNo int NOT NULL, Item varchar(10),"
+      " PRIMARY KEY (OrderNo, LineNo));"
+      "INSERT INTO Line VALUES('A', 1, 'a1'), ('A', 2, 'a2'), ('A', 3, 'a3'), ('B', 1, 'b1')");
+  cn_ = db_->Connect();
+  form_.TableName(u"Line");
+  form_.IDName(KeyNames({u"OrderNo", u"LineNo"}));
+  ASSERT_TRUE(form_.OpenRSObj(cn_));
+  ASSERT_TRUE(form_.GetAllID());
+  ASSERT_TRUE(form_.Move(2));
+  ASSERT_EQ(form_.Value(u"Item").ToText(), u"a3");
+  db_->Exec("INSERT INTO Line VALUES('0', 1, 'first')");
+  EXPECT_TRUE(form_.Refresh());
+  EXPECT_EQ(form_.Value(u"Item").ToText(), u"a3");
+  EXPECT_EQ(form_.GetRSPosition(), 4);
+  // When that row is gone: the first row, as before.
+  db_->Exec("DELETE FROM Line WHERE OrderNo='A' AND LineNo=3");
+  EXPECT_TRUE(form_.Refresh());
+  EXPECT_EQ(form_.Value(u"Item").ToText(), u"first");
+  EXPECT_EQ(form_.GetRSPosition(), 1);
+}
+
 TEST_P(RecordSources, AnotherUserDeletesTheCurrentRow) {
   InsertCustomers(3);
   OpenCustomers();

@@ -353,15 +353,85 @@ TEST_P(QtBinding, AWidgetDestroyedWhileBoundFailsTheCallNeverCrashes) {
   ASSERT_TRUE(form_.MoveTo(1));
   EXPECT_FALSE(form_.Show());
   EXPECT_EQ(form_.GetErrNo(), err::ObjectNotSet);
-  EXPECT_EQ(name.text(), "客戶2");  // the bindings before it were shown
-  EXPECT_EQ(credit.text(), "");      // those after it were not
+  EXPECT_EQ(form_.GetErrField(), u"Area");
+  EXPECT_EQ(name.text(), "客戶2");  // the bindings around it are shown
+  EXPECT_EQ(credit.text(), "20.5");
   EXPECT_FALSE(form_.ClearRelative());
   EXPECT_EQ(form_.GetErrNo(), err::ObjectNotSet);
+  EXPECT_EQ(form_.GetErrField(), u"Area");
+  EXPECT_EQ(name.text(), "");  // and blanked
+  EXPECT_EQ(credit.text(), "0");
   EXPECT_EQ(form_.GetTempString(u"Area"), u"");
   EXPECT_EQ(form_.GetErrNo(), err::ObjectNotSet);
+  ASSERT_TRUE(form_.MoveTo(1));
+  EXPECT_FALSE(form_.Show());
   name.setText("不該存入");
   EXPECT_FALSE(form_.Update());
   EXPECT_EQ(Stored("Name"), "客戶2");
+}
+
+TEST_P(QtBinding, AFieldThatCannotBeShownIsBlankedAndTheOthersStillShowTheRow) {
+  // C03's Qty is Null: its default 0 is no item of the list widget, which
+  // refuses it. Its Active is Null: the check box is unticked, not left
+  // as C02 had it.
+  db_->Exec("UPDATE Customer SET Qty=NULL, Active=NULL WHERE CustNo='C03'");
+  QListWidget qty;
+  qty.addItems({"零", "一", "二", "三"});
+  QLineEdit name, area;
+  QCheckBox active;
+  BindKey();
+  form_.RelativeObj(u"Name", Bind(&name), 1);
+  form_.RelativeObj(u"Qty", Bind(&qty), 8);
+  form_.RelativeObj(u"Area", Bind(&area), 1);
+  form_.RelativeObj(u"Active", Bind(&active), 6);
+  ASSERT_TRUE(form_.MoveTo(1));
+  ASSERT_TRUE(form_.Show());
+  EXPECT_EQ(qty.currentRow(), 2);
+  EXPECT_TRUE(active.isChecked());
+  ASSERT_TRUE(form_.MoveTo(2));
+  EXPECT_FALSE(form_.Show());
+  EXPECT_EQ(form_.GetErrNo(), err::InvalidPropertyValue);
+  EXPECT_EQ(form_.GetErrMsg(), u"");
+  EXPECT_EQ(form_.GetErrField(), u"Qty");
+  EXPECT_EQ(key_.text(), "C03");
+  EXPECT_EQ(name.text(), "客戶3");
+  EXPECT_TRUE(qty.selectedItems().isEmpty());  // not C02's position
+  EXPECT_EQ(area.text(), "N");
+  EXPECT_FALSE(active.isChecked());
+  EXPECT_FALSE(form_.HasUnsavedChanges());
+  ASSERT_TRUE(form_.Update()) << form_.GetErrNo() << " " << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(Stored("Qty", "C03"), "<null>");
+  EXPECT_EQ(Stored("Active", "C03"), "<null>");
+}
+
+TEST_P(QtBinding, ListsRefilledAfterASaveKeepTheirSelectionAndTheHostsItems) {
+  QLineEdit name;
+  QListWidget area;  // filled by ReAddItem
+  QComboBox qty;     // the host's own items: Qty is a position among them
+  qty.addItems({"零", "一", "二", "三"});
+  BindKey();
+  form_.RelativeObj(u"Name", Bind(&name), 1);
+  form_.RelativeObj(u"Area", Bind(&area), 1);
+  form_.RelativeObj(u"Qty", Bind(&qty), 8);
+  ASSERT_TRUE(form_.ReAddItem()) << ToUtf8(form_.GetErrMsg());
+  ASSERT_TRUE(form_.MoveTo(1));
+  ASSERT_TRUE(form_.Show()) << form_.GetErrNo();  // C02: area S, Qty 2
+  for (const char* typed : {"新名字", "另一個"}) {
+    SCOPED_TRACE(typed);
+    name.setText(QString::fromUtf8(typed));
+    ASSERT_TRUE(form_.Update()) << ToUtf8(form_.GetErrMsg());
+    ASSERT_TRUE(form_.ReAddItem()) << ToUtf8(form_.GetErrMsg());
+    EXPECT_EQ(area.count(), 3);
+    ASSERT_NE(area.currentItem(), nullptr);
+    EXPECT_EQ(area.currentItem()->text(), "S");
+    EXPECT_EQ(qty.count(), 4);
+    EXPECT_EQ(qty.itemText(0), "零");
+    EXPECT_EQ(qty.currentIndex(), 2);
+    EXPECT_FALSE(form_.HasUnsavedChanges());
+    EXPECT_EQ(Stored("Name"), typed);
+    EXPECT_EQ(Stored("Area"), "S");
+    EXPECT_EQ(Stored("Qty"), "2");
+  }
 }
 
 SQLDB_ALL_BACKENDS(QtBinding);

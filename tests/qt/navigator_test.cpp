@@ -52,7 +52,7 @@ class Navigator : public FormTest {
   bool Enabled(const char* button) {
     return nav_->findChild<QPushButton*>(QString::fromLatin1(button))->isEnabled();
   }
-  QString Position() { return nav_->findChild<QLabel*>("lblPosition")->text(); }
+  QString Position() { return nav_->PositionText(); }
   std::string Stored(const std::string& column, const std::string& key) {
     return db_->QueryOne("SELECT " + column + " FROM Customer WHERE CustNo='" + key + "'");
   }
@@ -103,14 +103,14 @@ TEST_P(Navigator, ButtonsAndKeysBrowseTheKeyList) {
 
 TEST_P(Navigator, TheSearchBoxGoesToTheRowItNames) {
   auto* search = nav_->findChild<QLineEdit*>("txtSearch");
-  const bool byKey = search->placeholderText() == QStringLiteral("編號");
-  search->setText(byKey ? "C04" : "4");
+  search->setText("C04");
   Click("btnSearch");
   EXPECT_EQ(custNo_->text(), "C04");
   EXPECT_EQ(Position(), QStringLiteral("第 4 筆 / 共 5 筆"));
-  search->setText(byKey ? "C99" : "99");
+  search->setText("C99");
   Click("btnSearch");
   EXPECT_FALSE(nav_->StatusText().isEmpty());
+  EXPECT_EQ(custNo_->text(), "C04");  // a miss stays on the row
 }
 
 TEST_P(Navigator, AddSaveAndARefusedDuplicateKey) {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/controls/members.h"
+#include "platform/controls/control_values.h"
 #include "sqldb/property_control.h"
 
 namespace sqldb::controls {

@@ -1,78 +1,11 @@
 #include "sqldb/property_control.h"
 
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
-#include "platform/controls/members.h"
+#include "platform/controls/control_values.h"
 
 namespace sqldb {
-
-namespace controls_internal {
-
-Failure ControlFailure(int32_t number, std::u16string description) {
-  return Failure(number, kSource, std::move(description));
-}
-
-namespace {
-char16_t FoldAscii(char16_t c) noexcept {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-// Runs a Variant conversion; its failure is reported as the control's.
-template <class F>
-auto Converting(F&& convert) -> decltype(convert()) {
-  try {
-    return convert();
-  } catch (const Failure& f) {
-    throw ControlFailure(f.Number(), f.Description());
-  }
-}
-}  // namespace
-
-bool SameName(std::u16string_view a, std::u16string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  // Names are mostly spelled as defined: the equal units are passed over
-  // without folding (names are short: a loop is cheaper than a memcmp call).
-  size_t i = 0;
-  while (i < a.size() && a[i] == b[i]) ++i;
-  for (; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
-Variant ValueOf(const Variant& value) {
-  if (!value.IsObject()) return value;
-  auto control = value.ObjectAs<Control>();
-  if (!control) throw ControlFailure(err::TypeMismatch, u"Type mismatch");
-  Variant inner = control->GetDefault();
-  if (inner.IsObject()) throw ControlFailure(err::TypeMismatch, u"Type mismatch");
-  return inner;
-}
-
-std::u16string TextOf(const Variant& value, const Settings& settings) {
-  if (!value.IsObject()) return Converting([&] { return value.ToText(settings); });
-  const Variant v = ValueOf(value);
-  return Converting([&] { return v.ToText(settings); });
-}
-
-int16_t IntegerOf(const Variant& value) {
-  const Variant v = ValueOf(value);
-  return Converting([&] { return v.ToInteger(); });
-}
-
-int32_t LongOf(const Variant& value) {
-  const Variant v = ValueOf(value);
-  return Converting([&] { return v.ToLong(); });
-}
-
-bool BooleanOf(const Variant& value) {
-  const Variant v = ValueOf(value);
-  return Converting([&] { return v.ToBoolean(); });
-}
-
-}  // namespace controls_internal
 
 using controls_internal::ControlFailure;
 using controls_internal::SameName;

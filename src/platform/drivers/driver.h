@@ -39,6 +39,11 @@ struct ColumnInfo {
   std::u16string declaredType;  // e.g. u"varchar(10)", u"numeric(12,2)"
   std::u16string baseTable;     // empty when the column is not a plain table column
   std::u16string baseColumn;
+  // How the database compares this column's texts (blank padding, letter
+  // case), for the local searches of its rows. Each driver sets it from what
+  // it knows of the column: its declared collation (SQLite), its type
+  // (PostgreSQL's char(n)), or the server's usual collations (SQL Server).
+  Collation collation;
 };
 
 // What a driver knows of a table: its columns in order, with keys and defaults.

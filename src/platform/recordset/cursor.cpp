@@ -318,7 +318,7 @@ criteria::BoundExpression Bind(const RecordsetCore& rs, const criteria::Expressi
   return criteria::BoundExpression(
       expression, [&](std::u16string_view name) { return rs.ColumnIndex(name); },
       [&](int32_t c) { return rs.rows.columns[static_cast<size_t>(c)].info.type; }, rs.settings,
-      rs.likeCase);
+      rs.likeCase, [&](int32_t c) { return rs.rows.columns[static_cast<size_t>(c)].info.collation; });
 }
 
 }  // namespace

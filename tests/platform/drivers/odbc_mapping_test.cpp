@@ -18,6 +18,31 @@
 namespace sqldb::drivers::odbc {
 namespace {
 
+// How each server compares a column's texts, by dialect, type and type name.
+TEST(OdbcColumnCollation, FollowsEachServersRules) {
+  const Collation exact{}, padded{LikeCase::Exact, true}, caseBlind{LikeCase::Broad, true};
+  const struct {
+    Dialect dialect;
+    DataTypeEnum type;
+    std::u16string_view typeName;
+    Collation expected;
+  } cases[] = {
+      {Dialect::PostgreSQL, adWChar, u"char", padded},  // char(n) as psqlODBC names it
+      {Dialect::PostgreSQL, adVarWChar, u"bpchar", padded},
+      {Dialect::PostgreSQL, adVarWChar, u"varchar", exact},
+      {Dialect::PostgreSQL, adLongVarWChar, u"text", exact},
+      {Dialect::PostgreSQL, adInteger, u"int4", exact},
+      {Dialect::SqlServer, adVarWChar, u"nvarchar", caseBlind},
+      {Dialect::SqlServer, adChar, u"char", caseBlind},
+      {Dialect::SqlServer, adInteger, u"int", exact},
+      {Dialect::Other, adVarChar, u"varchar", exact},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.typeName));
+    EXPECT_EQ(ColumnCollation(c.dialect, c.type, c.typeName), c.expected);
+  }
+}
+
 TEST(OdbcConnectionString, MapsSqlServerStringsToFreeTds) {
   struct Case {
     std::u16string_view in, out;

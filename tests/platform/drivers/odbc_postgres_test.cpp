@@ -91,6 +91,22 @@ constexpr const char* kCustomer =
     "Created timestamp default CURRENT_TIMESTAMP, Balance numeric(19,4), Notes text, "
     "Big bigint, Small smallint, Ratio real, Score double precision, Photo bytea, Code char(3))";
 
+// Each column says how PostgreSQL compares its texts: char(n) without its
+// trailing blanks, text and varchar exactly (the C collation of the server).
+TEST_F(OdbcPostgres, DescribesHowEachColumnComparesItsTexts) {
+  driver_->Execute(u"create table c (f char(6), v varchar(6), t text, n int, vf varchar(6) collate \"C\")", {});
+  const Collect rows = Query(u"select f, v, t, n, vf, f || '' as joined, f::char(3) as cut from c");
+  ASSERT_EQ(rows.columns.size(), 7u);
+  const Collation exact{}, padded{LikeCase::Exact, true};
+  EXPECT_EQ(rows.columns[0].collation, padded);
+  EXPECT_EQ(rows.columns[1].collation, exact);
+  EXPECT_EQ(rows.columns[2].collation, exact);
+  EXPECT_EQ(rows.columns[3].collation, exact);
+  EXPECT_EQ(rows.columns[4].collation, exact);
+  EXPECT_EQ(rows.columns[5].collation, exact);  // || makes a text
+  EXPECT_EQ(rows.columns[6].collation, padded);
+}
+
 TEST_F(OdbcPostgres, ReportsTypesSizesAndValuesOfCustomer) {
   db_->Exec(kCustomer);
   db_->Exec("INSERT INTO Customer VALUES('C001', '台北市信義區客戶', 1234.56, '2024-01-15', true, 7, "

@@ -49,6 +49,23 @@ class SqliteDriverTest : public ::testing::Test {
   std::unique_ptr<testing::TestDatabase> db_ = testing::MakeTestDatabase("sqlite");
 };
 
+// Each column says how SQLite compares its texts: its declared collation.
+TEST_F(SqliteDriverTest, DescribesTheCollationOfEachColumn) {
+  db_->Exec(
+      "Create Table C (Plain text, Bin text Collate BINARY, NoCase varchar(9) Collate nocase,"
+      " Trim text Collate RTRIM);");
+  auto driver = Open();
+  RecordingSink sink;
+  driver->Query(u"Select Plain, Bin, NoCase, Trim, NoCase || '' As Joined From C", sink);
+  ASSERT_EQ(sink.columns.size(), 5u);
+  const Collation exact{}, noCase{LikeCase::Ascii, false}, padded{LikeCase::Exact, true};
+  EXPECT_EQ(sink.columns[0].collation, exact);
+  EXPECT_EQ(sink.columns[1].collation, exact);
+  EXPECT_EQ(sink.columns[2].collation, noCase);
+  EXPECT_EQ(sink.columns[3].collation, padded);
+  EXPECT_EQ(sink.columns[4].collation, exact);  // an expression compares with BINARY
+}
+
 TEST_F(SqliteDriverTest, QueryStreamsValuesAndDescribesColumns) {
   db_->Exec(
       "Create Table T (ID varchar(10) Primary Key, N int Not Null, R float, Name nvarchar(20), B blob);"

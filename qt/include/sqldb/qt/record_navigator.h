@@ -1,36 +1,62 @@
 // RecordNavigator: the bar under a Qt form that drives its clsSQLDB.
 //
-//   |<  <  >  >|   第 n 筆 / 共 N 筆   [search box] 搜尋
-//   新增  存檔  刪除  復原
+//   |<  <  第 [n] 筆 / 共 N 筆  >  >|   [search box] 搜尋
+//   新增  存檔  刪除  復原  重新整理
 //   status line
 //
 // The buttons call the form object's own members: Move (first, previous,
-// next, last), the search (Find on the key field), Add or Update on Save,
-// Delete, and Undo (ReGetRecords and Show); a new row starts from
-// SetDefaultValue. The current row is shown again after every move.
-// After every call that fails the status line shows the error record's
-// message; where a failure left a number with an empty message (a save
-// refused because another user changed the row), it shows the number and
-// the description of the connection's first provider error, so the user
-// always reads why.
+// next, last), MoveTo (a row number typed into the position box), Find on
+// the key field (the first key that begins with what was typed), Add or
+// Update on Save, Delete, Undo (ReGetRecords and Show), Refresh; a new row
+// starts from SetDefaultValue. The current row is shown again after every
+// move.
 //
-// Keys: PgUp / PgDn previous / next, Ctrl+Home / Ctrl+End first / last,
-// Ctrl+S save, Esc undo; active while the navigator's window is, also with
-// the focus in a text box (which would otherwise keep these keys).
+// Keys (also with the focus in a text box, which would otherwise keep some):
+//   PgUp / PgDn          previous / next row
+//   Ctrl+Home / Ctrl+End first / last row
+//   Ctrl+G               the position box: type a row number, Enter
+//   Ctrl+F               the search box: type the beginning of a key, Enter
+//   Ctrl+N, Insert       new row
+//   Ctrl+S               save
+//   Ctrl+Delete          delete the row (asks first)
+//   Esc                  undo the changes (or give up the new row)
+//   F5                   refresh: the key list and the row again
+//   Tab / Shift+Tab      next / previous field, in a memo too (Ctrl+Tab types a tab)
+// Every button's tooltip names its keys.
 //
-// The navigator leaves the error record of a failed call for the host to
-// read: it counts the rows (which clears the record) only after calls that
-// succeeded.
+// Nothing the user did is lost without a question: before a move, a search,
+// a refresh, a new row or closing the window (GuardClose) with unsaved
+// changes, the navigator asks 存檔 / 不存檔 / 取消 (存檔 by default; a save
+// that is refused stays on the row). Delete asks 刪除 / 取消 (取消 by
+// default). While the row has unsaved changes, the window title (its "[*]"
+// placeholder, added where the title has none) and the position text say so.
+//
+// Line edits bound to the form check what is typed against the column
+// (sqldb/qt/input_check.h); reaching a column's size, or a character the
+// column cannot take, is said on the status line, naming the field by its
+// label. A save refused for one field (GetErrField) names it and what it
+// takes, and puts the focus on its control.
+//
+// After every call that fails the status line shows why: the error record's
+// message, or where a failure left a number with an empty message (a save
+// refused because another user changed the row), the number and the
+// description of the connection's first provider error. The first edit
+// after a message clears it. The navigator leaves the error record of a
+// failed call for the host to read: it counts the rows (which clears the
+// record) only after calls that succeeded.
 //
 // The navigator holds a reference to the form object, which must outlive it,
 // and to the connection. Child widgets carry object names (btnFirst,
-// btnPrevious, btnNext, btnLast, txtSearch, btnSearch, btnAdd, btnSave,
-// btnDelete, btnUndo, lblPosition, lblStatus) for tests and style sheets.
+// btnPrevious, btnNext, btnLast, txtPosition, lblPosition, txtSearch,
+// btnSearch, btnAdd, btnSave, btnDelete, btnUndo, btnRefresh, lblStatus) for
+// tests and style sheets.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "sqldb/clsSQLDB.h"
 
@@ -40,28 +66,63 @@ class QPushButton;
 
 namespace sqldb::qt {
 
+namespace detail {
+struct BoundWidget;
+}
+
 class RecordNavigator : public QWidget {
   Q_OBJECT
 
  public:
   RecordNavigator(clsSQLDB& form, ConnectionRef connection, QWidget* parent = nullptr);
+  ~RecordNavigator() override;
 
   // The field the search box searches (the first key field by default).
   void SetSearchField(std::u16string field);
 
   // Whether the user changed a bound field since the last Show. While it
-  // returns true, Save is enabled and moving away asks first; it is asked
-  // again after each key or click in the form. By default the
-  // object's own HasUnsavedChanges answers.
+  // returns true, Save is enabled and leaving the row asks first. By
+  // default the object's own HasUnsavedChanges answers.
   void SetChangeQuery(std::function<bool()> changed);
-  // Asks the user whether to leave unsaved changes; true leaves. The default
-  // asks with a message box.
+
+  // The answer to the question before unsaved changes would be lost.
+  enum class Answer { Save, Discard, Cancel };
+  // Asks it; the default is a message box in the form's language.
+  void SetLeaveQuestion(std::function<Answer()> ask);
+  // The same for a host's yes/no question: true discards, false stays.
   void SetLeaveQuestion(std::function<bool()> ask);
+  // Asks before the current row is deleted; true deletes.
+  void SetDeleteQuestion(std::function<bool()> ask);
+
+  // Whether the form may leave what it shows now: true with nothing unsaved;
+  // otherwise asks, and true after 存檔 when the save succeeded or after
+  // 不存檔; false after 取消 or a refused save (the row and its edits stay).
+  // Every move of the navigator calls it first; a host's own move (a grid's
+  // row click) does the same.
+  bool MayLeaveRow();
+  // The same question before the window closes or the application quits.
+  bool MayClose();
+  // Asks MayClose before the window closes (the navigator's own window when
+  // none is given): its title bar's close button, Alt+F4, QWidget::close and
+  // QApplication::quit, which closes every window first. One line in a host:
+  //   navigator->GuardClose();
+  void GuardClose(QWidget* window = nullptr);
+
+  // Goes to the row at a 1-based position in the key list, after
+  // MayLeaveRow; false when the user stayed or the move failed.
+  bool GoTo(int32_t position);
 
   // What the status line shows.
   QString StatusText() const;
+  // What the position shows, as one text: 第 3 筆 / 共 5 筆 (已修改).
+  QString PositionText() const;
   // True between Add and a successful Save or Undo.
   bool IsAdding() const noexcept { return adding_; }
+
+  // Finds the form's bound widgets again (after bindings changed) and gives
+  // their line edits the column checks. The navigator does it when it is
+  // made and when the form is shown.
+  void FindBoundWidgets();
 
  public slots:
   void First();
@@ -73,6 +134,10 @@ class RecordNavigator : public QWidget {
   void Save();
   void DeleteRow();
   void Undo();
+  void Refresh();
+  // Puts the focus into the search box, or into the position box.
+  void FocusSearch();
+  void FocusPosition();
   // Updates the position text and the buttons from the form object.
   void UpdateState();
 
@@ -84,37 +149,62 @@ class RecordNavigator : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Navigate(int32_t moveTarget);
-  bool MayLeave();
   bool ShowRow();
+  bool SaveRow();
   void ReportFailure();
   void ReportFailure(const Failure& failure);
+  void ReportSaveFailure();
   void SetStatus(const QString& text, bool error);
+  void SetNotice(const QString& text);
   QString ErrorText() const;
   bool UserChanged() const;
   void UpdateSave();
+  void UpdateModified();
+  void Edited();
+  void FocusForm(const std::u16string& field = {});
+  void LimitReached(QLineEdit* edit);
+  const detail::BoundWidget* BoundOf(const QObject* widget) const;
+  QString LabelOfField(const std::u16string& field) const;
+  bool SearchPrefix(const std::u16string& wanted);
+  bool StartsWith(const std::u16string& key, const std::u16string& prefix) const;
+  void Connect(QWidget* widget);
 
   clsSQLDB& form_;
   ConnectionRef connection_;
   std::u16string searchField_;
   std::function<bool()> changed_;
-  std::function<bool()> leave_;
+  std::function<Answer()> leave_;
+  std::function<bool()> delete_question_;
   bool adding_ = false;
+  // While the navigator itself puts values into the controls: their change
+  // signals are not the user's edits.
+  bool quiet_ = false;
+  // While MayClose asks: the question names closing.
+  bool closing_ = false;
+  // The status line holds a message that the next edit clears.
+  bool statusShown_ = false;
   int32_t count_ = 0;
+  std::vector<detail::BoundWidget> bound_;
+  QPointer<QWidget> guarded_;
 
   QPushButton* first_;
   QPushButton* previous_;
   QPushButton* next_;
   QPushButton* last_;
-  QLabel* position_;
+  QLabel* positionPrefix_;
+  QLineEdit* position_;
+  QLabel* positionText_;
   QLineEdit* search_;
   QPushButton* searchButton_;
   QPushButton* add_;
   QPushButton* save_;
   QPushButton* delete_;
   QPushButton* undo_;
+  QPushButton* refresh_;
   QLabel* status_;
 };
 

@@ -1,5 +1,8 @@
 #include "platform/drivers/odbc/odbc_dialect.h"
 
+#include "platform/drivers/odbc/postgres_dialect.h"
+#include "platform/drivers/odbc/sqlserver_dialect.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -183,6 +186,21 @@ LiteralDialect LiteralDialectOf(Dialect dialect, std::u16string_view dbmsName) {
     case Dialect::Other: break;
   }
   return Contains(dbmsName, u"SQLite") ? LiteralDialect::SQLite : LiteralDialect::Standard;
+}
+
+Collation ColumnCollation(Dialect dialect, DataTypeEnum type, std::u16string_view typeName) {
+  switch (type) {
+    case adChar: case adWChar: case adVarChar: case adVarWChar: case adLongVarChar: case adLongVarWChar:
+      break;
+    default:
+      return Collation{};  // not a text: compared by value
+  }
+  switch (dialect) {
+    case Dialect::PostgreSQL: return PostgresCollation(typeName);
+    case Dialect::SqlServer: return SqlServerCollation();
+    case Dialect::Other: break;
+  }
+  return Collation{};
 }
 
 DiagKind ClassifyDiagnostic(std::u16string_view sqlState, int32_t nativeError,

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/drivers/collation.h"
 #include "platform/drivers/identifiers.h"
 #include "platform/drivers/sql_literal.h"
 #include "sqldb/recordset.h"
@@ -32,10 +33,18 @@ LiteralDialect LiteralDialectOf(Dialect dialect, std::u16string_view dbmsName);
 // How the server quotes names, which words it reserves and how it folds an
 // unquoted name's letter case: SQL Server's [brackets]; PostgreSQL's double
 // quotes around the name in lower case; for any other server the quote
-// character and identifier case it reports (SQL_IDENTIFIER_QUOTE_CHAR, SQL_IDENTIFIER_CASE),
-// no quoting when it reports none. A server with rules of its own (MariaDB's
-// backticks and reserved words) gets a case here.
+// character and identifier case it reports (SQL_IDENTIFIER_QUOTE_CHAR,
+// SQL_IDENTIFIER_CASE), no quoting when it reports none. A server with rules
+// of its own (MariaDB's backticks and reserved words) gets a case here.
 NameRules NameRulesOf(Dialect dialect, std::u16string_view quoteChar, int identifierCase);
+
+// How the server compares the texts of a result column (ColumnInfo::
+// collation), from what ODBC reports of it: its record-set type and the
+// driver's type name. PostgreSQL: PostgresCollation; SQL Server:
+// SqlServerCollation; any other server: exactly (a dialect that knows its
+// server's rules gives them here: MariaDB's from the column's collation,
+// _ci for the broad letter case and PAD SPACE for padSpace).
+Collation ColumnCollation(Dialect dialect, DataTypeEnum type, std::u16string_view typeName);
 
 // Whether statements for this dialect need "Select Top n" rewritten.
 inline bool RewritesTop(Dialect dialect) { return dialect != Dialect::SqlServer; }

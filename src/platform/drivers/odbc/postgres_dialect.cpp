@@ -20,6 +20,12 @@ std::u16string PostgresQuoted(std::u16string_view name) {
   return out + u"\"";
 }
 
+Collation PostgresCollation(std::u16string_view typeName) {
+  if (typeName == u"char" || typeName == u"bpchar" || typeName == u"character")
+    return Collation{LikeCase::Exact, true};
+  return Collation{};
+}
+
 std::u16string PostgresLastIdentityQuery(std::u16string_view table, std::u16string_view column) {
   // The serial's own sequence when there is one, else the session's last.
   // pg_get_serial_sequence folds the table name but takes the column

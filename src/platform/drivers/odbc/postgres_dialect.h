@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/drivers/collation.h"
+
 namespace sqldb::drivers::odbc {
 
 // A name as PostgreSQL must see it to keep its letter case.
@@ -22,5 +24,13 @@ std::u16string PostgresSchemaQuery(std::u16string_view name);
 // Whether psqlODBC hands the bytes of a column of this concise SQL type
 // and type name over unchanged, when the session's texts are UTF-8.
 bool PostgresRawUtf8Column(int sqlType, std::u16string_view declaredType);
+
+// How PostgreSQL compares the texts of a column of this type name (as
+// psqlODBC reports it): char(n), "char" to psqlODBC, without its trailing
+// blanks (bpchar's comparison); text, varchar and the others exactly, as
+// they compare in the C and C.UTF-8 collations and in every deterministic
+// one. A column under a nondeterministic collation (an ICU collation that
+// ignores letter case) is not told apart: it is taken as exact.
+Collation PostgresCollation(std::u16string_view typeName);
 
 }  // namespace sqldb::drivers::odbc

@@ -48,6 +48,7 @@ OdbcDriver::ResultPlan OdbcDriver::Describe(const Handle& stmt, size_t count) {
     info.precision = mapped.precision;
     info.scale = mapped.scale;
     info.nullable = nullable != SQL_NO_NULLS;
+    info.collation = ColumnCollation(dialect_, mapped.type, info.declaredType);
     BoundColumn& column = plan.columns[i];
     column.mapped = mapped;
     column.sqlType = sqlType;

@@ -195,6 +195,16 @@ bool HasDatabaseHeader(sqlite3* db) {
   return rc == SQLITE_IOERR_SHORT_READ && file->pMethods->xFileSize(file, &size) == SQLITE_OK && size == 0;
 }
 
+// How a column's declared collation compares texts: SQLite's own three
+// (any letter case in the name); another one (a host's own function) is
+// not known and is taken as exact.
+Collation CollationNamed(const char* name) {
+  const auto is = [&](const char* known) { return name && sqlite3_stricmp(name, known) == 0; };
+  if (is("NOCASE")) return Collation{LikeCase::Ascii, false};
+  if (is("RTRIM")) return Collation{LikeCase::Exact, true};
+  return Collation{};
+}
+
 // A statement of the cache, with the description of its result columns
 // from its last run.
 struct CacheEntry {
@@ -743,9 +753,12 @@ class SqliteDriver final : public Driver {
         c.baseTable = FromUtf8(table);
         c.baseColumn = FromUtf8(origin);
         int notNull = 0, primaryKey = 0, autoIncrement = 0;
-        if (sqlite3_table_column_metadata(db_, database, table, origin, nullptr, nullptr, &notNull,
-                                          &primaryKey, &autoIncrement) == SQLITE_OK)
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(db_, database, table, origin, nullptr, &collation, &notNull,
+                                          &primaryKey, &autoIncrement) == SQLITE_OK) {
           c.nullable = notNull == 0;
+          c.collation = CollationNamed(collation);
+        }
       }
     }
     return columns;
