@@ -107,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (q == text) continue;
     for (size_t at = 0; at < q.size();) {
       const dialect::Token t = dialect::NextToken(std::u16string_view(q), at);
-      const bool name = t.kind == dialect::TokenKind::Identifier || t.kind == dialect::TokenKind::Word;
+      // (A name may begin with # or @ and go on with digits: "@5555".)
+      const bool name = t.kind == dialect::TokenKind::Identifier || t.kind == dialect::TokenKind::Word ||
+                        t.kind == dialect::TokenKind::Number;
       const bool mark = t.kind == dialect::TokenKind::Punct && (q[t.begin] == u'.' || q[t.begin] == u'#' || q[t.begin] == u'@');
       if (!t.closed || !(name || mark)) std::abort();
       at = t.end;
