@@ -46,14 +46,8 @@ void clsSQLDB::CancelPendingSave() noexcept {
 }
 
 std::u16string clsSQLDB::DescriptionOf(const Failure& failure) const {
-  try {
-    if (cnSource && cnSource->GetErrors().Count() > 0) {
-      const ProviderError& first = cnSource->GetErrors().Item(0);
-      if (first.number == 0 || first.number == failure.Number()) return first.description;
-    }
-  } catch (const Failure&) {
-  }
-  return failure.Description();
+  const ProviderError* provider = ProviderErrorFor(failure);
+  return provider ? provider->description : failure.Description();
 }
 
 bool clsSQLDB::IsDuplicateKey(const Failure& failure) const {
@@ -74,6 +68,12 @@ void clsSQLDB::RecordSavedButNotFetched() {
   // The record holds the failed open of the fetch; its number stays.
   const Failure fetch(lErrNo, u"sqldb.clsSQLDB", sErrMsg);
   SetError(199, kSavedBut + sErrMsg, fetch);
+}
+
+void clsSQLDB::RecordCheckFailure(const Failure& failure) {
+  // Nothing was written: the database's own description (a lock, a lost
+  // connection, a lookup it refused) or the failure's.
+  SetError(199, DescriptionOf(failure), failure);
 }
 
 void clsSQLDB::RecordSaveFailure(const Failure& failure) {
@@ -108,15 +108,20 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
     for (const Variant& value : entered) {
       if (value.IsNull()) return false;
     }
+    std::vector<Variant> own;  // the updated row's key, as the database holds it
     if (!bIsNew) {
-      // A key the save leaves as the row has it is the row's own: nothing
-      // is looked up (the row's stored key, say SQLite's
-      // '2024-01-01T10:00:00.5', need not be the text the typed value
-      // would be written as, which another row may hold).
+      Recordset& keys = Keys();
       Recordset& current = Current();
-      bool same = !current.IsBOF() && !current.IsEOF();
-      for (int32_t i = 0; i <= upper && same; ++i) same = entered[static_cast<size_t>(i)] == current.GetField(vIDName.At(i)).Value();
-      if (same) return false;
+      const bool onRow = !current.IsBOF() && !current.IsEOF();
+      for (int32_t i = 0; i <= upper; ++i) {
+        own.push_back(keys.GetField(vIDName.At(i)).StoredValue());
+        // A key field the save leaves as the row has it is looked up by its
+        // stored value: the row's own text (SQLite's
+        // '2024-01-01T10:00:00.5') need not be the text the value would be
+        // written as, which another row may hold.
+        Variant& value = entered[static_cast<size_t>(i)];
+        if (onRow && value == current.GetField(vIDName.At(i)).Value()) value = own.back();
+      }
     }
     // The entered values are bound, as the save binds them, and compared
     // by the database as it compares them with its keys (the blanks of a
@@ -129,9 +134,6 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
       // row of the key list's current key, found by the key as it holds it
       // (its own digits, the text of its date-time), so that only another
       // row with the entered key is found.
-      Recordset& keys = Keys();
-      std::vector<Variant> own;
-      for (int32_t i = 0; i <= upper; ++i) own.push_back(keys.GetField(vIDName.At(i)).StoredValue());
       std::u16string itself;
       detail::AppendKeyTerms(itself, parts.keys, own.data(), params);
       criteria += u" And Not (" + itself + u")";
@@ -159,13 +161,20 @@ bool clsSQLDB::Add() {
   RecoverState();
   // Whatever way Add ends without saving, nothing it started stays pending.
   UnlessSucceeded cleanup([this] { CancelPendingSave(); });
-  if (RefuseUnwritableKey(true)) return false;
-  if (CheckDuplicateKey(true)) {
-    SetError(119, u"");
+  Recordset* listed = nullptr;
+  try {
+    if (RefuseUnwritableKey(true)) return false;
+    if (CheckDuplicateKey(true)) {
+      SetError(119, u"");
+      return false;
+    }
+    listed = &Keys();
+    if (!listed->Supports(adAddNew)) return false;
+  } catch (const Failure& failure) {
+    RecordCheckFailure(failure);
     return false;
   }
-  Recordset& keys = Keys();
-  if (!keys.Supports(adAddNew)) return false;
+  Recordset& keys = *listed;
   std::optional<Variant> savedBookmark;
   std::optional<int32_t> savedPosition;
   try {
@@ -242,19 +251,37 @@ bool clsSQLDB::Update() {
   RecoverState();
   // Whatever way Update ends without saving, its edit does not stay pending.
   UnlessSucceeded cleanup([this] { CancelPendingSave(); });
-  if (RefuseUnwritableKey(false)) return false;
-  if (CheckDuplicateKey(false)) {
-    SetError(119, u"");
+  Recordset* row = nullptr;
+  try {
+    if (RefuseUnwritableKey(false)) return false;
+    row = &Current();
+    // No row to write into (an empty source, a row another user deleted
+    // and the form read again): nothing can be stored, whatever the
+    // controls hold.
+    if (row->IsBOF() || row->IsEOF()) {
+      SetError(199, u"",
+               Failure(err::NoCurrentRecord, u"sqldb.clsSQLDB", u"There is no current row to update."));
+      return false;
+    }
+    if (CheckDuplicateKey(false)) {
+      SetError(119, u"");
+      return false;
+    }
+    if (!row->Supports(adUpdate)) return false;
+  } catch (const Failure& failure) {
+    RecordCheckFailure(failure);
     return false;
   }
-  Recordset& current = Current();
-  if (!current.Supports(adUpdate)) return false;
+  Recordset& current = *row;
   try {
     if (!WriteIn()) return false;  // the record says why; the edit is cancelled
   } catch (const Failure& failure) {
     SetError(112, u"", failure);
     return false;
   }
+  // Only a pending edit sends a statement: without one nothing is stored,
+  // and a later failure must not say the row was.
+  const bool storing = current.EditMode() != adEditNone;
   try {
     current.Update();
   } catch (const Failure& failure) {
@@ -276,7 +303,11 @@ bool clsSQLDB::Update() {
     }
     if (keyChanged) keys.Update();
   } catch (const Failure& failure) {
-    RecordSavedButNotInStep(failure);
+    if (storing) {
+      RecordSavedButNotInStep(failure);
+    } else {
+      SetError(199, u"", failure);
+    }
     return false;
   }
   cleanup.Succeeded();

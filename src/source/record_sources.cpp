@@ -18,6 +18,37 @@ namespace {
   throw Failure(number, u"sqldb.clsSQLDB", message);
 }
 
+// The form as it stands: its key list, current row and the filter and order
+// RecoverRS added. Put back when the scope ends without Keep(): a re-open
+// whose key list or row could not be read leaves the form where it was.
+class FormSnapshot {
+ public:
+  FormSnapshot(RecordsetRef& keys, RecordsetRef& current, std::u16string& where, std::u16string& order)
+      : keys_(keys), current_(current), where_(where), order_(order), savedKeys_(keys),
+        savedCurrent_(current), savedWhere_(where), savedOrder_(order) {}
+  ~FormSnapshot() {
+    if (kept_) return;
+    keys_ = std::move(savedKeys_);
+    current_ = std::move(savedCurrent_);
+    where_ = std::move(savedWhere_);
+    order_ = std::move(savedOrder_);
+  }
+  FormSnapshot(const FormSnapshot&) = delete;
+  FormSnapshot& operator=(const FormSnapshot&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  RecordsetRef& keys_;
+  RecordsetRef& current_;
+  std::u16string& where_;
+  std::u16string& order_;
+  RecordsetRef savedKeys_;
+  RecordsetRef savedCurrent_;
+  std::u16string savedWhere_;
+  std::u16string savedOrder_;
+  bool kept_ = false;
+};
+
 }  // namespace
 
 bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsrc*/,
@@ -57,49 +88,60 @@ bool clsSQLDB::GetAllID() {
   return true;
 }
 
+// The new key list is opened beside the old one and takes its place only
+// once it is open and indexed; until then the form keeps its key list, its
+// current row and the filter and order it had. The callers fetch the row.
 bool clsSQLDB::ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause) {
   // A filter that cannot stand in its parentheses is refused before
   // anything changes.
   const std::u16string extra = text::Trim(sWhereClause);
   const std::u16string where = detail::JoinFilters(sBaseWhere, extra, /*check=*/true);
+  FormSnapshot before(rsKeys, rsCurrent, sExtraWhere, sExtraOrder);
   sExtraWhere = extra;
   sExtraOrder = text::Trim(sOrderClause);
   const std::u16string statement = KeyListStatement(where);
-  rsKeys = OpenRecordset(statement, bUpdatable == 0 ? adLockReadOnly : adLockOptimistic, adOpenStatic);
-  if (!rsKeys) {
-    rsCurrent.reset();
-    return false;
-  }
+  RecordsetRef fresh =
+      OpenRecordset(statement, bUpdatable == 0 ? adLockReadOnly : adLockOptimistic, adOpenStatic);
+  if (!fresh) return false;  // the failed open is recorded
+  rsKeys = std::move(fresh);
   DetachKeys();
+  before.Keep();
   return true;
 }
 
 bool clsSQLDB::RecoverRS(const std::u16string& sWhereClause, const std::u16string& sOrderClause,
                          bool ShowToFront) {
+  FormSnapshot before(rsKeys, rsCurrent, sExtraWhere, sExtraOrder);
   if (!ReopenKeys(sWhereClause, sOrderClause)) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
-  const bool result = SyncCurrent();
+  // A row that cannot be fetched leaves the form on the list and the row it
+  // showed, with the failed fetch in the record (not cleared by a Show).
+  if (!SyncCurrent()) return false;
+  before.Keep();
   if (ShowToFront) Show();
-  return result;
+  return true;
 }
 
 bool clsSQLDB::Refresh() {
   GetIDName(0);  // no key fields: failure 9, before anything changes
   // The key of the row the host is on, every key field as the database
-  // holds it, so that the row found again is that row and no other.
-  Recordset& before = Keys();
+  // holds it, so that the row found again is that row and no other; without
+  // a current key row the call fails here, before anything changed.
+  Recordset& old = Keys();
   const int32_t upper = vIDName.UBound();
   std::vector<Variant> stored, was;
   bool texts = true;
   for (int32_t i = 0; i <= upper; ++i) {
-    const Field field = before.GetField(vIDName.At(i));
+    const Field field = old.GetField(vIDName.At(i));
     stored.push_back(field.StoredValue());
     was.push_back(field.Value());
     texts = texts && was.back().IsText();
   }
+  // Whatever fails from here on (the re-open raises, a fetch fails) leaves
+  // the form on the key list and the row it had.
+  FormSnapshot before(rsKeys, rsCurrent, sExtraWhere, sExtraOrder);
   if (!ReopenKeys(u"", u"")) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
   Recordset& keys = Keys();
-  if (PositionOnStoredKey(stored, was[0])) return SyncCurrent();
-  if (keys.RecordCount() > 0) {
+  if (!PositionOnStoredKey(stored, was[0]) && keys.RecordCount() > 0) {
     // Not as it was stored: another user may have written the key again
     // in a form the database calls the same (c04 for C04 where letter case
     // does not count, 'ab  ' for 'ab' where trailing blanks do not): that
@@ -109,12 +151,13 @@ bool clsSQLDB::Refresh() {
     } else {
       keys.MoveFirst();
     }
-    return SyncCurrent();  // True unless that fetch failed
   }
+  const bool found = keys.RecordCount() > 0;  // a row to stand on
   // No row is left: the current row becomes the empty one, as for an empty
   // source, rather than the row of the key list that was replaced.
-  SyncCurrent();
-  return false;
+  if (!SyncCurrent()) return false;
+  before.Keep();
+  return found;
 }
 
 bool clsSQLDB::PositionOnStoredKey(const std::vector<Variant>& vStored, const Variant& vFirst) {

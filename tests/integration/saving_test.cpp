@@ -113,12 +113,72 @@ TEST_P(Saving, AnotherUsersChangeIsNeverOverwritten) {
   EXPECT_EQ(Stored("Name", "C01"), "mine");
 }
 
+// The user saves a row another user deleted meanwhile: the save is refused
+// as another user's change, nothing is stored or recreated, and the form
+// stays on the row with the user's typing in its controls.
 TEST_P(Saving, ARowDeletedByAnotherUserIsNotRecreated) {
   db_->Exec("DELETE FROM Customer WHERE CustNo='C01'");
+  const RecordsetRef shown = form_.GetRSObj();
   Type(name_, u"mine");
   EXPECT_FALSE(form_.Update());
-  EXPECT_NE(form_.GetErrNo(), 0);
+  EXPECT_EQ(form_.GetErrNo(), err::RowNotLocated);
+  EXPECT_EQ(form_.GetErrMsg(), u"");
   EXPECT_EQ(Stored("count(*)", "C01"), "0");
+  EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Customer"), "2");
+  EXPECT_EQ(form_.GetRSObj(), shown);
+  EXPECT_EQ(form_.GetRSObj()->EditMode(), adEditNone);
+  EXPECT_EQ(form_.GetRSPosition(), 1);
+  EXPECT_EQ(form_.GetRSCount(), 3);
+  EXPECT_EQ(name_->Get(u"Text").ToText(), u"mine");
+  EXPECT_EQ(custNo_->Get(u"Text").ToText(), u"C01");
+}
+
+// No row to write into: the row another user deleted, read again (an empty
+// current row), or a source with no rows. Update refuses before writing
+// anything, with the number of a missing current row and no "saved"
+// message, whether or not the user typed.
+TEST_P(Saving, UpdateWithoutARowToUpdateStoresNothingAndSaysSo) {
+  db_->Exec("DELETE FROM Customer WHERE CustNo='C01'");
+  ASSERT_TRUE(form_.ReGetRecords());
+  ASSERT_TRUE(form_.IsZeroRecords());
+  ASSERT_TRUE(form_.Show());  // the empty row: blank controls
+  clsSQLDB empty;
+  empty.TableName(u"Customer");
+  empty.IDName(KeyNames({u"CustNo"}));
+  empty.WhereClause(u"Area='X'");
+  ConnectionRef cn = db_->Connect();
+  ASSERT_TRUE(empty.OpenRSObj(cn));
+  ASSERT_TRUE(empty.GetAllID());
+  auto key = MakeTextBox(u"k"), name = MakeTextBox(u"n");
+  empty.RelativeObj(u"CustNo", key, 1);
+  empty.RelativeObj(u"Name", name, 1);
+  ASSERT_TRUE(empty.Show());
+  struct Case {
+    const char* what;
+    clsSQLDB& form;
+    PropertyControlRef key, name;
+    int32_t position, count;
+  } cases[] = {{"deleted row read again", form_, custNo_, name_, 1, 3},
+               {"empty source", empty, key, name, -3, 0}};
+  for (Case& c : cases) {
+    for (const bool typed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (typed ? ", typed" : ", nothing typed"));
+      if (typed) {
+        c.key->Put(u"Text", Variant(u"C02"));  // another row's key, too
+        c.name->Put(u"Text", Variant(u"typed"));
+      }
+      EXPECT_FALSE(c.form.Update());
+      EXPECT_EQ(c.form.GetErrNo(), err::NoCurrentRecord);
+      EXPECT_EQ(c.form.GetErrMsg(), u"");
+      EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Customer"), "2");
+      EXPECT_EQ(Stored("Name", "C02"), "客戶2");
+      EXPECT_EQ(c.form.GetRSPosition(), c.position);
+      EXPECT_EQ(c.form.GetRSCount(), c.count);
+      EXPECT_TRUE(c.form.IsZeroRecords());
+      EXPECT_EQ(c.form.GetRSObj()->EditMode(), adEditNone);
+      EXPECT_EQ(c.name->Get(u"Text").ToText(), typed ? u"typed" : u"");
+    }
+  }
 }
 
 TEST_P(Saving, AValueThatCannotBeWrittenStopsTheSave) {

@@ -12,6 +12,7 @@
 #include "platform/drivers/connection_string.h"
 #include "platform/drivers/odbc/odbc_dialect.h"
 #include "platform/drivers/odbc/odbc_driver.h"
+#include "platform/drivers/odbc/postgres_dialect.h"
 #include "platform/drivers/odbc/shape_memo.h"
 #include "platform/drivers/odbc/sqlserver_mapping.h"
 
@@ -168,6 +169,35 @@ TEST(OdbcDialect, ClassifiesDiagnostics) {
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.message));
     EXPECT_EQ(ClassifyDiagnostic(c.state, c.native, c.message), c.kind);
+  }
+}
+
+// Which statements of the host's leave a PostgreSQL session's transaction
+// block as it was, so that a save need not ask again whether the host has
+// one open: one plain SELECT, nothing else.
+TEST(OdbcDialect, OnlyOnePlainSelectKeepsTheTransactionState) {
+  struct Case {
+    std::u16string_view statement;
+    bool keeps;
+  } cases[] = {
+      {u"SELECT * FROM t WHERE k='a'", true},
+      {u"  select 1;", true},
+      {u"(SELECT 1) UNION (SELECT 2)", true},
+      {u"/* begin */ SELECT ';begin' -- commit", true},
+      {u"SELECT 1; BEGIN", false},
+      {u"SELECT 1;\ncommit", false},
+      {u"BEGIN", false},
+      {u"begin transaction", false},
+      {u"START TRANSACTION", false},
+      {u"COMMIT", false},
+      {u"ROLLBACK", false},
+      {u"UPDATE t SET v=1", false},
+      {u"WITH x AS (SELECT 1) SELECT * FROM x", false},
+      {u"CALL p()", false},
+      {u"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PostgresKeepsTransactionState(c.statement), c.keeps) << ToUtf8(c.statement);
   }
 }
 

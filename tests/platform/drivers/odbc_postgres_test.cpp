@@ -344,6 +344,31 @@ TEST_F(OdbcPostgres, CommitsAndRollsBack) {
   EXPECT_EQ(Failing([&] { driver_->Commit(); }).Number(), err::IllegalOperation);
 }
 
+// A write that the query timeout (which psqlODBC puts in force as the
+// statement timeout) ends while it waits for another session's row lock is
+// reported as locked, as lock_timeout is; the server's own state stays on
+// the record. A query the timeout ends without a lock in its way stays the
+// database's own failure.
+TEST_F(OdbcPostgres, AWriteTheQueryTimeoutEndsWhileItWaitsForALockIsLocked) {
+  db_->Exec("CREATE TABLE t(id int primary key, v int); INSERT INTO t VALUES(1, 1)");
+  OdbcOptions quick;
+  quick.queryTimeoutSeconds = 1;
+  auto driver = OpenOdbcDriver(db_->ConnectionString(), quick);
+  db_->Exec("BEGIN; SELECT * FROM t WHERE id=1 FOR UPDATE");
+  driver->BeginTransaction();
+  auto f = Failing([&] { driver->Execute(u"UPDATE t SET v=? WHERE id=?", {Variant(2), Variant(1)}); });
+  driver->Rollback();
+  db_->Exec("ROLLBACK");
+  EXPECT_EQ(f.Number(), err::DatabaseLocked) << f.what();
+  ASSERT_FALSE(f.Records().empty());
+  EXPECT_EQ(f.Records()[0].sqlState, u"57014");
+  EXPECT_EQ(db_->QueryOne("SELECT v FROM t"), "1");
+  Collect rows;
+  auto g = Failing([&] { driver->Query(u"SELECT pg_sleep(3)", rows); });
+  EXPECT_EQ(g.Number(), err::ProviderFailed) << g.what();
+  EXPECT_EQ(driver->Execute(u"UPDATE t SET v=? WHERE id=?", {Variant(3), Variant(1)}), 1);
+}
+
 TEST_F(OdbcPostgres, DescribesKeysAndDefaults) {
   db_->Exec(kCustomer);
   db_->Exec("CREATE TABLE Orders(Id serial primary key, CustNo varchar(10) NOT NULL, Note varchar(5) default NULL, "

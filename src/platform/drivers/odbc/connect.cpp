@@ -57,6 +57,8 @@ OdbcDriver::OdbcDriver(const OdbcTarget& target, const OdbcOptions& options)
   if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
     getDataExtensions_ = getData;
   if (dialect_ == Dialect::PostgreSQL && (options_.shapeCache || options_.rawUtf8Texts)) ProbePostgres();
+  // A new session in autocommit has no transaction block open.
+  outsideBlock_ = dialect_ == Dialect::PostgreSQL;
 }
 
 OdbcDriver::~OdbcDriver() { Disconnect(); }
@@ -76,7 +78,9 @@ void OdbcDriver::Close() { Disconnect(); }
 void OdbcDriver::Disconnect() {
   DropPrepared();  // statement handles go before their connection
   if (connected_) {
-    if (inTransaction_ && !broken_) SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
+    // A save's own transaction is rolled back; a host's block the save
+    // joined ends with the connection, as the server ends it.
+    if (inTransaction_ && !joined_ && !broken_) SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
     SQLDisconnect(dbc_.get());
     connected_ = false;
   }

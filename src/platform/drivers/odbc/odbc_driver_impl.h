@@ -237,13 +237,18 @@ class OdbcDriver final : public Driver {
   void BindParameter(const Handle& stmt, SQLUSMALLINT n, const Variant& value, ParameterBuffers& buffers);
 
   // transactions.cpp
+  bool JoinHostTransaction();
+  void RunText(std::u16string text, std::u16string_view what);
   void EndTransaction(SQLSMALLINT completion, std::u16string_view what);
   bool LinkLost(const std::vector<ProviderError>& records);
   [[noreturn]] void CommitOutcomeUnknown(std::vector<ProviderError> records);
 
   // diagnostics.cpp
   [[noreturn]] void FailOn(const Handle& handle, std::u16string_view what);
-  [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what);
+  // With timeoutIsLock, PostgreSQL's cancel by the statement timeout is a
+  // lock wait given up (the statement could only have been waiting).
+  [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what,
+                                 bool timeoutIsLock = false);
   void Check(SQLRETURN r, const Handle& handle, std::u16string_view what) {
     if (!SQL_SUCCEEDED(r)) FailOn(handle, what);
   }
@@ -263,6 +268,12 @@ class OdbcDriver final : public Driver {
   bool closed_ = false;
   bool broken_ = false;
   bool inTransaction_ = false;
+  // The open save joined a transaction the host began on the connection
+  // (a savepoint in it) rather than beginning one of its own.
+  bool joined_ = false;
+  // PostgreSQL: the session was last found outside any transaction block,
+  // and no statement that could open one has run since (Query keeps it).
+  bool outsideBlock_ = false;
   std::u16string dbmsName_;
   Dialect dialect_ = Dialect::Other;
   SQLUSMALLINT identifierCase_ = 0;

@@ -10,6 +10,29 @@
 
 namespace sqldb::drivers::odbc {
 
+bool PostgresKeepsTransactionState(std::u16string_view statement) {
+  bool selected = false;
+  bool ended = false;  // a ';' came after the SELECT
+  for (size_t pos = 0; pos < statement.size();) {
+    const dialect::Token t = dialect::NextToken(statement, pos);
+    pos = t.end;
+    if (t.kind == dialect::TokenKind::Blank || t.kind == dialect::TokenKind::Comment) continue;
+    if (ended) return false;  // a second statement
+    if (!selected) {
+      if (t.kind == dialect::TokenKind::Punct && statement[t.begin] == u'(') continue;
+      if (!dialect::IsKeyword(statement, t, "select")) return false;
+      selected = true;
+      continue;
+    }
+    if (t.kind == dialect::TokenKind::Punct && statement[t.begin] == u';') ended = true;
+  }
+  return selected;
+}
+
+bool PostgresStatementTimeout(std::u16string_view sqlState, std::u16string_view message) {
+  return sqlState == u"57014" && message.find(u"statement timeout") != std::u16string_view::npos;
+}
+
 // A name as PostgreSQL must see it to keep its letter case.
 std::u16string PostgresQuoted(std::u16string_view name) {
   std::u16string out = u"\"";

@@ -31,8 +31,12 @@ bool OdbcDriver::Query(std::u16string_view statement, RowSink& sink) {
     text = rewritten;
   }
   if (shapeTexts_) {
+    // A kept statement is one plain SELECT: the session's transaction
+    // state stays as it was.
     if (const std::optional<bool> shaped = QueryShaped(text, sink)) return *shaped;
   }
+  // A statement of the host's may open or end a transaction block.
+  if (outsideBlock_ && !PostgresKeepsTransactionState(text)) outsideBlock_ = false;
   Handle stmt = NewStatement();
   // SQLExecDirectW only reads the text.
   SQLRETURN r = SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.data())),
@@ -63,7 +67,14 @@ int64_t OdbcDriver::Execute(std::u16string_view statement, const std::vector<Var
   for (size_t i = 0; i < params.size(); ++i) BindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), params[i], buffers);
   SQLRETURN r = SQLExecute(stmt.get());
   if (r == SQL_NO_DATA) return 0;
-  Check(r, stmt, u"run the statement");
+  if (!SQL_SUCCEEDED(r)) {
+    auto records = Diagnostics(SQL_HANDLE_STMT, stmt.get(), secret_);
+    if (records.empty()) records = Diagnostics(SQL_HANDLE_DBC, dbc_.get(), secret_);
+    // The record set's writes locate one row by its key and finish at once
+    // unless they wait for another transaction's lock: one the statement
+    // timeout cancelled was waiting for a lock, and is reported as locked.
+    ThrowRecords(std::move(records), u"run the statement", /*timeoutIsLock=*/true);
+  }
   SQLLEN rows = 0;
   if (!SQL_SUCCEEDED(SQLRowCount(stmt.get(), &rows)) || rows < 0) rows = 0;
   return rows;

@@ -411,9 +411,30 @@ class SqliteDriver final : public Driver {
     return Variant(static_cast<int64_t>(sqlite3_last_insert_rowid(Db())));
   }
 
-  void BeginTransaction() override { Exec("BEGIN IMMEDIATE"); }
-  void Commit() override { Exec("COMMIT"); }
-  void Rollback() override { Exec("ROLLBACK"); }
+  // A save's transaction: the connection's own (taking the write lock at
+  // once) when none is open; inside a transaction the host began on this
+  // connection, a savepoint that joins it: released or rolled back with the
+  // save, never committing what the host began.
+  void BeginTransaction() override {
+    if (sqlite3_get_autocommit(Db()) == 0) {
+      Exec("SAVEPOINT sqldb_save");
+      joined_ = true;
+      return;
+    }
+    Exec("BEGIN IMMEDIATE");
+    joined_ = false;
+  }
+  void Commit() override {
+    if (!joined_) return Exec("COMMIT");
+    joined_ = false;
+    Exec("RELEASE sqldb_save");
+  }
+  void Rollback() override {
+    if (!joined_) return Exec("ROLLBACK");
+    joined_ = false;
+    Exec("ROLLBACK TO sqldb_save");
+    Exec("RELEASE sqldb_save");
+  }
 
   TableSchema DescribeTable(std::u16string_view table) override {
     TableSchema schema;
@@ -838,6 +859,7 @@ class SqliteDriver final : public Driver {
   sqlite3* db_ = nullptr;
   int busyTimeoutMs_;
   int running_ = 0;
+  bool joined_ = false;  // the open save joined the host's transaction
   bool shapeCache_;
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   dialect::ShapeMemo memo_;
