@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const dialect::Token t = dialect::NextToken(std::u16string_view(p), at);
       if (!t.closed) std::abort();
       if (t.kind == dialect::TokenKind::Punct && p[t.begin] == u'(') ++depth;
-      if (t.kind == dialect::TokenKind::Punct && p[t.begin] == u')' && --depth == 0 && t.end != p.size()) std::abort();
+      if (t.kind == dialect::TokenKind::Punct && p[t.begin] == u')' && --depth == 0 &&
+          t.end != p.size())
+        std::abort();
       at = t.end;
     }
     if (depth != 0) std::abort();
@@ -101,16 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A host name comes back as written, or as names (quoted where they were
   // not plain) between dots: nothing a statement could read otherwise.
-  for (const NameRules& rules : {NameRules{}, NameRules{u'[', u']', NameRules::Fold::None, IsReservedWord},
-                                 NameRules{u'"', u'"', NameRules::Fold::Lower, IsReservedWord}}) {
+  for (const NameRules& rules :
+       {NameRules{}, NameRules{u'[', u']', NameRules::Fold::None, IsReservedWord},
+        NameRules{u'"', u'"', NameRules::Fold::Lower, IsReservedWord}}) {
     const std::u16string q = QuoteHostName(text, rules);
     if (q == text) continue;
     for (size_t at = 0; at < q.size();) {
       const dialect::Token t = dialect::NextToken(std::u16string_view(q), at);
       // (A name may begin with # or @ and go on with digits: "@5555".)
-      const bool name = t.kind == dialect::TokenKind::Identifier || t.kind == dialect::TokenKind::Word ||
-                        t.kind == dialect::TokenKind::Number;
-      const bool mark = t.kind == dialect::TokenKind::Punct && (q[t.begin] == u'.' || q[t.begin] == u'#' || q[t.begin] == u'@');
+      const bool name = t.kind == dialect::TokenKind::Identifier ||
+                        t.kind == dialect::TokenKind::Word || t.kind == dialect::TokenKind::Number;
+      const bool mark = t.kind == dialect::TokenKind::Punct &&
+                        (q[t.begin] == u'.' || q[t.begin] == u'#' || q[t.begin] == u'@');
       if (!t.closed || !(name || mark)) std::abort();
       at = t.end;
     }

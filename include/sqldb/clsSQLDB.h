@@ -395,8 +395,9 @@ class SQLDB_API clsSQLDB {
   RecordsetRef OpenRecordset(const std::u16string& sStatement, int32_t lLockType,
                              int32_t lCursorType, RecordsetRef recordset = nullptr);
   // The same, with the statement's '?' placeholders bound to parameters.
-  RecordsetRef OpenRecordset(const std::u16string& sStatement, const std::vector<Variant>& parameters,
-                             int32_t lLockType, int32_t lCursorType, RecordsetRef recordset = nullptr);
+  RecordsetRef OpenRecordset(const std::u16string& sStatement,
+                             const std::vector<Variant>& parameters, int32_t lLockType,
+                             int32_t lCursorType, RecordsetRef recordset = nullptr);
   // The table, the key fields and the standing filter as the statements
   // that find rows by their key write them: the names as the connection's
   // database reads them (Connection::QuoteName), the filter in its

@@ -55,8 +55,8 @@ using ObjectRef = std::shared_ptr<Object>;
 enum class VarType : uint16_t {
   Empty = 0,
   Null = 1,
-  Integer = 2,   // 16-bit signed
-  Long = 3,      // 32-bit signed
+  Integer = 2,  // 16-bit signed
+  Long = 3,     // 32-bit signed
   Single = 4,
   Double = 5,
   Currency = 6,  // 64-bit, scaled by 10,000
@@ -65,8 +65,8 @@ enum class VarType : uint16_t {
   Decimal = 14,  // exact decimal digits (see the top of this file)
   Object = 9,
   Boolean = 11,
-  Byte = 17,     // 8-bit unsigned
-  LongLong = 20, // 64-bit signed
+  Byte = 17,      // 8-bit unsigned
+  LongLong = 20,  // 64-bit signed
   Array = 0x200C,
 };
 

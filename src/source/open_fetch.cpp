@@ -52,8 +52,9 @@ RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement, int32_t l
   return recordset;
 }
 
-RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement, const std::vector<Variant>& parameters,
-                                     int32_t lLockType, int32_t lCursorType, RecordsetRef recordset) {
+RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement,
+                                     const std::vector<Variant>& parameters, int32_t lLockType,
+                                     int32_t lCursorType, RecordsetRef recordset) {
   if (!recordset) recordset = std::make_shared<Recordset>();
   recordset->CursorLocation(adUseClient);
   recordset->StayInSync(false);
@@ -76,12 +77,15 @@ const clsSQLDB::KeyParts& clsSQLDB::KeyStatementParts() {
   // Names as the database reads them; as written while there is no open
   // connection to ask (the open that follows fails and says why).
   const bool canAsk = cnSource && cnSource->State() == adStateOpen;
-  const detail::NameWriter name = [&](const std::u16string& n) { return canAsk ? cnSource->QuoteName(n) : n; };
+  const detail::NameWriter name = [&](const std::u16string& n) {
+    return canAsk ? cnSource->QuoteName(n) : n;
+  };
   const int32_t upper = vIDName.UBound();
   KeyParts made;
   made.table = name(sTableName);
   for (int32_t i = 0; i <= upper; ++i) made.keys.push_back(name(vIDName.At(i).ToText()));
-  for (size_t i = 0; i < made.keys.size(); ++i) made.joinedKeys += (i > 0 ? u"," : u"") + made.keys[i];
+  for (size_t i = 0; i < made.keys.size(); ++i)
+    made.joinedKeys += (i > 0 ? u"," : u"") + made.keys[i];
   if (!sBaseWhere.empty()) made.standing = detail::Parenthesized(sBaseWhere);
   made.connection = cnSource.get();
   made.ready = canAsk;
@@ -144,9 +148,10 @@ bool clsSQLDB::FetchCurrent() {
   }
   if (fetchValues_.size() > bound) fetchValues_.resize(bound);
   if (!currentRows_) currentRows_ = detail::RecordsetPool::Make();
-  RecordsetRef current = upper >= 0 ? OpenRecordset(statement, fetchValues_, adLockOptimistic, adOpenStatic,
-                                                    currentRows_->Take())
-                                    : OpenRecordset(statement, adLockOptimistic, adOpenStatic, currentRows_->Take());
+  RecordsetRef current =
+      upper >= 0 ? OpenRecordset(statement, fetchValues_, adLockOptimistic, adOpenStatic,
+                                 currentRows_->Take())
+                 : OpenRecordset(statement, adLockOptimistic, adOpenStatic, currentRows_->Take());
   if (!current) return false;
   rsCurrent = std::move(current);
   return true;

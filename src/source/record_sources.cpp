@@ -55,9 +55,9 @@ bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsr
                          int16_t iRecordType) {
   cnSource = cnSrc;
   const std::u16string where = detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/true);
-  const std::u16string statement =
-      detail::ApplyTop1(vIDName.UBound() < 0 ? detail::FirstRowSql(KeyStatementParts().table, where, OrderClause())
-                                             : KeyListStatement(where));
+  const std::u16string statement = detail::ApplyTop1(
+      vIDName.UBound() < 0 ? detail::FirstRowSql(KeyStatementParts().table, where, OrderClause())
+                           : KeyListStatement(where));
   rsKeys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
   if (!rsKeys) return false;
   rsKeys->ActiveConnection(nullptr);
@@ -76,9 +76,9 @@ bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsr
 bool clsSQLDB::GetAllID() {
   if (!text::ContainsIgnoreCase(Keys().Source(), u"Select Top ")) return true;
   const std::u16string where = detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/true);
-  const std::u16string statement = vIDName.UBound() < 0
-                                       ? detail::WholeRowSql(KeyStatementParts().table, where, OrderClause())
-                                       : KeyListStatement(where);
+  const std::u16string statement =
+      vIDName.UBound() < 0 ? detail::WholeRowSql(KeyStatementParts().table, where, OrderClause())
+                           : KeyListStatement(where);
   RecordsetRef keys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
   if (!keys) return false;
   rsKeys = std::move(keys);
@@ -165,7 +165,8 @@ bool clsSQLDB::PositionOnStoredKey(const std::vector<Variant>& vStored, const Va
   keys.Filter(u"");  // on the first row
   if (keys.IsEOF()) return false;
   std::vector<Field> fields;
-  for (size_t i = 0; i < vStored.size(); ++i) fields.push_back(keys.GetField(vIDName.At(static_cast<int32_t>(i))));
+  for (size_t i = 0; i < vStored.size(); ++i)
+    fields.push_back(keys.GetField(vIDName.At(static_cast<int32_t>(i))));
   Variant cell;
   const auto here = [&] {
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -180,8 +181,8 @@ bool clsSQLDB::PositionOnStoredKey(const std::vector<Variant>& vStored, const Va
   // compares converted values) is looked for row by row.
   const std::u16string name = GetIDName(0);
   const VarType type = vFirst.Type();
-  const bool integral = type == VarType::Integer || type == VarType::Long || type == VarType::LongLong ||
-                        type == VarType::Byte;
+  const bool integral = type == VarType::Integer || type == VarType::Long ||
+                        type == VarType::LongLong || type == VarType::Byte;
   if ((type == VarType::String || integral) && name.find(u']') == std::u16string::npos) {
     try {
       const std::u16string criterion = u"[" + name + u"] = " + detail::CriteriaLiteral(vFirst);

@@ -73,8 +73,8 @@ std::u16string Enclose(std::u16string_view value, std::u16string_view delimiter)
 namespace {
 [[noreturn]] void RefuseFilter(std::u16string_view filter, const char16_t* why) {
   throw Failure(err::InvalidArgument, u"sqldb.clsSQLDB",
-                u"The filter \"" + std::u16string(filter) + u"\" cannot be joined with another condition: it " +
-                    why + u".");
+                u"The filter \"" + std::u16string(filter) +
+                    u"\" cannot be joined with another condition: it " + why + u".");
 }
 }  // namespace
 
@@ -108,8 +108,8 @@ std::u16string JoinFilters(std::u16string_view standing, std::u16string_view ext
   return u"(" + std::u16string(standing) + u") And (" + std::u16string(extra) + u")";
 }
 
-void AppendKeyTerms(std::u16string& criteria, const std::vector<std::u16string>& names, const Variant* values,
-                    std::vector<Variant>& params) {
+void AppendKeyTerms(std::u16string& criteria, const std::vector<std::u16string>& names,
+                    const Variant* values, std::vector<Variant>& params) {
   for (size_t i = 0; i < names.size(); ++i) {
     if (!criteria.empty()) criteria += u" And ";
     criteria += names[i];

@@ -47,8 +47,8 @@ std::u16string CurrentRowSql(std::u16string_view table, std::u16string_view crit
 // field: names[i] + "=?" with values[i] appended to params, or names[i] +
 // " Is Null" for a Null value, so that a row whose key holds Null is found
 // too. The names are written already.
-void AppendKeyTerms(std::u16string& criteria, const std::vector<std::u16string>& names, const Variant* values,
-                    std::vector<Variant>& params);
+void AppendKeyTerms(std::u16string& criteria, const std::vector<std::u16string>& names,
+                    const Variant* values, std::vector<Variant>& params);
 
 // The filter between parentheses, so that nothing in it reaches past them
 // when it is joined with another condition: "(" + filter + ")", with a line

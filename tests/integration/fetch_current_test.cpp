@@ -13,7 +13,8 @@ TEST_P(FetchCurrent, CurrentRowIsFetchedByKeyUnderTheStandingFilter) {
   form_.IDName(KeyNames({u"CustNo"}));
   form_.WhereClause(u"Area='N'");
   ASSERT_TRUE(form_.OpenRSObj(cn_));
-  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer Where (Area='N') And CustNo='C01'");
+  EXPECT_EQ(form_.GetRSObj()->Source(),
+            u"Select * From Customer Where (Area='N') And CustNo='C01'");
   EXPECT_EQ(form_.GetRSSource(), u"Select Top 1 CustNo From Customer Where Area='N' Order By CustNo");
   ASSERT_TRUE(form_.GetAllID());
   EXPECT_EQ(form_.GetRSCount(), 2);

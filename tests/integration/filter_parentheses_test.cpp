@@ -35,7 +35,8 @@ class FilterParentheses : public FormTest {
   std::u16string Shown(const PropertyControlRef& box) { return box->Get(u"Text").ToText(); }
   std::u16string RowId() { return form_.GetRSObj()->GetField(Variant(u"ID")).Value().ToText(); }
 
-  PropertyControlRef id_ = MakeTextBox(u"txtID"), name_ = MakeTextBox(u"txtName"), a_ = MakeTextBox(u"txtA");
+  PropertyControlRef id_ = MakeTextBox(u"txtID"), name_ = MakeTextBox(u"txtName"),
+                     a_ = MakeTextBox(u"txtA");
 };
 
 TEST_P(FilterParentheses, EveryKeyOfAnOrFilterShowsUpdatesAndDeletesItsOwnRow) {

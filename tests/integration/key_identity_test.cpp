@@ -17,8 +17,8 @@ namespace {
 using controls::MakeTextBox;
 
 struct KeyColumn {
-  const char* host;      // as the form's host writes it
-  const char* sqlite;    // its declaration, name included
+  const char* host;    // as the form's host writes it
+  const char* sqlite;  // its declaration, name included
   const char* postgres;
 };
 
@@ -32,6 +32,7 @@ struct KeyCase {
   std::vector<std::vector<const char*>> postgresRows;  // none: the case is SQLite's own
 };
 
+// clang-format off
 const std::vector<KeyCase>& Cases() {
   static const std::vector<KeyCase> cases = {
       {"Texts", "KT", "KT", "KT", {{"K", "K varchar(30)", "K varchar(30)"}},
@@ -98,6 +99,7 @@ const std::vector<KeyCase>& Cases() {
   };
   return cases;
 }
+// clang-format on
 
 class KeyIdentity : public ::testing::TestWithParam<std::tuple<std::string, int>> {
  protected:
@@ -115,8 +117,9 @@ class KeyIdentity : public ::testing::TestWithParam<std::tuple<std::string, int>
       primary += (primary.empty() ? "" : ", ") + name;
       keyColumns_.push_back(name);
     }
-    db_->Exec("CREATE TABLE " + table_ + "(" + columns + "Tag int NOT NULL UNIQUE, Grp int, Name varchar(20)," +
-              " PRIMARY KEY(" + primary + "))");
+    db_->Exec("CREATE TABLE " + table_ + "(" + columns +
+              "Tag int NOT NULL UNIQUE, Grp int, Name varchar(20)," + " PRIMARY KEY(" + primary +
+              "))");
     for (size_t i = 0; i < rows_.size(); ++i) {
       std::string values;
       for (const char* v : rows_[i]) values += std::string(v) + ", ";
@@ -151,7 +154,8 @@ class KeyIdentity : public ::testing::TestWithParam<std::tuple<std::string, int>
   std::vector<std::string> ExpectedTags() {
     std::string order;
     for (const std::string& k : keyColumns_) order += (order.empty() ? "" : ", ") + k;
-    return db_->QueryColumn("SELECT Tag FROM " + table_ + " WHERE Grp=1 Or Grp=2 ORDER BY " + order);
+    return db_->QueryColumn("SELECT Tag FROM " + table_ + " WHERE Grp=1 Or Grp=2 ORDER BY " +
+                            order);
   }
   // What the database finds with "Where key = ?" bound to the key of the
   // row tagged tag.
@@ -161,8 +165,9 @@ class KeyIdentity : public ::testing::TestWithParam<std::tuple<std::string, int>
       where += (where.empty() ? "" : " AND ") + k + " = ?";
       select += (select.empty() ? "" : ", ") + k;
     }
-    return db_->QueryOneWithValuesOf("SELECT " + what + " FROM " + table_ + " WHERE " + where,
-                                     "SELECT " + select + " FROM " + table_ + " WHERE Tag = " + tag);
+    return db_->QueryOneWithValuesOf(
+        "SELECT " + what + " FROM " + table_ + " WHERE " + where,
+        "SELECT " + select + " FROM " + table_ + " WHERE Tag = " + tag);
   }
   std::string CurrentTag() {
     const RecordsetRef rs = form_.GetRSObj();
@@ -203,7 +208,8 @@ TEST_P(KeyIdentity, EachPositionShowsUpdatesAndRefreshesTheRowOfItsKey) {
     name_->Put(u"Text", Variant(FromUtf8(edited)));
     ASSERT_TRUE(form_.Update()) << form_.GetErrNo() << " " << ToUtf8(form_.GetErrMsg());
     EXPECT_EQ(db_->QueryOne("SELECT Name FROM " + table_ + " WHERE Tag = " + tags[p]), edited);
-    EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM " + table_ + " WHERE Name LIKE 'u%'"), std::to_string(p + 1));
+    EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM " + table_ + " WHERE Name LIKE 'u%'"),
+              std::to_string(p + 1));
 
     ASSERT_TRUE(form_.Refresh());
     EXPECT_EQ(CurrentTag(), tags[p]);
@@ -221,7 +227,8 @@ TEST_P(KeyIdentity, EachDeleteRemovesTheRowOfItsKeyAlone) {
     ASSERT_EQ(CurrentTag(), tags[p]);
     ASSERT_TRUE(form_.Delete()) << form_.GetErrNo() << " " << ToUtf8(form_.GetErrMsg());
     EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM " + table_ + " WHERE Tag = " + tags[p]), "0");
-    EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM " + table_), std::to_string(total - static_cast<int>(p) - 1));
+    EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM " + table_),
+              std::to_string(total - static_cast<int>(p) - 1));
     EXPECT_EQ(form_.GetRSCount(), static_cast<int32_t>(tags.size() - p - 1));
   }
   EXPECT_TRUE(form_.IsZeroRecords());
@@ -244,22 +251,26 @@ TEST_P(EnteredKey, AddFindsADuplicateExactlyWhereTheDatabaseDoes) {
       {"K numeric(20,0)", "9007199254740992", u"9007199254740993", false},
       {"K numeric(20,0)", "9007199254740993", u"9007199254740993", true},
       {"K numeric(20,0)", "9007199254740993", u"12345678901234567890", false},
-      {"K decimal(30,10)", "12345678901234567.1234567890", u"12345678901234567.1234567891", !pg},  // one real to SQLite
+      {"K decimal(30,10)", "12345678901234567.1234567890", u"12345678901234567.1234567891",
+       !pg},  // one real to SQLite
       {"K decimal(30,10)", "1.5", u"1.50", true},
       {"K char(6)", "'ab'", u"ab ", pg},  // PostgreSQL pads char(n)
       {"K varchar(10)", "'ab'", u"ab ", false},
       {"K varchar(10)", "'a\\b'", u"a\\b", true},
       {"K varchar(10)", "'end\\'", u"end\\", true},
       {"K varchar(20)", "'x'", u"x\\' Or 1=1 -- ", false},
-      {pg ? "K timestamp" : "K datetime", "'2024-01-01 10:00:00.5'", u"2024-01-01 10:00:00.5", true},
+      {pg ? "K timestamp" : "K datetime", "'2024-01-01 10:00:00.5'", u"2024-01-01 10:00:00.5",
+       true},
       {pg ? "K timestamp" : "K datetime", "'2024-01-01 10:00:00.5'", u"2024-01-01 10:00:00", false},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " " + c.existing + " / " + ToUtf8(c.typed));
     const std::string table = "E" + std::to_string(++n);
-    db_->Exec("CREATE TABLE " + table + "(" + c.column + " NOT NULL PRIMARY KEY, Name varchar(10));"
-              "INSERT INTO " + table + " VALUES(" + c.existing + ", 'old')");
+    db_->Exec("CREATE TABLE " + table + "(" + c.column +
+              " NOT NULL PRIMARY KEY, Name varchar(10));"
+              "INSERT INTO " +
+              table + " VALUES(" + c.existing + ", 'old')");
     clsSQLDB form;
     ConnectionRef cn = db_->Connect();
     form.TableName(FromUtf8(table));
@@ -293,9 +304,11 @@ TEST_P(EnteredKey, NumericsAreShownAndWrittenInFull) {
   const bool pg = GetParam() == "postgres";
   // SQLite keeps a decimal of so many digits as a real: a value it holds exactly.
   const std::string amount = pg ? "12345678901234567.1234567891" : "1234.5";
-  db_->Exec("CREATE TABLE M(K numeric(20,0) NOT NULL PRIMARY KEY, Amount decimal(30,10));"
-            "INSERT INTO M VALUES(9007199254740992, 1);"
-            "INSERT INTO M VALUES(9007199254740993, " + amount + ")");
+  db_->Exec(
+      "CREATE TABLE M(K numeric(20,0) NOT NULL PRIMARY KEY, Amount decimal(30,10));"
+      "INSERT INTO M VALUES(9007199254740992, 1);"
+      "INSERT INTO M VALUES(9007199254740993, " +
+      amount + ")");
   clsSQLDB form;
   ConnectionRef cn = db_->Connect();
   form.TableName(u"M");
@@ -309,14 +322,18 @@ TEST_P(EnteredKey, NumericsAreShownAndWrittenInFull) {
   ASSERT_TRUE(form.Show());
   EXPECT_EQ(key->Get(u"Text").ToText(), u"9007199254740993");
   EXPECT_EQ(ToUtf8(value->Get(u"Text").ToText()), amount);
-  EXPECT_EQ(form.GetRSObj()->GetField(Variant(u"K")).Value(), Variant::Decimal(u"9007199254740993"));
+  EXPECT_EQ(form.GetRSObj()->GetField(Variant(u"K")).Value(),
+            Variant::Decimal(u"9007199254740993"));
   const std::u16string typed = pg ? u"12345678901234567.1234567892" : u"1234.75";
   value->Put(u"Text", Variant(typed));
   ASSERT_TRUE(form.Update()) << form.GetErrNo() << " " << ToUtf8(form.GetErrMsg());
-  const std::string stored = db_->QueryOne(pg ? "SELECT Amount = 12345678901234567.1234567892 FROM M WHERE K = 9007199254740993"
-                                              : "SELECT Amount = 1234.75 FROM M WHERE K = 9007199254740993");
-  EXPECT_TRUE(stored == "1" || stored == "t") << db_->QueryOne("SELECT Amount FROM M WHERE K = 9007199254740993");
-  EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM M WHERE Amount = 1"), "1");  // the other row as it was
+  const std::string stored = db_->QueryOne(
+      pg ? "SELECT Amount = 12345678901234567.1234567892 FROM M WHERE K = 9007199254740993"
+         : "SELECT Amount = 1234.75 FROM M WHERE K = 9007199254740993");
+  EXPECT_TRUE(stored == "1" || stored == "t")
+      << db_->QueryOne("SELECT Amount FROM M WHERE K = 9007199254740993");
+  EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM M WHERE Amount = 1"),
+            "1");  // the other row as it was
 }
 
 SQLDB_ALL_BACKENDS(EnteredKey);

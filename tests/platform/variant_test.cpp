@@ -231,8 +231,10 @@ TEST(VariantDecimal, TextIsTheExactValueInFull) {
 
 TEST(VariantDecimal, ConversionsAreExactWhereTheTargetHoldsTheValue) {
   EXPECT_EQ(Variant::Decimal(u"9007199254740993").ToLongLong(), 9007199254740993LL);
-  EXPECT_EQ(Variant::Decimal(u"-9223372036854775808").ToLongLong(), std::numeric_limits<int64_t>::min());
-  EXPECT_EQ(FailureNumber([] { Variant::Decimal(u"9223372036854775808").ToLongLong(); }), err::Overflow);
+  EXPECT_EQ(Variant::Decimal(u"-9223372036854775808").ToLongLong(),
+            std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(FailureNumber([] { Variant::Decimal(u"9223372036854775808").ToLongLong(); }),
+            err::Overflow);
   EXPECT_EQ(Variant::Decimal(u"2.5").ToLong(), 2);  // halves to the even neighbour
   EXPECT_EQ(Variant::Decimal(u"3.5").ToLong(), 4);
   EXPECT_EQ(Variant::Decimal(u"2.5000000000000000001").ToLong(), 3);
@@ -241,7 +243,8 @@ TEST(VariantDecimal, ConversionsAreExactWhereTheTargetHoldsTheValue) {
   EXPECT_EQ(FailureNumber([] { Variant::Decimal(u"-1").ToByte(); }), err::Overflow);
   EXPECT_EQ(Variant::Decimal(u"1.23455").ToCurrency().scaled, 12346);
   EXPECT_EQ(Variant::Decimal(u"1.23445").ToCurrency().scaled, 12344);
-  EXPECT_EQ(Variant::Decimal(u"922337203685477.5807").ToCurrency().scaled, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(Variant::Decimal(u"922337203685477.5807").ToCurrency().scaled,
+            std::numeric_limits<int64_t>::max());
   EXPECT_DOUBLE_EQ(Variant::Decimal(u"0.1").ToDouble(), 0.1);
   EXPECT_TRUE(Variant::Decimal(u"0.5").ToBoolean());
   EXPECT_FALSE(Variant::Decimal(u"0").ToBoolean());
@@ -264,9 +267,12 @@ TEST(VariantDecimal, ComparesExactlyWithExactValuesAndAsADoubleWithFloatingOnes)
     Variant a, b;
     Comparison expected;
   } cases[] = {
-      {Variant::Decimal(u"9007199254740993"), Variant::Decimal(u"9007199254740992"), Comparison::Greater},
-      {Variant::Decimal(u"9007199254740993"), Variant(int64_t{9007199254740993}), Comparison::Equal},
-      {Variant::Decimal(u"9007199254740993"), Variant(int64_t{9007199254740992}), Comparison::Greater},
+      {Variant::Decimal(u"9007199254740993"), Variant::Decimal(u"9007199254740992"),
+       Comparison::Greater},
+      {Variant::Decimal(u"9007199254740993"), Variant(int64_t{9007199254740993}),
+       Comparison::Equal},
+      {Variant::Decimal(u"9007199254740993"), Variant(int64_t{9007199254740992}),
+       Comparison::Greater},
       {Variant::Decimal(u"-1.5"), Variant::Decimal(u"-1.25"), Comparison::Less},
       {Variant::Decimal(u"-1"), Variant::Decimal(u"0.5"), Comparison::Less},
       {Variant::Decimal(u"10"), Variant::Decimal(u"9.99"), Comparison::Greater},
@@ -279,7 +285,8 @@ TEST(VariantDecimal, ComparesExactlyWithExactValuesAndAsADoubleWithFloatingOnes)
       {Variant::Decimal(u"2"), Variant::Null(), Comparison::NullSide},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Compare(c.a, c.b), c.expected) << ToUtf8(c.a.ToText()) << " " << ToUtf8(c.b.IsNull() ? u"Null" : c.b.ToText());
+    EXPECT_EQ(Compare(c.a, c.b), c.expected)
+        << ToUtf8(c.a.ToText()) << " " << ToUtf8(c.b.IsNull() ? u"Null" : c.b.ToText());
   }
   EXPECT_FALSE(Variant::Decimal(u"2") == Variant(int32_t{2}));  // == is the same type and value
 }

@@ -1,6 +1,7 @@
+#include "source/sql_composition.h"
+
 #include <gtest/gtest.h>
 
-#include "source/sql_composition.h"
 #include "sqldb/failure.h"
 
 namespace sqldb::detail {
@@ -52,7 +53,10 @@ TEST(SqlComposition, KeyTermsBindTheirValues) {
     size_t bound;
   } cases[] = {
       {u"", {Variant(u"C01"), Variant(u"N")}, u"CustNo=? And Branch=?", 2},
-      {u"(A=1 Or A=2)", {Variant(u"x'; --"), Variant(u"N")}, u"(A=1 Or A=2) And CustNo=? And Branch=?", 2},
+      {u"(A=1 Or A=2)",
+       {Variant(u"x'; --"), Variant(u"N")},
+       u"(A=1 Or A=2) And CustNo=? And Branch=?",
+       2},
       {u"", {Variant::Null(), Variant(int32_t{7})}, u"CustNo Is Null And Branch=?", 1},
       {u"", {Variant::Null(), Variant::Null()}, u"CustNo Is Null And Branch Is Null", 0},
   };
@@ -83,7 +87,8 @@ TEST(SqlComposition, FiltersStandInTheirOwnParentheses) {
       {u"A=1 /* ) */", u"(A=1 /* ) */)"},
   };
   for (const auto& c : kept) EXPECT_EQ(Parenthesized(c.filter), c.expected) << ToUtf8(c.filter);
-  for (const std::u16string refused : {u"A=1) Or (1=1", u"(A=1", u"Name = 'x", u"A=1 /* x", u"[A=1", u")("}) {
+  for (const std::u16string refused :
+       {u"A=1) Or (1=1", u"(A=1", u"Name = 'x", u"A=1 /* x", u"[A=1", u")("}) {
     try {
       Parenthesized(refused);
       ADD_FAILURE() << ToUtf8(refused);

@@ -81,7 +81,8 @@ class PostgresTestDatabase : public TestDatabase {
   std::vector<std::string> QueryColumn(std::string_view sql) override {
     Statement stmt(*this, sql, {});
     std::vector<std::string> out;
-    while (SQL_SUCCEEDED(SQLFetch(stmt.handle))) out.push_back(ToUtf8(Column(stmt.handle, 1).value_or(u"<null>")));
+    while (SQL_SUCCEEDED(SQLFetch(stmt.handle)))
+      out.push_back(ToUtf8(Column(stmt.handle, 1).value_or(u"<null>")));
     return out;
   }
   // The values are read as the server's text and bound as texts of no
@@ -94,7 +95,8 @@ class PostgresTestDatabase : public TestDatabase {
       if (!SQL_SUCCEEDED(SQLFetch(first.handle))) return "<none>";
       SQLSMALLINT columns = 0;
       SQLNumResultCols(first.handle, &columns);
-      for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) values.push_back(Column(first.handle, i));
+      for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i)
+        values.push_back(Column(first.handle, i));
     }
     Statement stmt(*this, sql, values);
     if (!SQL_SUCCEEDED(SQLFetch(stmt.handle))) return "<none>";
@@ -105,14 +107,15 @@ class PostgresTestDatabase : public TestDatabase {
   // A statement run with texts bound to its placeholders (a nullopt one as
   // Null), freed when it goes.
   struct Statement {
-    Statement(PostgresTestDatabase& db, std::string_view sql, std::vector<std::optional<std::u16string>> params)
+    Statement(PostgresTestDatabase& db, std::string_view sql,
+              std::vector<std::optional<std::u16string>> params)
         : texts(std::move(params)) {
       SQLAllocHandle(SQL_HANDLE_STMT, db.dbc_, &handle);
       lengths.resize(texts.size());
       for (size_t i = 0; i < texts.size(); ++i) {
         lengths[i] = texts[i] ? static_cast<SQLLEN>(texts[i]->size() * 2) : SQL_NULL_DATA;
-        SQLBindParameter(handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                         texts[i] ? std::max<size_t>(texts[i]->size(), 1) : 1, 0,
+        SQLBindParameter(handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                         SQL_WVARCHAR, texts[i] ? std::max<size_t>(texts[i]->size(), 1) : 1, 0,
                          texts[i] ? texts[i]->data() : nullptr, lengths[i], &lengths[i]);
       }
       std::u16string text = FromUtf8(sql);
@@ -133,7 +136,8 @@ class PostgresTestDatabase : public TestDatabase {
   static std::optional<std::u16string> Column(SQLHANDLE stmt, SQLUSMALLINT column) {
     std::u16string value(8192, u'\0');
     SQLLEN indicator = 0;
-    SQLGetData(stmt, column, SQL_C_WCHAR, value.data(), static_cast<SQLLEN>(value.size() * 2), &indicator);
+    SQLGetData(stmt, column, SQL_C_WCHAR, value.data(), static_cast<SQLLEN>(value.size() * 2),
+               &indicator);
     if (indicator == SQL_NULL_DATA) return std::nullopt;
     value.resize(std::min<size_t>(static_cast<size_t>(indicator) / 2, value.size() - 1));
     return value;

@@ -130,7 +130,8 @@ class Driver {
   // again with other values (the current row of the next key) binds them
   // anew. Failure 3001 when the statement has another number of
   // placeholders than params holds.
-  virtual bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params, RowSink& sink) = 0;
+  virtual bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params,
+                         RowSink& sink) = 0;
 
   // Runs a statement of this database's own dialect with '?' placeholders
   // bound to params in order. Returns the number of rows it changed. These

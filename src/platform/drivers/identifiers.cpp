@@ -10,6 +10,7 @@ namespace {
 
 // Reserved in standard SQL, SQL Server, PostgreSQL, MariaDB/MySQL or SQLite
 // (lower case, sorted for the search).
+// clang-format off
 constexpr std::u16string_view kReserved[] = {
     u"abort", u"absolute", u"accessible", u"action", u"add", u"after", u"all", u"allocate", u"alter",
     u"analyse", u"analyze", u"and", u"any", u"are", u"array", u"as", u"asc", u"asensitive", u"assertion",
@@ -60,8 +61,10 @@ constexpr std::u16string_view kReserved[] = {
     u"varbinary", u"varchar", u"variadic", u"varying", u"verbose", u"view", u"virtual", u"waitfor",
     u"when", u"whenever", u"where", u"while", u"window", u"with", u"within", u"without", u"write",
     u"writetext", u"xor", u"year", u"year_month", u"zerofill"};
+// clang-format on
 
-static_assert(std::is_sorted(std::begin(kReserved), std::end(kReserved)), "kReserved is searched in halves");
+static_assert(std::is_sorted(std::begin(kReserved), std::end(kReserved)),
+              "kReserved is searched in halves");
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
@@ -69,8 +72,9 @@ char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_
 bool IsPlainName(std::u16string_view name) {
   if (name.empty() || (name[0] >= u'0' && name[0] <= u'9')) return false;
   for (char16_t c : name) {
-    const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                    c == u'_' || c == u'$' || c == u'#' || c == u'@' || c > 0x7F;
+    const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                    (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c == u'#' || c == u'@' ||
+                    c > 0x7F;
     if (!ok) return false;
   }
   return true;
@@ -79,7 +83,9 @@ bool IsPlainName(std::u16string_view name) {
 std::u16string Quoted(std::u16string_view name, const NameRules& rules, NameRules::Fold fold) {
   std::u16string out(1, rules.open);
   for (char16_t c : name) {
-    const char16_t folded = fold == NameRules::Fold::Lower ? Lower(c) : fold == NameRules::Fold::Upper ? Upper(c) : c;
+    const char16_t folded = fold == NameRules::Fold::Lower   ? Lower(c)
+                            : fold == NameRules::Fold::Upper ? Upper(c)
+                                                             : c;
     out += folded;
     if (folded == rules.close) out += rules.close;
   }

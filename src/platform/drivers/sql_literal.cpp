@@ -110,7 +110,8 @@ std::u16string TextLiteral(std::u16string_view text, LiteralDialect dialect) {
   }
   if (hasNul) Refuse(u"the text holds the character U+0000.", dialect);
   if (text.find(u'\\') != std::u16string_view::npos)
-    Refuse(u"the text holds a backslash, which this database may read as an escape character.", dialect);
+    Refuse(u"the text holds a backslash, which this database may read as an escape character.",
+           dialect);
   return Quoted(text, false);
 }
 

@@ -15,7 +15,8 @@ void Recordset::Open(const std::u16string& source, const ConnectionRef& connecti
   core_->Open(source, connection, cursorType, lockType, options);
 }
 void Recordset::Open(const std::u16string& statement, const std::vector<Variant>& parameters,
-                     const ConnectionRef& connection, CursorTypeEnum cursorType, LockTypeEnum lockType) {
+                     const ConnectionRef& connection, CursorTypeEnum cursorType,
+                     LockTypeEnum lockType) {
   core_->Open(statement, connection, cursorType, lockType, adCmdText, &parameters);
 }
 const std::u16string& Recordset::Source() const { return core_->SourceText(); }

@@ -35,7 +35,8 @@ void RecordsetCore::RequireOpen() const {
 }
 
 void RecordsetCore::Open(const std::u16string& text, const ConnectionRef& conn, CursorTypeEnum type,
-                         LockTypeEnum lock, int32_t options, const std::vector<Variant>* parameters) {
+                         LockTypeEnum lock, int32_t options,
+                         const std::vector<Variant>* parameters) {
   if (open) Fail(err::ObjectOpen, u"Operation is not allowed when the object is open.");
   ConnectionRef use = conn ? conn : connection;
   if (!use || !use->Core().IsOpen())

@@ -274,7 +274,8 @@ Variant FromText(DataTypeEnum type, std::string_view utf8, const Settings& setti
     }
     switch (type) {
       case adSingle: return Variant(text.ToSingle());
-      case adDouble: return Variant(text.ToDouble());
+      case adDouble:
+        return Variant(text.ToDouble());
       case adCurrency: return Variant(text.ToCurrency());
       default: break;
     }
@@ -296,8 +297,11 @@ Variant FromNumber(DataTypeEnum type, const Variant& number, const Settings& set
     switch (type) {
       case adBoolean: return Variant(number.ToBoolean());
       case adSingle: return Variant(number.ToSingle());
-      case adDouble: return Variant(number.ToDouble());
-      case adNumeric: case adDecimal: return number.ToDecimal();  // an integer exactly
+      case adDouble:
+        return Variant(number.ToDouble());
+      case adNumeric:
+      case adDecimal:
+        return number.ToDecimal();  // an integer exactly
       case adCurrency: return Variant(number.ToCurrency());
       default: break;
     }
@@ -450,8 +454,11 @@ Variant ConvertForColumn(const drivers::ColumnInfo& info, const Variant& value,
     }
     case adBigInt: case adUnsignedBigInt: return Variant(value.ToLongLong());
     case adSingle: return Variant(value.ToSingle());
-    case adDouble: return Variant(value.ToDouble());
-    case adNumeric: case adDecimal: return value.ToDecimal();
+    case adDouble:
+      return Variant(value.ToDouble());
+    case adNumeric:
+    case adDecimal:
+      return value.ToDecimal();
     case adCurrency: return Variant(value.ToCurrency());
     case adBoolean: return Variant(value.ToBoolean());
     case adDate: case adDBDate: case adDBTime: case adDBTimeStamp:

@@ -282,7 +282,6 @@ bool ValidParts(const DateParts& p) {
          p.minute < 60 && p.second >= 0 && p.second < 60;
 }
 
-
 // ---- exact decimals --------------------------------------------------------
 
 // Digits of a Decimal kept at most: far beyond any column's precision, and
@@ -321,7 +320,8 @@ bool CanonicalDecimal(std::basic_string_view<Ch> text, std::u16string& out) {
     int64_t exponent = 0;
     for (; digit(i); ++i) {
       exponent = exponent * 10 + (text[i] - Ch('0'));
-      if (exponent > static_cast<int64_t>(kMaxDecimalDigits) * 2) exponent = static_cast<int64_t>(kMaxDecimalDigits) * 2;
+      if (exponent > static_cast<int64_t>(kMaxDecimalDigits) * 2)
+        exponent = static_cast<int64_t>(kMaxDecimalDigits) * 2;
     }
     point += minus ? -exponent : exponent;
   }
@@ -336,9 +336,11 @@ bool CanonicalDecimal(std::basic_string_view<Ch> text, std::u16string& out) {
   size_t last = digits.find_last_not_of('0') + 1;
   point -= static_cast<int64_t>(first);
   const std::string_view significant(digits.data() + first, last - first);
-  const int64_t whole = point;                                        // digits before the point
+  const int64_t whole = point;  // digits before the point
   const int64_t places = static_cast<int64_t>(significant.size()) - point;  // digits after it
-  if (std::max<int64_t>(whole, 1) + std::max<int64_t>(places, 0) > static_cast<int64_t>(kMaxDecimalDigits)) Overflow();
+  if (std::max<int64_t>(whole, 1) + std::max<int64_t>(places, 0) >
+      static_cast<int64_t>(kMaxDecimalDigits))
+    Overflow();
   out.clear();
   if (negative) out += u'-';
   if (whole <= 0) {
@@ -348,10 +350,13 @@ bool CanonicalDecimal(std::basic_string_view<Ch> text, std::u16string& out) {
     return true;
   }
   for (int64_t k = 0; k < whole; ++k)
-    out += k < static_cast<int64_t>(significant.size()) ? static_cast<char16_t>(significant[static_cast<size_t>(k)]) : u'0';
+    out += k < static_cast<int64_t>(significant.size())
+               ? static_cast<char16_t>(significant[static_cast<size_t>(k)])
+               : u'0';
   if (places > 0) {
     out += u'.';
-    for (size_t k = static_cast<size_t>(whole); k < significant.size(); ++k) out += static_cast<char16_t>(significant[k]);
+    for (size_t k = static_cast<size_t>(whole); k < significant.size(); ++k)
+      out += static_cast<char16_t>(significant[k]);
   }
   return true;
 }
@@ -379,7 +384,8 @@ DecimalParts PartsOf(std::u16string_view text) {
 // The order of two canonical decimal texts: -1, 0 or 1.
 int CompareDecimalTexts(std::u16string_view a, std::u16string_view b) {
   const DecimalParts x = PartsOf(a), y = PartsOf(b);
-  const bool xZero = x.whole == u"0" && x.fraction.empty(), yZero = y.whole == u"0" && y.fraction.empty();
+  const bool xZero = x.whole == u"0" && x.fraction.empty(),
+             yZero = y.whole == u"0" && y.fraction.empty();
   const int xSign = xZero ? 0 : x.negative ? -1 : 1, ySign = yZero ? 0 : y.negative ? -1 : 1;
   if (xSign != ySign) return xSign < ySign ? -1 : 1;
   int magnitude = 0;  // of |a| against |b|
@@ -388,7 +394,8 @@ int CompareDecimalTexts(std::u16string_view a, std::u16string_view b) {
   } else if (const int c = x.whole.compare(y.whole); c != 0) {
     magnitude = c < 0 ? -1 : 1;
   } else if (const int f = x.fraction.compare(y.fraction); f != 0) {
-    magnitude = f < 0 ? -1 : 1;  // without trailing zeros, a longer fraction that agrees so far is larger
+    magnitude =
+        f < 0 ? -1 : 1;  // without trailing zeros, a longer fraction that agrees so far is larger
   }
   return xSign < 0 ? -magnitude : magnitude;
 }
@@ -398,9 +405,12 @@ int CompareDecimalTexts(std::u16string_view a, std::u16string_view b) {
 bool ScaledDecimal(std::u16string_view text, int places, int64_t& out) {
   const DecimalParts p = PartsOf(text);
   std::u16string digits(p.whole);
-  for (int k = 0; k < places; ++k) digits += static_cast<size_t>(k) < p.fraction.size() ? p.fraction[static_cast<size_t>(k)] : u'0';
-  const std::u16string_view rest =
-      static_cast<size_t>(places) < p.fraction.size() ? p.fraction.substr(static_cast<size_t>(places)) : std::u16string_view();
+  for (int k = 0; k < places; ++k)
+    digits +=
+        static_cast<size_t>(k) < p.fraction.size() ? p.fraction[static_cast<size_t>(k)] : u'0';
+  const std::u16string_view rest = static_cast<size_t>(places) < p.fraction.size()
+                                       ? p.fraction.substr(static_cast<size_t>(places))
+                                       : std::u16string_view();
   uint64_t magnitude = 0;
   for (char16_t c : digits) {
     const uint64_t d = static_cast<uint64_t>(c - u'0');
@@ -748,7 +758,8 @@ CurrencyValue Variant::ToCurrency() const {
     }
     return CurrencyValue{raw * 10000};
   }
-  if (type_ == VarType::Decimal) return CurrencyValue{ScaledOrOverflow(std::get<std::u16string>(value_), 4)};
+  if (type_ == VarType::Decimal)
+    return CurrencyValue{ScaledOrOverflow(std::get<std::u16string>(value_), 4)};
   return CurrencyValue{RoundTo<int64_t>(ToDouble() * 10000.0)};
 }
 
@@ -842,7 +853,8 @@ Comparison Compare(const Variant& a, const Variant& b) {
     if (a.Type() == VarType::Decimal || b.Type() == VarType::Decimal) {
       // Exactly, unless the other side is a floating-point value.
       auto floating = [](const Variant& v) {
-        return v.Type() == VarType::Single || v.Type() == VarType::Double || v.Type() == VarType::Date;
+        return v.Type() == VarType::Single || v.Type() == VarType::Double ||
+               v.Type() == VarType::Date;
       };
       if (!floating(a) && !floating(b)) {
         const int c = CompareDecimalTexts(a.ToDecimal().ToText(), b.ToDecimal().ToText());

@@ -49,7 +49,8 @@ TEST(Identifiers, AHostNameIsQuotedOnlyWhereItNeedsIt) {
       {&none, u"Key", u"Key"},
       {&standard, u"", u""},
   };
-  for (const Case& c : cases) EXPECT_EQ(QuoteHostName(c.name, *c.rules), c.expected) << ToUtf8(c.name);
+  for (const Case& c : cases)
+    EXPECT_EQ(QuoteHostName(c.name, *c.rules), c.expected) << ToUtf8(c.name);
   EXPECT_EQ(QuoteCatalogName(u"Order", lower), u"\"Order\"");  // a catalog's name keeps its case
   EXPECT_EQ(QuoteCatalogName(u"name", lower), u"name");
 }

@@ -257,10 +257,12 @@ TEST_F(OdbcPostgres, BindsParametersOfEveryKind) {
 // whatever standard_conforming_strings says; the kept statement takes
 // values of another kind at the same place on a later run.
 TEST_F(OdbcPostgres, QueryWithBindsEachValueAsItsOwnKind) {
-  db_->Exec("CREATE TABLE q(i int, b bigint, n numeric(20,0), d numeric(30,10), f double precision, "
-            "t varchar(40), c char(6), dt timestamp, dd date, flag boolean);"
-            "INSERT INTO q VALUES(7, 9007199254740993, 9007199254740993, 12345678901234567.1234567891, 0.1,"
-            " 'a\\b'' Or 1=1 -- ', 'ab', '2024-01-01 10:00:00.000100', '2024-02-29', true)");
+  db_->Exec(
+      "CREATE TABLE q(i int, b bigint, n numeric(20,0), d numeric(30,10), f double precision, "
+      "t varchar(40), c char(6), dt timestamp, dd date, flag boolean);"
+      "INSERT INTO q VALUES(7, 9007199254740993, 9007199254740993, 12345678901234567.1234567891, "
+      "0.1,"
+      " 'a\\b'' Or 1=1 -- ', 'ab', '2024-01-01 10:00:00.000100', '2024-02-29', true)");
   for (const bool standard : {true, false}) {
     if (!standard) driver_->Execute(u"SET standard_conforming_strings = off", {});
     struct Case {
@@ -290,15 +292,17 @@ TEST_F(OdbcPostgres, QueryWithBindsEachValueAsItsOwnKind) {
     for (const Case& c : cases) {
       SCOPED_TRACE(ToUtf8(c.column) + (standard ? "" : " (standard_conforming_strings off)"));
       Collect rows;
-      ASSERT_TRUE(driver_->QueryWith(u"SELECT count(*) FROM q WHERE " + std::u16string(c.column) + u" = ?",
-                                     {c.value}, rows));
+      ASSERT_TRUE(driver_->QueryWith(
+          u"SELECT count(*) FROM q WHERE " + std::u16string(c.column) + u" = ?", {c.value}, rows));
       ASSERT_EQ(rows.rows.size(), 1u);
       EXPECT_EQ(rows.rows[0][0].ToLongLong(), c.count);
     }
   }
   // Another number of values than of placeholders.
   Collect rows;
-  auto f = Failing([&] { driver_->QueryWith(u"SELECT * FROM q WHERE i = ? AND b = ?", {Variant(int32_t{7})}, rows); });
+  auto f = Failing([&] {
+    driver_->QueryWith(u"SELECT * FROM q WHERE i = ? AND b = ?", {Variant(int32_t{7})}, rows);
+  });
   EXPECT_EQ(f.Number(), err::InvalidArgument);
 }
 

@@ -3,9 +3,9 @@
 // the next call with the same text (the next key) finds it by comparison
 // with the last one and binds the new values, every value as a parameter of
 // its own type, on every server: no value is ever written into the text.
-#include "platform/drivers/odbc/odbc_driver_impl.h"
-
 #include <algorithm>
+
+#include "platform/drivers/odbc/odbc_driver_impl.h"
 
 namespace sqldb::drivers::odbc {
 namespace {
@@ -14,7 +14,8 @@ namespace {
 // a Top to rewrite.
 bool MayHaveTop(std::u16string_view statement) {
   for (size_t i = 0; i + 2 < statement.size(); ++i)
-    if ((statement[i] | 0x20) == u't' && (statement[i + 1] | 0x20) == u'o' && (statement[i + 2] | 0x20) == u'p')
+    if ((statement[i] | 0x20) == u't' && (statement[i + 1] | 0x20) == u'o' &&
+        (statement[i + 2] | 0x20) == u'p')
       return true;
   return false;
 }
@@ -42,10 +43,11 @@ OdbcDriver::BoundStatement& OdbcDriver::BoundFor(std::u16string_view text, size_
     if (it == bound_.end()) {
       auto fresh = std::make_unique<BoundStatement>();
       fresh->stmt = NewStatement();
-      Check(SQLPrepareW(fresh->stmt.get(), W(key.data()), static_cast<SQLINTEGER>(key.size())), fresh->stmt,
-            u"prepare the query");
+      Check(SQLPrepareW(fresh->stmt.get(), W(key.data()), static_cast<SQLINTEGER>(key.size())),
+            fresh->stmt, u"prepare the query");
       SQLSMALLINT count = 0;
-      if (SQL_SUCCEEDED(SQLNumParams(fresh->stmt.get(), &count)) && static_cast<size_t>(count) != params)
+      if (SQL_SUCCEEDED(SQLNumParams(fresh->stmt.get(), &count)) &&
+          static_cast<size_t>(count) != params)
         throw ProviderFailure(err::InvalidArgument, std::u16string(kSource),
                               u"The statement has " + Number(count) + u" placeholders but " +
                                   Number(static_cast<int64_t>(params)) + u" values were given.",
@@ -64,10 +66,11 @@ OdbcDriver::BoundStatement& OdbcDriver::BoundFor(std::u16string_view text, size_
     lastBoundText_.assign(text);
   }
   if (entry->slots.size() != params)
-    throw ProviderFailure(err::InvalidArgument, std::u16string(kSource),
-                          u"The statement has " + Number(static_cast<int64_t>(entry->slots.size())) +
-                              u" placeholders but " + Number(static_cast<int64_t>(params)) + u" values were given.",
-                          {});
+    throw ProviderFailure(
+        err::InvalidArgument, std::u16string(kSource),
+        u"The statement has " + Number(static_cast<int64_t>(entry->slots.size())) +
+            u" placeholders but " + Number(static_cast<int64_t>(params)) + u" values were given.",
+        {});
   return *entry;
 }
 
@@ -97,9 +100,11 @@ void OdbcDriver::BindSlot(BoundStatement& entry, SQLUSMALLINT n, const Variant& 
       const size_t length = value.Text().size();
       // Bound for the room of its buffer: a later text that fits needs no
       // new binding, only its length.
-      text(value.Text(), length > static_cast<size_t>(kMaxBoundText) ? SQL_WLONGVARCHAR : SQL_WVARCHAR, 0);
-      size = length > static_cast<size_t>(kMaxBoundText) ? slot.text.capacity()
-                                                        : std::min<SQLULEN>(slot.text.capacity(), kMaxBoundText);
+      text(value.Text(),
+           length > static_cast<size_t>(kMaxBoundText) ? SQL_WLONGVARCHAR : SQL_WVARCHAR, 0);
+      size = length > static_cast<size_t>(kMaxBoundText)
+                 ? slot.text.capacity()
+                 : std::min<SQLULEN>(slot.text.capacity(), kMaxBoundText);
       break;
     }
     case VarType::Integer:
@@ -145,7 +150,8 @@ void OdbcDriver::BindSlot(BoundStatement& entry, SQLUSMALLINT n, const Variant& 
       size_t precision = 0;
       for (char16_t c : digitsText) precision += c >= u'0' && c <= u'9';
       text(digitsText, SQL_NUMERIC, std::max<size_t>(precision, 1));
-      digits = static_cast<SQLSMALLINT>(point == std::u16string::npos ? 0 : digitsText.size() - point - 1);
+      digits = static_cast<SQLSMALLINT>(
+          point == std::u16string::npos ? 0 : digitsText.size() - point - 1);
       break;
     }
     case VarType::Currency:
@@ -175,14 +181,16 @@ void OdbcDriver::BindSlot(BoundStatement& entry, SQLUSMALLINT n, const Variant& 
       break;
     }
     default:
-      throw ProviderFailure(err::TypeMismatch, std::u16string(kSource),
-                            u"Parameter " + Number(n) + u" holds a value that cannot be sent to the database.", {});
+      throw ProviderFailure(
+          err::TypeMismatch, std::u16string(kSource),
+          u"Parameter " + Number(n) + u" holds a value that cannot be sent to the database.", {});
   }
-  if (slot.at == at && slot.cType == cType && slot.sqlType == sqlType && slot.size == size && slot.digits == digits &&
-      at != nullptr)
+  if (slot.at == at && slot.cType == cType && slot.sqlType == sqlType && slot.size == size &&
+      slot.digits == digits && at != nullptr)
     return;
   slot.at = nullptr;
-  Check(SQLBindParameter(entry.stmt.get(), n, SQL_PARAM_INPUT, cType, sqlType, size, digits, at, room, &slot.length),
+  Check(SQLBindParameter(entry.stmt.get(), n, SQL_PARAM_INPUT, cType, sqlType, size, digits, at,
+                         room, &slot.length),
         entry.stmt, u"bind a parameter");
   slot.at = at;
   slot.cType = cType;
@@ -191,7 +199,8 @@ void OdbcDriver::BindSlot(BoundStatement& entry, SQLUSMALLINT n, const Variant& 
   slot.digits = digits;
 }
 
-bool OdbcDriver::QueryWith(std::u16string_view statement, const std::vector<Variant>& params, RowSink& sink) {
+bool OdbcDriver::QueryWith(std::u16string_view statement, const std::vector<Variant>& params,
+                           RowSink& sink) {
   EnsureUsable();
   std::u16string rewritten;
   std::u16string_view text = statement;
@@ -203,7 +212,8 @@ bool OdbcDriver::QueryWith(std::u16string_view statement, const std::vector<Vari
     BoundStatement& entry = BoundFor(text, params.size());
     entry.lastUse = ++clock_;
     try {
-      for (size_t i = 0; i < params.size(); ++i) BindSlot(entry, static_cast<SQLUSMALLINT>(i + 1), params[i]);
+      for (size_t i = 0; i < params.size(); ++i)
+        BindSlot(entry, static_cast<SQLUSMALLINT>(i + 1), params[i]);
     } catch (...) {
       EraseBound(&entry);
       throw;
@@ -217,7 +227,9 @@ bool OdbcDriver::QueryWith(std::u16string_view statement, const std::vector<Vari
       Handle failed = std::move(entry.stmt);
       EraseBound(&entry);
       const auto records = Diagnostics(SQL_HANDLE_STMT, failed.get(), secret_);
-      if (attempt == 0 && !records.empty() && records.front().sqlState == u"0A000" && !inTransaction_) continue;
+      if (attempt == 0 && !records.empty() && records.front().sqlState == u"0A000" &&
+          !inTransaction_)
+        continue;
       FailOn(failed, u"run the query");
     }
     try {

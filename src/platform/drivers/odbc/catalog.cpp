@@ -22,7 +22,6 @@ bool IsPlainIdentifier(std::u16string_view name) {
   return true;
 }
 
-
 TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
   auto [schema, name] = CatalogName(table);
   TableSchema result;
@@ -74,7 +73,9 @@ std::u16string OdbcDriver::QuoteIdentifier(std::u16string_view name) const {
   return QuoteCatalogName(name, Names());
 }
 
-NameRules OdbcDriver::Names() const { return NameRulesOf(dialect_, identifierQuote_, identifierCase_); }
+NameRules OdbcDriver::Names() const {
+  return NameRulesOf(dialect_, identifierQuote_, identifierCase_);
+}
 
 // "schema.table" (quotes, brackets removed) and the table as the catalog
 // stores it: PostgreSQL folds unquoted names to lower case.

@@ -119,7 +119,8 @@ class OdbcDriver final : public Driver {
   // statements.cpp
   bool Query(std::u16string_view statement, RowSink& sink) override;
   // bound_statements.cpp
-  bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params, RowSink& sink) override;
+  bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params,
+                 RowSink& sink) override;
   int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override;
   Variant LastIdentity(std::u16string_view table, std::u16string_view column) override;
 

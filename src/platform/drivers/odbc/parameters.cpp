@@ -103,8 +103,9 @@ void OdbcDriver::BindParameter(const Handle& stmt, SQLUSMALLINT n, const Variant
       size_t precision = 0;
       for (char16_t c : text) precision += c >= u'0' && c <= u'9';
       indicator = static_cast<SQLLEN>(text.size() * sizeof(char16_t));
-      r = SQLBindParameter(stmt.get(), n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_NUMERIC, std::max<size_t>(precision, 1),
-                           static_cast<SQLSMALLINT>(scale), text.data(), indicator, &indicator);
+      r = SQLBindParameter(stmt.get(), n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_NUMERIC,
+                           std::max<size_t>(precision, 1), static_cast<SQLSMALLINT>(scale),
+                           text.data(), indicator, &indicator);
       break;
     }
     case VarType::Date: {

@@ -338,7 +338,8 @@ class SqliteDriver final : public Driver {
     return false;
   }
 
-  bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params, RowSink& sink) override {
+  bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params,
+                 RowSink& sink) override {
     const Running running(running_);
     // The statement of the last call (the current row of the next key) is
     // taken from the cache entry kept for it, recognised by its own text.
@@ -348,11 +349,13 @@ class SqliteDriver final : public Driver {
       boundEntry_->lastUse = ++clock_;
       stmt = Statement(boundEntry_->stmt, boundEntry_);
     } else {
-      const std::string sql = MayHaveTop(statement) ? SqlText(RewriteTopToLimit(statement)) : SqlText(statement);
+      const std::string sql =
+          MayHaveTop(statement) ? SqlText(RewriteTopToLimit(statement)) : SqlText(statement);
       const char* tail = nullptr;
       stmt = Prepare(sql, sql.data(), &tail);
       if (!stmt) Throw(err::ProviderFailed, u"The statement is empty.");
-      if (!dialect::IsBlankSql(std::string_view(tail, static_cast<size_t>(sql.data() + sql.size() - tail))))
+      if (!dialect::IsBlankSql(
+              std::string_view(tail, static_cast<size_t>(sql.data() + sql.size() - tail))))
         Throw(err::InvalidArgument, u"A statement with parameters must be one statement.");
       if (stmt.entry()) {
         boundEntry_ = stmt.entry();
@@ -362,11 +365,13 @@ class SqliteDriver final : public Driver {
     const int count = sqlite3_bind_parameter_count(stmt.get());
     if (static_cast<size_t>(count) != params.size())
       Throw(err::InvalidArgument, u"The statement has " + Num(count) + u" placeholders but " +
-                                      Num(static_cast<int64_t>(params.size())) + u" values were given.");
+                                      Num(static_cast<int64_t>(params.size())) +
+                                      u" values were given.");
     // Texts are bound from buffers kept for the next call, which stay put
     // until the statement is reset at the end of this one.
     if (boundTexts_.size() < params.size()) boundTexts_.resize(params.size());
-    for (size_t i = 0; i < params.size(); ++i) BindKept(stmt.get(), static_cast<int>(i + 1), params[i], boundTexts_[i]);
+    for (size_t i = 0; i < params.size(); ++i)
+      BindKept(stmt.get(), static_cast<int>(i + 1), params[i], boundTexts_[i]);
     if (sqlite3_column_count(stmt.get()) == 0) {
       RunToEnd(stmt.get());
       return false;
@@ -507,7 +512,8 @@ class SqliteDriver final : public Driver {
     NameRules rules;
     rules.reserved = [](std::u16string_view word) {
       const std::string utf8 = ToUtf8(word);
-      return sqlite3_keyword_check(utf8.data(), static_cast<int>(utf8.size())) != 0 || IsReservedWord(word);
+      return sqlite3_keyword_check(utf8.data(), static_cast<int>(utf8.size())) != 0 ||
+             IsReservedWord(word);
     };
     return rules;
   }
@@ -702,7 +708,8 @@ class SqliteDriver final : public Driver {
       case VarType::Date: {
         // The ISO text the file keeps, with the fraction of the second.
         const std::string text = ToUtf8(IsoDateText(v.DateSerial()));
-        rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+                               SQLITE_TRANSIENT);
         break;
       }
       case VarType::Decimal: {
@@ -743,11 +750,17 @@ class SqliteDriver final : public Driver {
         }
         break;
       }
-      case VarType::Date: buffer = ToUtf8(IsoDateText(v.DateSerial())); break;
-      case VarType::Decimal: buffer = ToUtf8(v.ToText()); break;
-      default: return Bind(stmt, index, v);
+      case VarType::Date:
+        buffer = ToUtf8(IsoDateText(v.DateSerial()));
+        break;
+      case VarType::Decimal:
+        buffer = ToUtf8(v.ToText());
+        break;
+      default:
+        return Bind(stmt, index, v);
     }
-    const int rc = sqlite3_bind_text(stmt, index, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
+    const int rc = sqlite3_bind_text(stmt, index, buffer.data(), static_cast<int>(buffer.size()),
+                                     SQLITE_STATIC);
     if (rc != SQLITE_OK) Fail(rc);
   }
 
