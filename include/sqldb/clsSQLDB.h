@@ -354,8 +354,15 @@ class SQLDB_API clsSQLDB {
   // ClearRelative or the column defaults put there for this row writes
   // nothing (unless Settings::writeUntouchedControls); a new row (AddNew)
   // takes every control. False when a control could not be written (the
-  // first such failure stays in the error record): nothing is dropped
-  // silently.
+  // first such failure stays in the error record, GetErrField naming its
+  // field): nothing is dropped silently. A number column takes text that
+  // reads as a number (blanks around it, a sign, a decimal point '.', an
+  // exponent); other text is failure 13, never 0, and a value beyond the
+  // column's range failure 6 (64-bit columns take every 64-bit value). An
+  // emptied text box (empty, or only blanks) writes Null to a date,
+  // currency or decimal column that takes Null (13 where it does not), and
+  // 0 or False to an integer, floating-point or Boolean one, Null where the
+  // column takes it with Settings::emptiedBoxStoresNull.
   bool WriteIn();
 
   // Bytes sSource takes in the code page of the settings. Unguarded:

@@ -215,6 +215,47 @@ TEST_P(ColumnDefaults, AFailedReadOfTheColumnsIsReportedAndTriedAgain) {
   EXPECT_EQ(db_->QueryOne("SELECT Qty FROM Product WHERE ID='P5'"), "2");
 }
 
+// Every constant form of a default the database reports is read, shown and
+// stored by Add: PostgreSQL writes a float8 default of 1.5e308 as a numeric
+// constant of 309 digits (longer than SQLColumns gives whole), SQLite keeps
+// a double-quoted word and a hexadecimal number as written; a bigint
+// default beyond a double's integers keeps every digit.
+TEST_P(ColumnDefaults, ConstantsOfEveryFormAreReadShownAndStored) {
+  const bool pg = db_->Backend() == "postgres";
+  db_->Exec(std::string("CREATE TABLE Konst(ID varchar(4) NOT NULL PRIMARY KEY, Huge float8 DEFAULT 1.5e308,"
+                        " Big bigint DEFAULT 9007199254740993, ") +
+            (pg ? "Word varchar(10) DEFAULT 'dq', Hex int DEFAULT 16)"
+                : "Word varchar(10) DEFAULT \"dq\", Hex int DEFAULT 0x10)"));
+  cn_ = db_->Connect();
+  form_.TableName(u"Konst");
+  form_.IDName(KeyNames({u"ID"}));
+  ASSERT_TRUE(form_.OpenRSObj(cn_));
+  struct Expect {
+    const char16_t* field;
+    const char16_t* shown;
+    const char* stored;
+  } expected[] = {
+      {u"Huge", u"1.5E+308", "Huge = 1.5e308"},
+      {u"Big", u"9007199254740993", "Big = 9007199254740993"},
+      {u"Word", u"dq", "Word = 'dq'"},
+      {u"Hex", u"16", "Hex = 16"},
+  };
+  auto id = MakeTextBox(u"txtID");
+  form_.RelativeObj(u"ID", id, 1);
+  std::vector<PropertyControlRef> boxes;
+  for (const Expect& e : expected) {
+    boxes.push_back(MakeTextBox(std::u16string(u"txt") + e.field));
+    form_.RelativeObj(e.field, boxes.back(), 1);
+  }
+  ASSERT_TRUE(form_.SetDefaultValue()) << ToUtf8(form_.GetErrMsg());
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(TextOf(boxes[i]), expected[i].shown);
+  id->Put(u"Text", Variant(u"K1"));
+  ASSERT_TRUE(form_.Add()) << ToUtf8(form_.GetErrMsg()) << " " << form_.GetErrNo();
+  for (const Expect& e : expected)
+    EXPECT_EQ(db_->QueryOne(std::string("SELECT count(*) FROM Konst WHERE ID = 'K1' AND ") + e.stored), "1")
+        << e.stored;
+}
+
 SQLDB_ALL_BACKENDS(ColumnDefaults);
 
 TEST(StripDefault, TakesTheTextBetweenTheFirstTwoDoubleQuotes) {

@@ -209,7 +209,7 @@ TEST_P(Saving, WriteInConvertsByFieldTypeAndSkipsUnchangedValues) {
     const char16_t* qty;
     const char16_t* credit;
     const char* stored;
-  } cases[] = {{u"2.5", u"1", "2"}, {u"abc", u"1", "0"}, {u"", u"1", "0"}, {u"-7", u"1", "-7"}};
+  } cases[] = {{u"2.5", u"1", "2"}, {u" 7 ", u"1", "7"}, {u"", u"1", "0"}, {u"-7", u"1", "-7"}};
   for (const auto& c : cases) {
     Type(qty_, c.qty);
     Type(credit_, c.credit);
@@ -283,6 +283,9 @@ TEST_P(Saving, WriteInTooLongTextNamesTheUnitOfTheColumnSize) {
                                                     : u"「Note」欄位內容太長,請減少至 3位元組!");
 }
 
+// A control whose default member is Null writes its field's type default:
+// 0, today's date, the empty text. What the host sees: the result, a clear
+// record, and all three stored, read back through the form as well.
 TEST_P(Saving, NullControlsWriteTypeDefaults) {
   auto custom = controls::MakeCustomControl(u"c");  // its value starts Empty; make it Null
   custom->Put(u"uservalue", Variant::Null());
@@ -290,8 +293,17 @@ TEST_P(Saving, NullControlsWriteTypeDefaults) {
   form_.RelativeObj(u"Since", custom, 5);
   form_.RelativeObj(u"Name", custom, 5);
   ASSERT_TRUE(form_.Update()) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(form_.GetErrNo(), 0);
+  EXPECT_EQ(form_.GetErrMsg(), u"");
+  EXPECT_EQ(form_.GetErrField(), u"");
+  const std::u16string today = Variant(DateValue{Settings{}.Today()}).ToText();
   EXPECT_EQ(Stored("Qty", "C01"), "0");
+  EXPECT_EQ(Stored("Since", "C01"), ToUtf8(today));
   EXPECT_EQ(Stored("Name", "C01"), "");
+  ASSERT_TRUE(form_.ReGetRecords());
+  EXPECT_EQ(Compare(form_.Value(u"Qty"), Variant(int16_t{0})), Comparison::Equal);
+  EXPECT_EQ(form_.Value(u"Since").ToText(), today);
+  EXPECT_EQ(form_.Value(u"Name").ToText(), u" ");  // Value's form of an empty text (stored '', not Null)
 }
 
 TEST_P(Saving, ReadOnlyKeyListRefusesAddWithoutARecord) {

@@ -69,7 +69,10 @@ struct TableSchema {
 
 // Receives one result set: the columns once, then the values of each row in
 // column order, each row closed by EndRow. Values are raw: the receiver
-// converts them to the column's type (a date may arrive as text).
+// converts them to the column's type (a date may arrive as text). A date
+// the driver could not read, or one outside the years 100 to 9999, arrives
+// as a NaN Real: the record set holds it as a date that no conversion
+// reads (failure 6), so that it is never shown as another date.
 class RowSink {
  public:
   virtual ~RowSink() = default;

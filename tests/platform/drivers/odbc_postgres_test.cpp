@@ -91,6 +91,15 @@ constexpr const char* kCustomer =
     "Created timestamp default CURRENT_TIMESTAMP, Balance numeric(19,4), Notes text, "
     "Big bigint, Small smallint, Ratio real, Score double precision, Photo bytea, Code char(3))";
 
+// A string for an ODBC driver goes to it as written: keys that only the
+// embedded database would refuse are the driver's to read (psqlODBC ignores
+// one it does not know).
+TEST_F(OdbcPostgres, AnOdbcStringPassesThroughWithKeysOfItsOwn) {
+  auto driver = OpenOdbcDriver(db_->ConnectionString() + u";Busy_Timeout=10;NoSuchKey=1");
+  EXPECT_EQ(driver->DbmsName(), u"PostgreSQL");
+  EXPECT_EQ(driver->Execute(u"CREATE TABLE T(x int)", {}), 0);
+}
+
 // Each column says how PostgreSQL compares its texts: char(n) without its
 // trailing blanks, text and varchar exactly (the C collation of the server).
 TEST_F(OdbcPostgres, DescribesHowEachColumnComparesItsTexts) {

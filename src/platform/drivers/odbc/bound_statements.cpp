@@ -202,6 +202,16 @@ void OdbcDriver::BindSlot(BoundStatement& entry, SQLUSMALLINT n, const Variant& 
 bool OdbcDriver::QueryWith(std::u16string_view statement, const std::vector<Variant>& params,
                            RowSink& sink) {
   EnsureUsable();
+  // Dates are read in DateStyle's ISO output: after a query that read a
+  // date psqlODBC could not (a DateStyle set out of sight), it is set to
+  // ISO again, as after any query (statements.cpp). The query itself is
+  // one plain SELECT: the session's transaction state stays as it was.
+  struct IsoDatesAfter {
+    OdbcDriver& driver;
+    ~IsoDatesAfter() {
+      if (driver.dialect_ == Dialect::PostgreSQL && driver.datesUnsure_) driver.PinIsoDates();
+    }
+  } isoDatesAfter{*this};
   std::u16string rewritten;
   std::u16string_view text = statement;
   if (RewritesTop(dialect_) && MayHaveTop(statement)) {

@@ -1,7 +1,8 @@
 // Connecting the ODBC driver: the environment and connection handles, the
 // connection string handed to unixODBC (a driver it cannot load is a missing
 // provider), what the server tells of itself (its name, dialect, identifier
-// case, SQLGetData extensions; on PostgreSQL the probe of postgres_dialect.cpp),
+// case, SQLGetData extensions; on PostgreSQL the probe of postgres_dialect.cpp
+// and DateStyle's ISO output),
 // closing, and a new statement handle with the query timeout.
 #include "platform/drivers/odbc/odbc_driver_impl.h"
 
@@ -59,6 +60,7 @@ OdbcDriver::OdbcDriver(const OdbcTarget& target, const OdbcOptions& options)
   if (dialect_ == Dialect::PostgreSQL && (options_.shapeCache || options_.rawUtf8Texts)) ProbePostgres();
   // A new session in autocommit has no transaction block open.
   outsideBlock_ = dialect_ == Dialect::PostgreSQL;
+  if (dialect_ == Dialect::PostgreSQL) PinIsoDates();
 }
 
 OdbcDriver::~OdbcDriver() { Disconnect(); }

@@ -94,7 +94,10 @@ SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial);
 // (characters beyond the Basic Multilingual Plane), plus the terminator.
 inline constexpr int64_t kMaxBoundText = 4000;
 
-enum class Binding { Text, Boolean, Integer, Real, Timestamp, Long, LongBinary };
+// DateText: a date or timestamp read as the text psqlODBC writes of it,
+// which (unlike its timestamp structure) shows when it could not read the
+// server's value.
+enum class Binding { Text, Boolean, Integer, Real, Timestamp, DateText, Long, LongBinary };
 
 struct BoundColumn {
   MappedType mapped;
@@ -196,6 +199,7 @@ class OdbcDriver final : public Driver {
 
   // postgres_dialect.cpp
   void ProbePostgres();
+  void PinIsoDates();
 
   // statements.cpp
   Variant ScalarQuery(const std::u16string& query);
@@ -225,6 +229,7 @@ class OdbcDriver final : public Driver {
   void EmitBound(const Handle& stmt, BoundColumn& column, size_t i, SQLULEN row, SQLULEN rows, RowSink& sink);
   void EmitUtf8(const Handle& stmt, size_t i, RowSink& sink);
   void EmitLong(const Handle& stmt, BoundColumn& column, size_t i, RowSink& sink);
+  void EmitDateText(RowSink& sink, size_t i, std::string_view text, bool dateOnly);
 
   // column_data.cpp
   bool Fetch(const Handle& stmt);
@@ -282,6 +287,7 @@ class OdbcDriver final : public Driver {
   SQLUINTEGER getDataExtensions_ = 0;
   bool shapeTexts_ = false;      // QueryShaped is used
   bool rawUtf8Texts_ = false;    // varchar and text columns are read as UTF-8 bytes
+  bool datesUnsure_ = false;     // a date was read that psqlODBC could not read: DateStyle is set again
   std::string bytes_;            // a long UTF-8 value being read
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;

@@ -69,6 +69,21 @@ std::u16string PostgresSchemaQuery(std::u16string_view name) {
          SqlLiteral(Variant(PostgresQuoted(name)), LiteralDialect::PostgreSQL) + u")";
 }
 
+std::u16string PostgresColumnDefaultQuery(std::u16string_view schema, std::u16string_view table,
+                                          std::u16string_view column) {
+  const auto literal = [](std::u16string_view text) {
+    return SqlLiteral(Variant(std::u16string(text)), LiteralDialect::PostgreSQL);
+  };
+  std::u16string query =
+      u"SELECT pg_catalog.pg_get_expr(d.adbin, d.adrelid) FROM pg_catalog.pg_attrdef d "
+      u"JOIN pg_catalog.pg_attribute a ON a.attrelid = d.adrelid AND a.attnum = d.adnum "
+      u"JOIN pg_catalog.pg_class c ON c.oid = d.adrelid "
+      u"JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = " +
+      literal(table) + u" AND a.attname = " + literal(column);
+  query += schema.empty() ? u" AND pg_catalog.pg_table_is_visible(c.oid)" : u" AND n.nspname = " + literal(schema);
+  return query;
+}
+
 bool PostgresRawUtf8Column(int sqlType, std::u16string_view declaredType) {
   // psqlODBC hands the bytes of these two over unchanged (other types
   // as bytes are refused or given in binary form, as a uuid is).
@@ -110,6 +125,23 @@ void OdbcDriver::ProbePostgres() {
       raw = bytes && *bytes == "\nx";
     }
     rawUtf8Texts_ = raw;
+  } catch (const Failure&) {
+  }
+}
+
+// Sets DateStyle's output to ISO (kPostgresIsoDates), the form psqlODBC
+// reads dates in: when connecting (psqlODBC does too, other drivers may
+// not), and after a statement that may have changed it. A failure (a
+// transaction the host's statement left aborted, a lost link) is left for
+// the next statement to try again; meanwhile a date that cannot be read is
+// refused, never read as another date.
+void OdbcDriver::PinIsoDates() {
+  datesUnsure_ = true;
+  try {
+    Handle stmt = NewStatement();
+    std::u16string text(kPostgresIsoDates);
+    const SQLRETURN r = SQLExecDirectW(stmt.get(), W(text.data()), static_cast<SQLINTEGER>(text.size()));
+    if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) datesUnsure_ = false;
   } catch (const Failure&) {
   }
 }

@@ -2,8 +2,9 @@
 // statements that read a new row's identity and a table's schema, how a name
 // keeps its letter case, which columns psqlODBC hands over as the server's
 // UTF-8 bytes, the savepoint a save sets in a transaction block the host
-// opened, which statements leave the block as it was, and the statement
-// timeout's cancel. What the session itself allows is probed at connect
+// opened, which statements leave the block as it was, the statement
+// timeout's cancel, and the DateStyle dates are read in. What the session
+// itself allows is probed at connect
 // (OdbcDriver::ProbePostgres, postgres_dialect.cpp).
 #pragma once
 
@@ -41,6 +42,16 @@ std::u16string PostgresLastIdentityQuery(std::u16string_view table, std::u16stri
 
 // The query of the schema the search path finds the table name in.
 std::u16string PostgresSchemaQuery(std::u16string_view name);
+
+// The query of a column's default as the catalog keeps it, whole (for a
+// default too long for SQLColumns). schema may be empty: the table the
+// search path finds.
+std::u16string PostgresColumnDefaultQuery(std::u16string_view schema, std::u16string_view table,
+                                          std::u16string_view column);
+
+// Sets the session's DateStyle output to ISO, the one psqlODBC reads dates
+// in, keeping its input order (DMY, MDY) as it was.
+inline constexpr std::u16string_view kPostgresIsoDates = u"SET DateStyle = ISO";
 
 // Whether psqlODBC hands the bytes of a column of this concise SQL type
 // and type name over unchanged, when the session's texts are UTF-8.

@@ -23,6 +23,16 @@ bool MayHaveTop(std::u16string_view statement) {
 }  // namespace
 
 bool OdbcDriver::Query(std::u16string_view statement, RowSink& sink) {
+  // Dates are read in DateStyle's ISO output. After a statement that may
+  // have changed it, or one that read a date psqlODBC could not, it is set
+  // to ISO again, whatever the statement's outcome.
+  struct IsoDatesAfter {
+    OdbcDriver& driver;
+    bool mayChange = false;
+    ~IsoDatesAfter() {
+      if (driver.dialect_ == Dialect::PostgreSQL && (mayChange || driver.datesUnsure_)) driver.PinIsoDates();
+    }
+  } isoDatesAfter{*this};
   // Only a statement with "top" somewhere can have its Top rewritten.
   std::u16string rewritten;
   std::u16string_view text = statement;
@@ -37,6 +47,7 @@ bool OdbcDriver::Query(std::u16string_view statement, RowSink& sink) {
   }
   // A statement of the host's may open or end a transaction block.
   if (outsideBlock_ && !PostgresKeepsTransactionState(text)) outsideBlock_ = false;
+  isoDatesAfter.mayChange = dialect_ == Dialect::PostgreSQL && MayChangeDateStyle(text);
   Handle stmt = NewStatement();
   // SQLExecDirectW only reads the text.
   SQLRETURN r = SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.data())),
