@@ -254,6 +254,8 @@ TEST_P(EnteredKey, AddFindsADuplicateExactlyWhereTheDatabaseDoes) {
       {"K decimal(30,10)", "12345678901234567.1234567890", u"12345678901234567.1234567891",
        !pg},  // one real to SQLite
       {"K decimal(30,10)", "1.5", u"1.50", true},
+      {"K bigint", "4294967297", u"4294967296", false},
+      {"K bigint", "4294967297", u"4294967297", true},
       {"K char(6)", "'ab'", u"ab ", pg},  // PostgreSQL pads char(n)
       {"K varchar(10)", "'ab'", u"ab ", false},
       {"K varchar(10)", "'a\\b'", u"a\\b", true},
