@@ -99,8 +99,9 @@ Variant ToVariant(py::handle value, const dispatch::Parameter* parameter,
     py::int_ whole(scaled);
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
-    if (!overflow) return Variant(CurrencyValue{v});
-    return Variant::Decimal(FromUtf8(py::str(value.attr("__format__")("f")).cast<std::string>()));
+    if (overflow)
+      throw Failure(err::Overflow, u"sqldb.Python", u"Overflow: past the Currency range");
+    return Variant(CurrencyValue{v});
   }
   if (py::isinstance(value, t.datetime)) {
     const double second =
