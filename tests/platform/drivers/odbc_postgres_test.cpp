@@ -11,7 +11,8 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // psqlODBC 13.02 leaks a few hundred bytes of its own when the server drops
-// a connection (the fault test below); the leak is inside the driver.
+// a connection (the fault test below) and when a statement it prepared on
+// the server fails to run (a lock timeout); the leak is inside the driver.
 extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\n"; }
 #endif
 
