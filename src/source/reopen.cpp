@@ -1,6 +1,7 @@
 // Reopening the form on another connection where it stood: after the link
 // to a server was lost, or to move a form to another node of a cluster.
 #include "core/text.h"
+#include "platform/recordset/text_compare.h"
 #include "source/sql_composition.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -28,7 +29,8 @@ bool clsSQLDB::ReopenOn(ConnectionRef& cnSrc) {
   // list was loaded, and how it was opened. Read from the key list alone:
   // the old connection may be gone.
   const int32_t upper = vIDName.UBound();
-  std::vector<Variant> key;
+  std::vector<Variant> stored, key;
+  bool texts = true;
   bool wholeList = false;
   LockTypeEnum lock = bUpdatable == 0 ? adLockReadOnly : adLockOptimistic;
   try {
@@ -36,10 +38,16 @@ bool clsSQLDB::ReopenOn(ConnectionRef& cnSrc) {
       wholeList = !text::ContainsIgnoreCase(rsKeys->Source(), u"Select Top ");
       lock = rsKeys->LockType();
       if (!rsKeys->IsBOF() && !rsKeys->IsEOF())
-        for (int32_t i = 0; i <= upper; ++i) key.push_back(rsKeys->GetField(vIDName.At(i)).Value());
+        for (int32_t i = 0; i <= upper; ++i) {
+          const Field field = rsKeys->GetField(vIDName.At(i));
+          stored.push_back(field.StoredValue());
+          key.push_back(field.Value());
+          texts = texts && key.back().IsText();
+        }
     }
   } catch (const Failure&) {
-    key.clear();  // no row to return to: the first row
+    stored.clear();  // no row to return to: the first row
+    key.clear();
   }
 
   // Opened beside the old state, which stays whole when anything fails, so
@@ -59,12 +67,16 @@ bool clsSQLDB::ReopenOn(ConnectionRef& cnSrc) {
     // reads as saved here.
     cnSrc->AwaitClusterWrites();
     cnSource = cnSrc;
-    std::u16string statement =
-        upper < 0 ? detail::WholeRowSql(sTableName, WhereClause(), OrderClause())
-                  : detail::BuildKeyListSql(sTableName, vIDName, WhereClause(), OrderClause());
-    if (!wholeList)
-      statement = upper < 0 ? detail::FirstRowSql(sTableName, WhereClause(), OrderClause())
-                            : detail::ApplyTop1(statement);
+    const std::u16string where = detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/true);
+    const std::u16string table = KeyStatementParts().table;  // as the new database reads it
+    std::u16string statement;
+    if (upper < 0) {
+      statement = wholeList ? detail::WholeRowSql(table, where, OrderClause())
+                            : detail::FirstRowSql(table, where, OrderClause());
+    } else {
+      statement = KeyListStatement(where);
+      if (!wholeList) statement = detail::ApplyTop1(statement);
+    }
     RecordsetRef keys = OpenRecordset(statement, lock, adOpenStatic);
     if (!keys) {  // recorded (199, the database's description)
       restore();
@@ -78,11 +90,16 @@ bool clsSQLDB::ReopenOn(ConnectionRef& cnSrc) {
       rsKeys->ActiveConnection(nullptr);
     }
     if (!key.empty()) {
-      PositionOnKey(key);
-      keyFound = !rsKeys->IsBOF() && !rsKeys->IsEOF();
-      for (int32_t i = 0; i <= upper && keyFound; ++i)
-        keyFound = Compare(rsKeys->GetField(vIDName.At(i)).Value(), key[static_cast<size_t>(i)]) ==
-                   Comparison::Equal;
+      // The key as it was stored; else the row the database calls the same
+      // key (letter case, trailing blanks), as Refresh finds it.
+      keyFound = PositionOnStoredKey(stored, key[0]);
+      if (!keyFound && texts) {
+        PositionOnKey(key);
+        keyFound = !rsKeys->IsBOF() && !rsKeys->IsEOF();
+        for (int32_t i = 0; i <= upper && keyFound; ++i)
+          keyFound = detail::SameAsStored(*rsKeys, vIDName.At(i), key[static_cast<size_t>(i)]);
+      }
+      if (!keyFound && rsKeys->RecordCount() > 0) rsKeys->MoveFirst();
     }
     if (!SyncCurrent()) {  // recorded
       restore();

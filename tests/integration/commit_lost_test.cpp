@@ -76,7 +76,7 @@ TEST_P(CommitLost, AKeyCheckWhoseLinkIsLostIsRecordedAndStoresNothing) {
     const RecordsetRef shown = form_.GetRSObj();
     custNo_->Put(u"Text", Variant(adding ? u"C09" : u"C01"));
     name_->Put(u"Text", Variant(u"never stored"));
-    relay_->DropAfter("Where CustNo=");
+    relay_->DropAfter("Where " + ToUtf8(cn_->QuoteName(u"CustNo")) + "=");
     EXPECT_FALSE(adding ? form_.Add() : form_.Update());
     EXPECT_TRUE(relay_->Dropped());
     EXPECT_EQ(form_.GetErrNo(), err::ConnectionLost);

@@ -178,7 +178,7 @@ TEST_P(FailedRefetch, ARereadWhoseRowCannotBeFetchedLeavesTheFormWhereItWas) {
     EXPECT_EQ(form_.GetRSCount(), 3);
     EXPECT_EQ(form_.GetRSObj(), shown_);
     EXPECT_EQ(form_.WhereClause(), u"");
-    EXPECT_EQ(form_.GetRSSource(), u"Select ID From StatView Order By ID");
+    EXPECT_EQ(form_.GetRSSource(), Spelled(u"Select {ID} From {StatView} Order By {ID}"));
     EXPECT_EQ(size_->Get(u"Text").ToText(), u"2");  // still the row it showed
   }
   // The row put right, the same form reads it again.

@@ -13,11 +13,12 @@ TEST_P(FetchCurrent, CurrentRowIsFetchedByKeyUnderTheStandingFilter) {
   form_.IDName(KeyNames({u"CustNo"}));
   form_.WhereClause(u"Area='N'");
   ASSERT_TRUE(form_.OpenRSObj(cn_));
-  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer Where Area='N' And CustNo='C01'");
-  EXPECT_EQ(form_.GetRSSource(), u"Select Top 1 CustNo From Customer Where Area='N' Order By CustNo");
+  EXPECT_EQ(form_.GetRSObj()->Source(),
+            Spelled(u"Select * From {Customer} Where (Area='N') And {CustNo}='C01'"));
+  EXPECT_EQ(form_.GetRSSource(), Spelled(u"Select Top 1 {CustNo} From {Customer} Where Area='N' Order By {CustNo}"));
   ASSERT_TRUE(form_.GetAllID());
   EXPECT_EQ(form_.GetRSCount(), 2);
-  EXPECT_EQ(form_.GetRSSource(), u"Select CustNo From Customer Where Area='N' Order By CustNo");
+  EXPECT_EQ(form_.GetRSSource(), Spelled(u"Select {CustNo} From {Customer} Where Area='N' Order By {CustNo}"));
 }
 
 TEST_P(FetchCurrent, DeletedFirstKeyRowGivesAnEmptyCurrentRowWithoutMovingOn) {
@@ -31,12 +32,21 @@ TEST_P(FetchCurrent, DeletedFirstKeyRowGivesAnEmptyCurrentRowWithoutMovingOn) {
   EXPECT_EQ(form_.GetRSObj()->GetFields().Count(), 7);
 }
 
-TEST_P(FetchCurrent, EmptyKeyListFetchesWithACriterionThatMatchesNoRow) {
-  // Not the key compared with an empty text, which a numeric key refuses.
+// What a host sees of an empty source: a current row with the table's
+// columns and no row, which a new row starts in (an integer key:
+// EmptySource in failed_fetch_test.cpp).
+TEST_P(FetchCurrent, AnEmptyKeyListGivesACurrentRowOfTheTablesColumnsAndNoRow) {
   OpenCustomers();
-  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer Where 1=0");
   EXPECT_TRUE(form_.IsZeroRecords());
   EXPECT_EQ(form_.GetRSCount(), 0);
+  const RecordsetRef row = form_.GetRSObj();
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->GetFields().Count(), 7);
+  std::u16string first = row->GetFields().Item(Variant(int32_t{0})).Name();
+  for (char16_t& c : first) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  EXPECT_EQ(first, u"custno");  // in the letter case the database gives it
+  EXPECT_TRUE(row->IsEOF());
+  EXPECT_EQ(form_.GetFieldCount(), 7);
 }
 
 TEST_P(FetchCurrent, WithoutKeyFieldsTheWholeTableIsTheCurrentRow) {
@@ -46,8 +56,8 @@ TEST_P(FetchCurrent, WithoutKeyFieldsTheWholeTableIsTheCurrentRow) {
   form_.IDName(KeyNames({}));
   form_.WhereClause(u"Area='N'");
   ASSERT_TRUE(form_.OpenRSObj(cn_));
-  EXPECT_EQ(form_.GetRSSource(), u"Select Top 1 * From Customer Where Area='N'");
-  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer");
+  EXPECT_EQ(form_.GetRSSource(), Spelled(u"Select Top 1 * From {Customer} Where Area='N'"));
+  EXPECT_EQ(form_.GetRSObj()->Source(), Spelled(u"Select * From {Customer}"));
   EXPECT_EQ(form_.GetRSObj()->RecordCount(), 3);
 }
 
@@ -115,14 +125,14 @@ TEST_P(FetchCurrent, RowsTheHostHoldsKeepTheirValuesAsTheFormMovesOn) {
   const std::weak_ptr<Recordset> third = form_.GetRSObj();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(form_.Move(-1));
   EXPECT_EQ(CurrentKey(), u"C06");
-  EXPECT_EQ(first->Source(), u"Select * From Customer Where CustNo='C01'");
+  EXPECT_EQ(first->Source(), Spelled(u"Select * From {Customer} Where {CustNo}='C01'"));
   EXPECT_EQ(first->GetField(Variant(u"CustNo")).Value().ToText(), u"C01");
   EXPECT_EQ(second.Value().ToText(), u"客戶2");
   EXPECT_TRUE(third.expired());
   ASSERT_TRUE(form_.Move(0));
   EXPECT_EQ(first->GetField(Variant(u"CustNo")).Value().ToText(), u"C01");
   EXPECT_NE(form_.GetRSObj(), first);
-  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer Where CustNo='C01'");
+  EXPECT_EQ(form_.GetRSObj()->Source(), Spelled(u"Select * From {Customer} Where {CustNo}='C01'"));
 }
 
 // Keys written as plain quoted texts and keys that need the database's own
@@ -143,7 +153,7 @@ TEST_P(FetchCurrent, EveryKindOfTextKeyFetchesItsRow) {
     ASSERT_EQ(row->RecordCount(), 1);
     EXPECT_EQ(row->GetField(Variant(u"Name")).Value().ToText(), names[i]);
     const Variant key = row->GetField(Variant(u"CustNo")).Value();
-    EXPECT_EQ(row->Source(), u"Select * From Customer Where CustNo=" + cn_->SqlLiteral(key));
+    EXPECT_EQ(row->Source(), Spelled(u"Select * From {Customer} Where {CustNo}=") + cn_->SqlLiteral(key));
   }
 }
 

@@ -149,6 +149,13 @@ TEST_P(ListFilling, TheClauseWordsAreFoundInsideNamesToo) {
   ASSERT_TRUE(form_.OpenRSObj(cn_));
   auto combo = MakeComboBox(u"cboName");
   form_.RelativeObj(u"Name", combo, 1);
+  if (GetParam() == "mariadb") {
+    // MariaDB's names stand in backticks ("`Somewhere` Order By"): no
+    // "Where " in the source, and the list fills.
+    EXPECT_TRUE(form_.ReAddItem()) << ToUtf8(form_.GetErrMsg());
+    EXPECT_EQ(Items(combo).size(), 1u);
+    return;
+  }
   // "Where " inside "Somewhere Order By": the table is cut there and the
   // database refuses "Select Name From SomeOrder By Code".
   EXPECT_FALSE(form_.ReAddItem());

@@ -15,7 +15,7 @@ TEST_P(RecordSources, OpenReadsTheFirstKeyOnlyAndGetAllIdTheRest) {
   form_.OrderClause(u"CustNo Desc");
   EXPECT_TRUE(form_.OpenRSObj(cn_, u"anything at all"));
   EXPECT_TRUE(form_.IsDataChanged());
-  EXPECT_EQ(form_.GetRSSource(), u"Select Top 1 CustNo From Customer Order By CustNo Desc");
+  EXPECT_EQ(form_.GetRSSource(), Spelled(u"Select Top 1 {CustNo} From {Customer} Order By CustNo Desc"));
   EXPECT_EQ(form_.GetRSCount(), 1);
   EXPECT_EQ(CurrentKey(), u"C05");
   ASSERT_TRUE(form_.GetAllID());
@@ -81,11 +81,11 @@ TEST_P(RecordSources, RecoverRsAddsFilterAndOrderUntilRefresh) {
   EXPECT_EQ(form_.GetRSCount(), 6);
   EXPECT_TRUE(form_.RecoverRS(u" Credit>50 ", u"Credit Desc", false));
   EXPECT_EQ(form_.GetRSSource(),
-            u"Select CustNo From Customer Where Area='N' And Credit>50 Order By Credit  Desc");
+            Spelled(u"Select {CustNo} From {Customer} Where (Area='N') And (Credit>50) Order By Credit  Desc"));
   EXPECT_EQ(form_.GetRSCount(), 4);
   EXPECT_EQ(CurrentKey(), u"C11");
   EXPECT_TRUE(form_.Refresh());  // back to the standing filter, on the same row
-  EXPECT_EQ(form_.GetRSSource(), u"Select CustNo From Customer Where Area='N' Order By CustNo");
+  EXPECT_EQ(form_.GetRSSource(), Spelled(u"Select {CustNo} From {Customer} Where Area='N' Order By {CustNo}"));
   EXPECT_EQ(form_.GetRSCount(), 6);
   EXPECT_EQ(CurrentKey(), u"C11");
   EXPECT_EQ(form_.GetRSPosition(), 6);

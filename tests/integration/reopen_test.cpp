@@ -40,7 +40,7 @@ TEST_P(Reopen, TheFormComesBackWhereItStoodOnTheNewConnection) {
   EXPECT_EQ(form_.GetRSSource(), source);  // the same filters and order
   EXPECT_EQ(form_.GetRSCount(), 4);
   EXPECT_EQ(form_.GetRSPosition(), 3);
-  EXPECT_EQ(form_.WhereClause(), u"Qty > 1 And Area = 'N'");
+  EXPECT_EQ(form_.WhereClause(), u"(Qty > 1) And (Area = 'N')");
   EXPECT_EQ(form_.GetRSObj()->GetField(Variant(u"CustNo")).Value().ToText(), u"C05");
   // The bindings are kept: Show, Update and Add work through the new connection.
   ASSERT_TRUE(form_.Show());

@@ -56,7 +56,7 @@ TEST_P(SqlValues, DayFirstDateKeyEditsTheRowShown) {
   ASSERT_TRUE(form.Show());
   EXPECT_EQ(Shown(key_), u"01/02/2024");  // the display format stays for the controls
   EXPECT_EQ(Shown(name_), u"Feb");
-  EXPECT_NE(form.GetRSObj()->Source().find(u"D='2024-02-01'"), std::u16string::npos)
+  EXPECT_NE(form.GetRSObj()->Source().find(testing::Spelled(*cn, u"{D}='2024-02-01'")), std::u16string::npos)
       << ToUtf8(form.GetRSObj()->Source());
 
   name_->Put(u"Text", Variant(u"Feb2"));
@@ -203,10 +203,10 @@ TEST_P(SqlValues, NullKeysAreReachable) {
     form.Move(-1);
   }
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"both null", u"branch null", u"whole"}));
-  EXPECT_NE(form.GetRSObj()->Source().find(u"Code='A' And Branch='x'"), std::u16string::npos);
+  EXPECT_NE(form.GetRSObj()->Source().find(testing::Spelled(*cn, u"{Code}='A' And {Branch}='x'")), std::u16string::npos);
 
   ASSERT_TRUE(form.Move(0));
-  EXPECT_NE(form.GetRSObj()->Source().find(u"Code Is Null And Branch Is Null"), std::u16string::npos)
+  EXPECT_NE(form.GetRSObj()->Source().find(testing::Spelled(*cn, u"{Code} Is Null And {Branch} Is Null")), std::u16string::npos)
       << ToUtf8(form.GetRSObj()->Source());
   name_->Put(u"Text", Variant(u"saved"));
   ASSERT_TRUE(form.Update()) << form.GetErrNo() << " " << ToUtf8(form.GetErrMsg());

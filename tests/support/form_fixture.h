@@ -24,6 +24,23 @@ inline Variant KeyNames(std::initializer_list<const char16_t*> names) {
   return Variant(std::move(elements));
 }
 
+// A statement as the form composes it on cn's database: each name in
+// braces as the database reads it (Connection::QuoteName: MariaDB's
+// backticks), the rest as written. "Select {CustNo} From {Customer}".
+inline std::u16string Spelled(const Connection& cn, std::u16string_view text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t close = text[i] == u'{' ? text.find(u'}', i) : std::u16string_view::npos;
+    if (close == std::u16string_view::npos) {
+      out += text[i];
+      continue;
+    }
+    out += cn.QuoteName(std::u16string(text.substr(i + 1, close - i - 1)));
+    i = close;
+  }
+  return out;
+}
+
 class FormTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -59,6 +76,8 @@ class FormTest : public ::testing::TestWithParam<std::string> {
     if (!rs || rs->IsEOF() || rs->IsBOF()) return u"<none>";
     return rs->GetField(Variant(u"CustNo")).Value().ToText();
   }
+
+  std::u16string Spelled(std::u16string_view text) const { return testing::Spelled(*cn_, text); }
 
   std::unique_ptr<TestDatabase> db_;
   ConnectionRef cn_;

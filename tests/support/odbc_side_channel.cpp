@@ -30,6 +30,27 @@ std::string DiagText(SQLSMALLINT type, SQLHANDLE handle) {
   return out;
 }
 
+// The text of a column of the current row; nothing for Null. As UTF-8
+// bytes with utf8 (MariaDB's sessions are UTF-8, and its driver reports
+// wrong lengths for UTF-16 texts), else as UTF-16.
+std::optional<std::string> ReadText(SQLHANDLE stmt, SQLUSMALLINT column, bool utf8) {
+  SQLLEN indicator = 0;
+  if (utf8) {
+    std::string bytes(32768, '\0');
+    SQLGetData(stmt, column, SQL_C_CHAR, bytes.data(), static_cast<SQLLEN>(bytes.size()),
+               &indicator);
+    if (indicator == SQL_NULL_DATA) return std::nullopt;
+    bytes.resize(std::min<size_t>(static_cast<size_t>(indicator), bytes.size() - 1));
+    return bytes;
+  }
+  std::u16string value(8192, u'\0');
+  SQLGetData(stmt, column, SQL_C_WCHAR, value.data(), static_cast<SQLLEN>(value.size() * 2),
+             &indicator);
+  if (indicator == SQL_NULL_DATA) return std::nullopt;
+  value.resize(std::min<size_t>(static_cast<size_t>(indicator) / 2, value.size() - 1));
+  return ToUtf8(value);
+}
+
 }  // namespace
 
 void OdbcSideChannel::Connect(const std::string& connection) {
@@ -76,24 +97,92 @@ void OdbcSideChannel::Run(std::string_view sql, std::string* first) {
     *first = "<none>";
     SQLSMALLINT columns = 0;
     SQLNumResultCols(stmt, &columns);
-    if (columns > 0 && SQL_SUCCEEDED(SQLFetch(stmt))) {
-      std::u16string value(8192, u'\0');
-      SQLLEN indicator = 0;
-      SQLGetData(stmt, 1, SQL_C_WCHAR, value.data(), static_cast<SQLLEN>(value.size() * 2),
-                 &indicator);
-      if (indicator == SQL_NULL_DATA) {
-        *first = "<null>";
-      } else {
-        // MariaDB's driver reports too short a length for texts beyond
-        // ASCII but writes them whole, with a terminator.
-        size_t n = std::min<size_t>(static_cast<size_t>(indicator) / 2, value.size() - 1);
-        while (n < value.size() - 1 && value[n] != u'\0') ++n;
-        value.resize(n);
-        *first = ToUtf8(value);
-      }
+    if (columns > 0 && SQL_SUCCEEDED(SQLFetch(stmt))) *first = ReadText(stmt, 1, utf8_).value_or("<null>");
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
+void* OdbcSideChannel::NewStatement(std::string_view sql) {
+  if (!connected_) throw std::runtime_error(what_ + " test database: not connected");
+  SQLHANDLE stmt = nullptr;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
+  std::u16string text = FromUtf8(sql);
+  const SQLRETURN r = SQLExecDirectW(stmt, W(text), static_cast<SQLINTEGER>(text.size()));
+  if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
+    const std::string diag = DiagText(SQL_HANDLE_STMT, stmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    throw std::runtime_error(what_ + ":" + diag + " in: " + std::string(sql));
+  }
+  return stmt;
+}
+
+std::vector<std::string> OdbcSideChannel::Column(std::string_view sql) {
+  SQLHANDLE stmt = NewStatement(sql);
+  std::vector<std::string> out;
+  while (SQL_SUCCEEDED(SQLFetch(stmt))) out.push_back(ReadText(stmt, 1, utf8_).value_or("<null>"));
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return out;
+}
+
+std::optional<std::vector<OdbcSideChannel::Value>> OdbcSideChannel::FirstRow(std::string_view sql) {
+  SQLHANDLE stmt = NewStatement(sql);
+  std::optional<std::vector<Value>> row;
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(stmt, &columns);
+  if (columns > 0 && SQL_SUCCEEDED(SQLFetch(stmt))) {
+    row.emplace();
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) {
+      Value value;
+      SQLLEN type = 0;
+      SQLColAttributeW(stmt, i, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type);
+      value.sqlType = static_cast<short>(type);
+      value.text = ReadText(stmt, i, utf8_);
+      row->push_back(std::move(value));
     }
   }
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return row;
+}
+
+std::string OdbcSideChannel::FirstWith(std::string_view sql,
+                                       const std::vector<std::optional<std::string>>& texts,
+                                       bool utf8Texts) {
+  if (!connected_) throw std::runtime_error(what_ + " test database: not connected");
+  SQLHANDLE stmt = nullptr;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
+  std::vector<std::u16string> wide(texts.size());
+  std::vector<SQLLEN> lengths(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const auto number = static_cast<SQLUSMALLINT>(i + 1);
+    if (!texts[i]) {
+      lengths[i] = SQL_NULL_DATA;
+      SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
+                       &lengths[i]);
+    } else if (utf8Texts) {
+      const std::string& bytes = *texts[i];
+      lengths[i] = static_cast<SQLLEN>(bytes.size());
+      SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                       std::max<size_t>(bytes.size(), 1), 0, const_cast<char*>(bytes.data()),
+                       lengths[i], &lengths[i]);
+    } else {
+      wide[i] = FromUtf8(*texts[i]);
+      lengths[i] = static_cast<SQLLEN>(wide[i].size() * 2);
+      SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                       std::max<size_t>(wide[i].size(), 1), 0, wide[i].data(), lengths[i],
+                       &lengths[i]);
+    }
+  }
+  std::u16string text = FromUtf8(sql);
+  const SQLRETURN r = SQLExecDirectW(stmt, W(text), static_cast<SQLINTEGER>(text.size()));
+  if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
+    const std::string diag = DiagText(SQL_HANDLE_STMT, stmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    throw std::runtime_error(what_ + ":" + diag + " in: " + std::string(sql));
+  }
+  std::string out = "<none>";
+  if (SQL_SUCCEEDED(SQLFetch(stmt))) out = ReadText(stmt, 1, utf8_).value_or("<null>");
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return out;
 }
 
 }  // namespace sqldb::testing

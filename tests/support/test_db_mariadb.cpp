@@ -2,6 +2,8 @@
 // SQLDB_TEST_MARIADB_ODBC names (scripts/mariadb start), so that tests in
 // parallel processes never meet. Connections name it with Database=.
 #if SQLDB_WITH_ODBC
+#include <sql.h>
+#include <sqlext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +31,24 @@ std::string WithDatabase(std::string text, const std::string& database) {
     pos = end + 1;
   }
   return out + "Database=" + database + ";";
+}
+
+bool IsNumberType(short type) {
+  switch (type) {
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_BIT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 class MariaDbTestDatabase : public TestDatabase {
@@ -71,6 +91,39 @@ class MariaDbTestDatabase : public TestDatabase {
     std::string result;
     side_.Run(sql, &result);
     return result;
+  }
+  std::vector<std::string> QueryColumn(std::string_view sql) override { return side_.Column(sql); }
+  // MariaDB compares a text with a number as two doubles (9007199254740993
+  // would find 9007199254740992), so numbers go into the statement as the
+  // numbers they are; the other values are bound as texts, which MariaDB
+  // reads in the column's own type (a date) or compares in its collation.
+  std::string QueryOneWithValuesOf(std::string_view sql, std::string_view valuesQuery) override {
+    const auto row = side_.FirstRow(valuesQuery);
+    if (!row) return "<none>";
+    std::string composed;
+    std::vector<std::optional<std::string>> texts;
+    size_t next = 0;
+    char quote = 0;
+    for (char c : sql) {
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '\'' || c == '`') {
+        quote = c;
+      } else if (c == '?' && next < row->size()) {
+        const OdbcSideChannel::Value& value = (*row)[next++];
+        if (value.text && IsNumberType(value.sqlType)) {
+          if (value.text->find_first_not_of("0123456789+-.eE") != std::string::npos)
+            throw std::runtime_error("mariadb: not a number: " + *value.text);
+          composed += *value.text;
+        } else {
+          composed += '?';
+          texts.push_back(value.text);
+        }
+        continue;
+      }
+      composed += c;
+    }
+    return side_.FirstWith(composed, texts, true);
   }
 
  private:

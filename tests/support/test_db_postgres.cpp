@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "support/odbc_side_channel.h"
@@ -57,6 +58,17 @@ class PostgresTestDatabase : public TestDatabase {
     std::string result;
     side_.Run(sql, &result);
     return result;
+  }
+  std::vector<std::string> QueryColumn(std::string_view sql) override { return side_.Column(sql); }
+  // The values are read as the server's text and bound as texts of no
+  // declared type, which PostgreSQL reads in the column's own type, as it
+  // reads a quoted literal: exactly the stored value.
+  std::string QueryOneWithValuesOf(std::string_view sql, std::string_view valuesQuery) override {
+    const auto row = side_.FirstRow(valuesQuery);
+    if (!row) return "<none>";
+    std::vector<std::optional<std::string>> texts;
+    for (const auto& value : *row) texts.push_back(value.text);
+    return side_.FirstWith(sql, texts, false);
   }
 
  private:

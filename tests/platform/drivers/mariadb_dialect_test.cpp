@@ -98,12 +98,27 @@ TEST(MariaDbDialect, ReadsTheSqlMode) {
 }
 
 TEST(MariaDbDialect, QuotesEveryNameInBackticks) {
-  EXPECT_EQ(MariaDbQuoted(u"Desc"), u"`Desc`");
-  EXPECT_EQ(MariaDbQuoted(u"Key"), u"`Key`");
-  EXPECT_EQ(MariaDbQuoted(u"CustNo"), u"`CustNo`");
-  EXPECT_EQ(MariaDbQuoted(u"a`b"), u"`a``b`");
-  EXPECT_EQ(MariaDbQuoted(u"品名規格"), u"`品名規格`");
-  EXPECT_EQ(MariaDbQuoted(u"say \"hi\""), u"`say \"hi\"`");
+  const NameRules rules = MariaDbNameRules();
+  struct Case {
+    std::u16string_view name, catalog, host;
+  };
+  const Case cases[] = {
+      {u"Desc", u"`Desc`", u"`Desc`"},
+      {u"CustNo", u"`CustNo`", u"`CustNo`"},
+      {u"a`b", u"`a``b`", u"a`b"},  // the host's own quotes: its SQL
+      {u"品名規格", u"`品名規格`", u"`品名規格`"},
+      {u"a#b", u"`a#b`", u"`a#b`"},  // '#' would begin a comment
+      {u"@v", u"`@v`", u"`@v`"},
+      {u"shop.Customer", u"`shop.Customer`", u"`shop`.`Customer`"},
+      {u"`Order`", u"```Order```", u"`Order`"},
+      {u"say \"hi\"", u"`say \"hi\"`", u"say \"hi\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QuoteCatalogName(c.name, rules), c.catalog) << ToUtf8(std::u16string(c.name));
+    EXPECT_EQ(QuoteHostName(c.name, rules), c.host) << ToUtf8(std::u16string(c.name));
+  }
+  // The rules the driver takes for MariaDB, whatever quote the server names.
+  EXPECT_EQ(QuoteHostName(u"Key", NameRulesOf(Dialect::MariaDB, u"\"", 4)), u"`Key`");
 }
 
 TEST(MariaDbDialect, ClassifiesItsErrorNumbers) {

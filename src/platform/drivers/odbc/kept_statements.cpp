@@ -10,11 +10,14 @@
 
 namespace sqldb::drivers::odbc {
 
-// Forgets every kept statement (and the memo that points into them).
+// Forgets every kept statement, those with parameters too (and the memos
+// that point into them).
 void OdbcDriver::DropPrepared() {
   memo_.Forget();
   memoEntry_ = nullptr;
   prepared_.clear();
+  lastBound_ = nullptr;
+  bound_.clear();
 }
 
 void OdbcDriver::ErasePrepared(Prepared* entry) {
@@ -64,35 +67,6 @@ OdbcDriver::Prepared* OdbcDriver::PreparedFor(std::u16string_view text) {
   return memoEntry_;
 }
 
-namespace {
-
-// Writes text as UTF-8 into out, in place (texts here hold no lone
-// surrogate: TextShapeMemo does not match one).
-void Utf8Into(std::u16string_view text, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size())
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-}
-
-}  // namespace
 
 // Binds the kept statement's texts (literals_) as UTF-8 bytes, each bound
 // again only when its buffer moved or grew; false when the driver refuses.
@@ -102,7 +76,7 @@ bool OdbcDriver::BindKeptUtf8(Prepared& p) {
   for (size_t i = 0; i < n; ++i) {
     std::string& value = p.bytes[i];
     if (value.capacity() < 64) value.reserve(64);
-    Utf8Into(literals_[i], value);
+    Utf8Into(literals_[i], value);  // no lone surrogate: TextShapeMemo matches none
     p.lengths[i] = static_cast<SQLLEN>(value.size());
     const SQLULEN room = value.capacity();
     if (p.boundAt[i] == static_cast<const void*>(value.data()) && p.boundSize[i] == room) continue;

@@ -103,13 +103,16 @@ bool MariaDbZeroNumbersIdentity(std::u16string_view sqlMode) {
   return !ContainsIgnoreCase(sqlMode, u"NO_AUTO_VALUE_ON_ZERO");
 }
 
-std::u16string MariaDbQuoted(std::u16string_view name) {
-  std::u16string out(1, u'`');
-  for (char16_t c : name) {
-    out += c;
-    if (c == u'`') out += u'`';
-  }
-  return out + u'`';
+namespace {
+bool EveryNameQuoted(std::u16string_view) { return true; }
+}  // namespace
+
+NameRules MariaDbNameRules() {
+  NameRules rules;
+  rules.open = rules.close = u'`';
+  rules.fold = NameRules::Fold::None;  // names keep their case, quoted or not
+  rules.reserved = EveryNameQuoted;
+  return rules;
 }
 
 std::optional<DiagKind> ClassifyMariaDbDiagnostic(std::u16string_view sqlState,

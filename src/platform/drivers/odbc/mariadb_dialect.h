@@ -32,12 +32,13 @@ bool MariaDbBackslashEscapes(std::u16string_view sqlMode);
 // the row (unless it holds NO_AUTO_VALUE_ON_ZERO); Null always does.
 bool MariaDbZeroNumbersIdentity(std::u16string_view sqlMode);
 
-// A name in backticks, '`' doubled. Every name is quoted: MariaDB's reserved
-// words differ between versions (Key, Desc, Option, Rank, ...), and a quoted
-// name keeps the same letter-case rules as a plain one. A '"' quotes a text
-// in MariaDB unless sql_mode holds ANSI_QUOTES; backticks quote names in
-// every mode.
-std::u16string MariaDbQuoted(std::u16string_view name);
+// How names go into MariaDB's statements: in backticks, '`' doubled, every
+// name. MariaDB's reserved words differ between versions (Key, Desc,
+// Option, Rank, ...), some names that look plain are not read as names ('#'
+// begins a comment, '@' a variable), and a quoted name keeps the letter-case
+// rules of a plain one, so none is left bare. A '"' quotes a text in MariaDB
+// unless sql_mode holds ANSI_QUOTES; backticks quote names in every mode.
+NameRules MariaDbNameRules();
 
 // What a MariaDB error means for the caller, by its number (the native
 // error) and SQL state; nothing for one it has no rule of its own for.

@@ -1,14 +1,13 @@
 // Binding Execute's parameters: each value as the SQL type it is sent as
-// (a Null or a Boolean as the driver describes the parameter, currency as
-// exact decimal text, a date as a timestamp), into buffers that live until
-// the statement has run.
+// (a Null or a Boolean as the driver describes the parameter, currency and
+// decimals as exact decimal text, a date as a timestamp), into buffers that
+// live until the statement has run.
 #include "platform/drivers/odbc/odbc_driver_impl.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace sqldb::drivers::odbc {
-namespace {
 
 SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
   // Before 1899-12-30 the day counts down while the time of day counts up,
@@ -38,14 +37,47 @@ SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
   return ts;
 }
 
-}  // namespace
-
 // The SQL type of parameter n as the driver describes it, or fallback.
 SQLSMALLINT OdbcDriver::DescribedType(const Handle& stmt, SQLUSMALLINT n, SQLSMALLINT fallback) {
   SQLSMALLINT type = 0, digits = 0, nullable = 0;
   SQLULEN size = 0;
   if (SQL_SUCCEEDED(SQLDescribeParam(stmt.get(), n, &type, &size, &digits, &nullable)) && type != 0) return type;
   return fallback;
+}
+
+bool Utf8Into(std::u16string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c > 0xDBFF || i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+        return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
+
+ProviderFailure LoneSurrogate(SQLUSMALLINT n) {
+  return ProviderFailure(err::InvalidArgument, std::u16string(kSource),
+                         u"Parameter " + Number(n) +
+                             u" holds a text with a lone surrogate, which the database cannot hold.",
+                         {});
 }
 
 void OdbcDriver::BindParameter(const Handle& stmt, SQLUSMALLINT n, const Variant& value, ParameterBuffers& buffers) {
@@ -98,6 +130,19 @@ void OdbcDriver::BindParameter(const Handle& stmt, SQLUSMALLINT n, const Variant
                            indicator, &indicator);
       break;
     }
+    case VarType::Decimal: {
+      // Exact: its digits, as a numeric of their precision and scale.
+      std::u16string& text = buffers.texts.emplace_back(value.ToText());
+      const size_t point = text.find(u'.');
+      const size_t scale = point == std::u16string::npos ? 0 : text.size() - point - 1;
+      size_t precision = 0;
+      for (char16_t c : text) precision += c >= u'0' && c <= u'9';
+      indicator = static_cast<SQLLEN>(text.size() * sizeof(char16_t));
+      r = SQLBindParameter(stmt.get(), n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_NUMERIC,
+                           std::max<size_t>(precision, 1), static_cast<SQLSMALLINT>(scale),
+                           text.data(), indicator, &indicator);
+      break;
+    }
     case VarType::Date: {
       SQL_TIMESTAMP_STRUCT& ts = buffers.timestamps.emplace_back(TimestampFromSerial(value.DateSerial()));
       r = SQLBindParameter(stmt.get(), n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &ts,
@@ -109,7 +154,8 @@ void OdbcDriver::BindParameter(const Handle& stmt, SQLUSMALLINT n, const Variant
         // MariaDB Connector/ODBC 3.1 writes some texts beyond ASCII sent as
         // UTF-16 with a stray byte at their end ("高雄" as 高雄 and U+0000):
         // the session's UTF-8 bytes are sent instead, which it takes as they are.
-        std::string& bytes = buffers.bytes.emplace_back(ToUtf8(value.Text()));
+        std::string& bytes = buffers.bytes.emplace_back();
+        if (!Utf8Into(value.Text(), bytes)) throw LoneSurrogate(n);
         indicator = static_cast<SQLLEN>(bytes.size());
         const bool longText = bytes.size() > kMaxBoundText;
         r = SQLBindParameter(
