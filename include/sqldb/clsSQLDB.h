@@ -388,8 +388,9 @@ class SQLDB_API clsSQLDB {
 
   void InitState();
   // Records code and message; with a failure being handled, its number.
-  // The record then concerns no single field.
-  void SetError(int16_t iErrCode, const std::u16string& sErrText);
+  // The record then concerns no single field. The codes and their messages
+  // are named in src/core/error_codes.h.
+  void SetError(int16_t iErrCode, const std::u16string& sErrText = {});
   void SetError(int16_t iErrCode, const std::u16string& sErrText, const Failure& handled);
   // The same, about the bound field sFieldName (GetErrField).
   void SetFieldError(int16_t iErrCode, const std::u16string& sErrText, const Failure& handled,
