@@ -37,8 +37,9 @@ size_t Occurrences(std::u16string_view haystack, std::u16string_view needle) {
 
 // The password of the string when it is distinctive enough to look for: at
 // least four characters, present once in the whole input, and not part of
-// another key (as a message names it, in quotes) or of another value as it
-// is written back quoted (a value "a}b" is written "{a}}b}", which may spell
+// another key (as a message names it, in quotes), of the names the SQLite
+// driver lists when it refuses a key, or of another value as it is written
+// back quoted (a value "a}b" is written "{a}}b}", which may spell
 // a password "}}b" by chance).
 std::u16string Secret(const ConnectionString& cs, std::u16string_view input) {
   for (const char16_t* key : {u"Password", u"Pwd"}) {
@@ -51,6 +52,12 @@ std::u16string Secret(const ConnectionString& cs, std::u16string_view input) {
       elsewhere = elsewhere || (u"'" + part.key + u"'").find(*value) != std::u16string::npos ||
                   QuoteValue(part.value).find(*value) != std::u16string::npos;
     }
+    // The SQLite driver's refusals list the keys it reads ("Data Source",
+    // ...): a password that one of those names spells is not looked for.
+    for (const char16_t* words : {u"Data Source, Read Only, FailIfMissing, Busy Timeout, Shape Cache",
+                                  u"The connection string names no SQLite database",
+                                  u"must be True or False, not"})
+      elsewhere = elsewhere || std::u16string_view(words).find(*value) != std::u16string_view::npos;
     if (!elsewhere) return *value;
   }
   return {};
