@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 namespace sqldb::qt::detail {
 
@@ -30,7 +32,26 @@ void FilterHeader::ShowFilters(const std::vector<QString>& texts) {
   }
 }
 
-int FilterHeader::LabelHeight() const { return QHeaderView::sizeHint().height(); }
+int FilterHeader::LabelHeight() const {
+  // What a label with a sort mark takes, from the style: QHeaderView's own
+  // size hint reads as empty while it is being worked out.
+  if (labelHeight_ <= 0) {
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.text = QStringLiteral("客Ag");
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    labelHeight_ = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this).height();
+  }
+  return labelHeight_;
+}
+
+void FilterHeader::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    labelHeight_ = 0;
+    Place();
+  }
+  QHeaderView::changeEvent(event);
+}
 
 int FilterHeader::EditorHeight() const {
   return editors_.empty() ? QLineEdit().sizeHint().height() : editors_.front()->sizeHint().height();
@@ -38,7 +59,7 @@ int FilterHeader::EditorHeight() const {
 
 QSize FilterHeader::sizeHint() const {
   QSize size = QHeaderView::sizeHint();
-  size.setHeight(size.height() + EditorHeight() + 2);
+  size.setHeight(LabelHeight() + EditorHeight() + 2);
   return size;
 }
 

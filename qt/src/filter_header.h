@@ -31,6 +31,7 @@ class FilterHeader : public QHeaderView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void Rebuild();
@@ -40,6 +41,7 @@ class FilterHeader : public QHeaderView {
   bool InFilterRow(const QPoint& pos) const { return pos.y() >= LabelHeight(); }
 
   std::vector<QLineEdit*> editors_;
+  mutable int labelHeight_ = 0;
 };
 
 }  // namespace sqldb::qt::detail

@@ -27,9 +27,6 @@
 #include "sqldb/qt/widget_control.h"
 #include "support/form_fixture.h"
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace sqldb::testing {
 namespace {
