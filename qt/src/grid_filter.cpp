@@ -108,14 +108,8 @@ FilterTerm FilterCondition(const std::u16string& column, const QString& typed, C
   return term;
 }
 
-std::u16string SortOrder(const std::u16string& column, bool descending,
-                         const std::vector<std::u16string>& keyFields) {
-  if (descending) return column + u" Desc";
-  std::u16string order = column;
-  for (const std::u16string& k : keyFields) {
-    if (k != column) order += u"," + k;
-  }
-  return order;
+std::u16string SortOrder(const std::u16string& column, bool descending) {
+  return descending ? column + u" Desc" : column;
 }
 
 }  // namespace sqldb::qt::detail

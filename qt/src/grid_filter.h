@@ -16,7 +16,6 @@
 
 #include <QString>
 #include <string>
-#include <vector>
 
 #include "key_pages.h"
 
@@ -32,10 +31,11 @@ struct FilterTerm {
 FilterTerm FilterCondition(const std::u16string& column, const QString& typed, CellKind kind,
                            const Field* field, const Connection& connection, const QString& label);
 
-// The order by column: ascending with ties in key order, or descending
-// ("Col Desc": the form reads an order holding " Desc" up to it, so ties
-// keep the database's order).
-std::u16string SortOrder(const std::u16string& column, bool descending,
-                         const std::vector<std::u16string>& keyFields);
+// The order by column, ascending or descending. Ties keep the database's
+// order: no tie-break is added, so that an index on the column serves the
+// order as it stands (and the form reads an order holding " Desc" only up
+// to it). The key list holds its rows in the order it was read, so
+// positions stay stable.
+std::u16string SortOrder(const std::u16string& column, bool descending);
 
 }  // namespace sqldb::qt::detail

@@ -266,18 +266,7 @@ void KeyListModel::sort(int column, Qt::SortOrder order) {
 
 std::u16string KeyListModel::OrderFor(int sortColumn, Qt::SortOrder order) const {
   if (sortColumn < 0) return {};
-  std::vector<std::u16string> keys = pages_->KeyFields();
-  if (keys.empty()) {
-    Variant first;
-    try {
-      if (form_.GetKeysAt(1, 1, first) > 0 && first.UBound() >= 0) {
-        for (int32_t i = 0; i <= first.At(0).UBound(); ++i)
-          keys.push_back(form_.GetIDName(static_cast<int16_t>(i)));
-      }
-    } catch (const Failure&) {
-    }
-  }
-  return detail::SortOrder(ColumnName(sortColumn), order == Qt::DescendingOrder, keys);
+  return detail::SortOrder(ColumnName(sortColumn), order == Qt::DescendingOrder);
 }
 
 bool KeyListModel::Apply(const std::vector<QString>& filters, int sortColumn, Qt::SortOrder order) {

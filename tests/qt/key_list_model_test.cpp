@@ -181,7 +181,7 @@ TEST_P(ModelTest, SortsThroughTheFormAsTheDatabaseOrdersBy) {
     const char* compare;    // the column compared
     const char* dbOrder;
   } cases[] = {
-      {"Name", Qt::AscendingOrder, "CustNo", "Name, CustNo"},  // ties in key order
+      {"Name", Qt::AscendingOrder, "Name", "Name"},  // ties in the database's order
       {"Name", Qt::DescendingOrder, "Name", "Name DESC"},
       {"Credit", Qt::DescendingOrder, "Credit", "Credit DESC"},
       {"CustNo", Qt::DescendingOrder, "CustNo", "CustNo DESC"},

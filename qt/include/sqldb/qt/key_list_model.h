@@ -41,8 +41,9 @@
 // Sorting and filtering re-open the form's key list with RecoverRS (its
 // additional filter and order), so that the form browses the rows the grid
 // shows, in the grid's order:
-//   sort(column, order)     the order "Column,Key" (ties in key order) or
-//                           "Column Desc"; column -1 goes back to the
+//   sort(column, order)     the order "Column" or "Column Desc" (ties in
+//                           the database's order, so that an index on the
+//                           column serves it); column -1 goes back to the
 //                           standing order
 //   SetFilter(column, text) a condition on one column (sqldb/qt has the
 //                           rules: text holds it, =text is it, numbers and
