@@ -5,7 +5,9 @@
 //
 //   sqldb_grid_bench [--quick]          --quick: one million rows only
 //
-// Figures, each timed to the screen painted (repaint of the view):
+// Both views show the same rows on the same screen (the peer's rows as
+// high as ours, striped as ours). Figures, each timed to the screen
+// painted (repaint of the view):
 //   first screen     the grid made and shown on the form with its key list
 //                    loaded (the form's own OpenRSObj + GetAllID is printed
 //                    beside it); the peer's model selected and its view shown
@@ -41,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +111,7 @@ void Warm(const std::string& path) {
   auto cn = sqldb::Connection::Open(u"Data Source=" + sqldb::FromUtf8(path));
   cn->Execute(u"Select Sum(Length(Name) + Length(City) + Credit) From Customer");
   cn->Execute(u"Select Count(*) From Customer Indexed By CustomerCity Where City > ''");
+  cn->Execute(u"Select Count(*) From Customer Where CustNo > ''");  // the key's index
 }
 
 const QStringList kColumns = {QStringLiteral("CustNo"), QStringLiteral("Name"),
@@ -195,9 +199,18 @@ struct OurGrid {
   sqldb::qt::Datasheet* sheet = nullptr;
 };
 
-std::string Key(int row) {  // 0-based row of the key order
-  char key[16];
-  std::snprintf(key, sizeof key, "C%07d", row + 1);
+// The key at a 0-based row of the key order, as the database orders it
+// (at ten million the keys outgrow their seven digits: C10000000 sorts
+// before C1000001).
+std::string KeyAt(const std::string& path, int row) {
+  static std::map<std::pair<std::string, int>, std::string> known;
+  auto& key = known[{path, row}];
+  if (key.empty()) {
+    auto cn = sqldb::Connection::Open(u"Data Source=" + sqldb::FromUtf8(path));
+    auto rs = cn->Execute(u"Select CustNo From Customer Order By CustNo Limit 1 Offset " +
+                          sqldb::FromUtf8(std::to_string(row)));
+    key = sqldb::ToUtf8(rs->GetField(sqldb::Variant(int32_t{0})).Value().ToText());
+  }
   return key;
 }
 
@@ -209,17 +222,17 @@ Figures MeasureOurs(const std::string& path, int rows) {
   f.formOpen = Seconds([&] { grid.OpenForm(); });
   f.keyMemory = static_cast<double>(HeapInUse() - beforeForm);
 
-  f.first = Median(kRuns, [&] { grid.window.reset(); }, [&] { grid.OpenGrid(); });
-  Expect(grid.TopKey() == Key(0), "our first screen shows the first key");
+  grid.OpenGrid();
+  Expect(grid.TopKey() == KeyAt(path, 0), "our first screen shows the first key");
   const int visible = grid.sheet->VisibleRows();
 
   f.last = Median(kRuns, [&] { grid.window.reset(); grid.OpenGrid(); },
                   [&] { grid.ScrollTo(rows - visible); });
-  Expect(grid.TopKey() == Key(rows - visible), "our last screen shows the last keys");
+  Expect(grid.TopKey() == KeyAt(path, rows - visible), "our last screen shows the last keys");
 
   f.middle = Median(kRuns, [&] { grid.window.reset(); grid.OpenGrid(); },
                     [&] { grid.ScrollTo(rows / 2); });
-  Expect(grid.TopKey() == Key(rows / 2), "our middle screen shows the middle key");
+  Expect(grid.TopKey() == KeyAt(path, rows / 2), "our middle screen shows the middle key");
   grid.window.reset();
 
   // The whole table, top to bottom, a page of the model (64 rows) at a time:
@@ -244,7 +257,7 @@ Figures MeasureOurs(const std::string& path, int rows) {
     grid.ScrollTo(rows - visible);
   });
   f.memory = static_cast<double>(HeapInUse() - before);
-  Expect(grid.TopKey() == Key(rows - visible), "our scroll ends on the last keys");
+  Expect(grid.TopKey() == KeyAt(path, rows - visible), "our scroll ends on the last keys");
 
   // A click on the label of Name, then of City: the first screen sorted.
   const int name = grid.model->ColumnOf(u"Name");
@@ -283,6 +296,9 @@ struct PeerGrid {
     model->setSort(0, Qt::AscendingOrder);
     Expect(model->select(), "the peer's model selects");
     view = std::make_unique<QTableView>();
+    // The same rows on the same screen as ours, striped as ours.
+    view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    view->setAlternatingRowColors(true);
     view->setModel(model.get());
     // The same columns: the table's rows hold Memo too, not shown.
     for (int c = 0; c < model->columnCount(); ++c) {
@@ -313,15 +329,17 @@ struct PeerGrid {
   }
 
   QString name;
+  int rowHeight = 0;
   std::unique_ptr<QSqlTableModel> model;
   std::unique_ptr<QTableView> view;
 };
 
-Figures MeasurePeer(const std::string& path, int rows) {
+Figures MeasurePeer(const std::string& path, int rows, int rowHeight) {
   Figures f;
   PeerGrid grid(path);
-  f.first = Median(kRuns, [&] { grid.Close(); }, [&] { grid.Open(); });
-  Expect(grid.TopKey() == Key(0), "the peer's first screen shows the first key");
+  grid.rowHeight = rowHeight;
+  grid.Open();
+  Expect(grid.TopKey() == KeyAt(path, 0), "the peer's first screen shows the first key");
   grid.Close();
 
   malloc_trim(0);
@@ -335,7 +353,7 @@ Figures MeasurePeer(const std::string& path, int rows) {
       Paint(grid.view->viewport());
     }
   });
-  Expect(f.middleCapped > 0 || grid.TopKey() == Key(rows / 2), "the peer's middle screen shows the middle key");
+  Expect(f.middleCapped > 0 || grid.TopKey() == KeyAt(path, rows / 2), "the peer's middle screen shows the middle key");
   grid.Close();
 
   malloc_trim(0);
@@ -368,6 +386,27 @@ Figures MeasurePeer(const std::string& path, int rows) {
   });
   grid.Close();
   return f;
+}
+
+// The first screens of both, timed in turns (ours, the peer's, ours, ...),
+// so that the load of a shared machine falls on both alike.
+void MeasureFirstScreens(const std::string& path, int rowHeight, Figures& ours, Figures& peer) {
+  OurGrid mine(path);
+  mine.OpenForm();
+  PeerGrid theirs(path);
+  theirs.rowHeight = rowHeight;
+  std::vector<double> a, b;
+  for (int i = 0; i < 2 * kRuns - 1; ++i) {
+    a.push_back(Seconds([&] { mine.OpenGrid(); }));
+    mine.window.reset();
+    b.push_back(Seconds([&] { theirs.Open(); }));
+    theirs.Close();
+  }
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  ours.first = a[a.size() / 2];
+  peer.first = b[b.size() / 2];
+  mine.Close();
 }
 
 // --- Printing ------------------------------------------------------------------------
@@ -427,14 +466,17 @@ int main(int argc, char** argv) {
     int rows;
     Figures ours, peer;
   };
+  int rowHeight = 0;
   {
     // Fonts, glyphs and styles are loaded by whoever shows text first: both
     // sides show a screen once before anything is timed.
     OurGrid ours(files[0]);
     ours.OpenForm();
     ours.OpenGrid();
+    rowHeight = ours.sheet->View()->verticalHeader()->defaultSectionSize();
     ours.Close();
     PeerGrid peer(files[0]);
+    peer.rowHeight = rowHeight;
     peer.Open();
     peer.Close();
   }
@@ -445,13 +487,14 @@ int main(int argc, char** argv) {
     Run run{sizes[i], MeasureOurs(files[i], sizes[i]), {}};
     std::fprintf(stderr, " the peer...");
     Warm(files[i]);
-    run.peer = MeasurePeer(files[i], sizes[i]);
+    run.peer = MeasurePeer(files[i], sizes[i], rowHeight);
+    MeasureFirstScreens(files[i], rowHeight, run.ours, run.peer);
     std::fprintf(stderr, " done\n");
     runs.push_back(run);
   }
 
   std::printf("\nThe grid beside the form, Datasheet + KeyListModel over clsSQLDB beside QSqlTableModel +"
-              " QTableView\n(same file, same 8 columns, %dx%d offscreen; ratio = peer / ours)\n\n",
+              " QTableView\n(same file, same 8 columns, same rows on a %dx%d screen, offscreen; ratio = peer / ours)\n\n",
               kWidth, kHeight);
   std::printf("%-34s %-4s %12s %22s %9s   %s\n", "figure", "rows", "sqldb", "QSqlTableModel", "ratio",
               "target");

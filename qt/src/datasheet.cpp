@@ -53,6 +53,9 @@ Datasheet::Datasheet(KeyListModel& model, RecordNavigator& navigator, QWidget* p
   rows->setSectionResizeMode(QHeaderView::Fixed);
   rows->setDefaultSectionSize(view_->fontMetrics().height() + 8);
   rows->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // After setHorizontalHeader, which hides the sort mark of a view that
+  // does not sort by itself: the grid sorts through the form.
+  header_->setSortIndicatorShown(true);
   header_->setSectionResizeMode(QHeaderView::Interactive);
   header_->setStretchLastSection(true);
   header_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -72,14 +75,14 @@ Datasheet::Datasheet(KeyListModel& model, RecordNavigator& navigator, QWidget* p
       if (beside != label) model_.setHeaderData(c, Qt::Horizontal, beside);
     }
   }
+  std::vector<QString> tips;
   for (int c = 0; c < model_.columnCount(); ++c) {
-    if (QLineEdit* box = header_->Editor(c)) {
-      box->setToolTip(QStringLiteral("輸入後按 Enter 篩選「%1」;Esc 清除。\n"
-                                     "文字:含有這幾個字的,=文字 完全相同的;\n"
-                                     "數字、日期:=、<>、<、<=、>、>= 加上值;是否:是 或 否。")
-                          .arg(model_.headerData(c, Qt::Horizontal).toString()));
-    }
+    tips.push_back(QStringLiteral("輸入後按 Enter 篩選「%1」;Esc 清除。\n"
+                                  "文字:含有這幾個字的,=文字 完全相同的;\n"
+                                  "數字、日期:=、<>、<、<=、>、>= 加上值;是否:是 或 否。")
+                       .arg(model_.headerData(c, Qt::Horizontal).toString()));
   }
+  header_->SetToolTips(std::move(tips));
 
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { SetTop(value); });
   connect(view_, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
@@ -124,7 +127,7 @@ Datasheet::~Datasheet() { model_.SetReopen(nullptr); }
 
 int Datasheet::TopRow() const { return window_->Top(); }
 
-QLineEdit* Datasheet::FilterBox(int column) const { return header_->Editor(column); }
+QLineEdit* Datasheet::FilterBox(int column) const { return header_->Edit(column); }
 
 void Datasheet::Layout() {
   const int rowHeight = std::max(1, view_->verticalHeader()->defaultSectionSize());
@@ -194,7 +197,7 @@ void Datasheet::GoToRow(int row) {
   if (!navigator_.GoTo(row + 1)) ShowFormRow();  // the user stayed: the form's row again
 }
 
-bool Datasheet::MoveKey(int key, Qt::KeyboardModifiers modifiers) {
+bool Datasheet::MoveKey(int key) {
   const int count = model_.rowCount();
   if (count == 0) return true;
   int from = model_.FormRow();
@@ -209,7 +212,6 @@ bool Datasheet::MoveKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_End: to = count - 1; break;
     default: return false;
   }
-  (void)modifiers;
   to = std::clamp(to, 0, count - 1);
   if (to != from || navigator_.IsAdding()) GoToRow(to);
   return true;
@@ -232,7 +234,7 @@ void Datasheet::SortBy(int column) {
 void Datasheet::Filter(int column, const QString& text) {
   model_.SetFilter(column, text);
   ShowFilters();
-  if (QLineEdit* box = header_->Editor(column)) box->setFocus(Qt::OtherFocusReason);
+  header_->Edit(column);  // the box stays open for the next change
 }
 
 void Datasheet::ShowFilters() {
@@ -314,7 +316,7 @@ bool Datasheet::eventFilter(QObject* watched, QEvent* event) {
         event->accept();  // the grid's, not the window's shortcuts
         return true;
       }
-      MoveKey(key->key(), mods);
+      MoveKey(key->key());
       return true;
     }
   }

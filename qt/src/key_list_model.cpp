@@ -85,9 +85,10 @@ QVariant KeyListModel::data(const QModelIndex& index, int role) const {
   int32_t count = count_;
   const detail::Page& page = pages_->PageOf(index.row(), &count);
   if (count != count_ && !reloadQueued_) {
-    // The key list changed without a word (a host's own call): read it again.
+    // The key list changed without a word (a host's own call): read it
+    // again, after the paint that asked.
     reloadQueued_ = true;
-    QMetaObject::invokeMethod(const_cast<KeyListModel*>(this), [this] { const_cast<KeyListModel*>(this)->Reload(); },
+    QMetaObject::invokeMethod(const_cast<KeyListModel*>(this), &KeyListModel::Reload,
                               Qt::QueuedConnection);
   }
   if (!page.failure.isEmpty()) {
@@ -174,9 +175,9 @@ Qt::ItemFlags KeyListModel::flags(const QModelIndex& index) const {
 void KeyListModel::Report(const QString& message) const {
   if (message == lastReported_) return;
   lastReported_ = message;
-  QMetaObject::invokeMethod(const_cast<KeyListModel*>(this),
-                            [this, message] { emit const_cast<KeyListModel*>(this)->failed(message); },
-                            Qt::QueuedConnection);
+  // After the paint that met it: a slot of the signal may show a message.
+  auto* self = const_cast<KeyListModel*>(this);
+  QMetaObject::invokeMethod(self, [self, message] { emit self->failed(message); }, Qt::QueuedConnection);
 }
 
 // --- keeping in step ----------------------------------------------------------

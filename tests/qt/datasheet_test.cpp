@@ -315,6 +315,7 @@ TEST_P(Grid, LabelsSortAndFilterBoxesFilterAsTheDatabaseOrdersAndSelects) {
   };
   ClickLabel(1);  // 客戶名稱, ascending
   EXPECT_EQ(shownNames(), Head(DatabaseColumn(*db_, "Name", "", "Name"), rows));
+  EXPECT_TRUE(View()->horizontalHeader()->isSortIndicatorShown());
   EXPECT_EQ(View()->horizontalHeader()->sortIndicatorSection(), 1);
   EXPECT_EQ(View()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
   EXPECT_EQ(ToUtf8(CurrentKey()), ShownKeys(1)[0]);  // the form browses the same order
@@ -342,10 +343,15 @@ TEST_P(Grid, LabelsSortAndFilterBoxesFilterAsTheDatabaseOrdersAndSelects) {
   EXPECT_TRUE(sheet_->FilterBox(2)->text().isEmpty());
   EXPECT_EQ(form_.WhereClause(), u"");
 
-  // A text a column cannot read: said on the status line, nothing re-opened.
+  // A text a column cannot read: said on the status line, nothing re-opened;
+  // the box keeps it to be corrected, and shows the filter in force once left.
   Filter(3, QStringLiteral("很多"));
   EXPECT_TRUE(nav_->StatusText().contains(QStringLiteral("請輸入數字"))) << nav_->StatusText().toStdString();
   EXPECT_EQ(model_->rowCount(), 99);
+  EXPECT_EQ(sheet_->FilterBox(3)->text(), QStringLiteral("很多"));
+  name_->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(View()->horizontalHeader()->findChild<QLineEdit*>(QStringLiteral("txtFilter"))->isVisible(), false);
   EXPECT_TRUE(sheet_->FilterBox(3)->text().isEmpty());
 
   // A hostile value typed into the box filters for itself.

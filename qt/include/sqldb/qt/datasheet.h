@@ -35,8 +35,8 @@
 //
 // The grid refers to the model and the navigator, which must outlive it.
 // Child objects carry names for tests and style sheets: tblRows (the table
-// view), scrRows (the scroll bar), txtFilter0, txtFilter1, ... (the filter
-// boxes).
+// view), scrRows (the scroll bar), txtFilter (the editor of the filter box
+// that is open).
 #pragma once
 
 #include <QWidget>
@@ -72,7 +72,8 @@ class Datasheet : public QWidget {
   // Scrolls so that row (0-based) is at the top, or as near as the end
   // allows; the form does not move.
   void ScrollToRow(int row);
-  // The filter box of a column.
+  // The filter box of a column, opened for typing (with the focus), as a
+  // click in it opens it.
   QLineEdit* FilterBox(int column) const;
 
  public slots:
@@ -93,7 +94,7 @@ class Datasheet : public QWidget {
   void Filter(int column, const QString& text);
   void ShowFilters();
   void ContextMenu(const QPoint& at);
-  bool MoveKey(int key, Qt::KeyboardModifiers modifiers);
+  bool MoveKey(int key);
 
   KeyListModel& model_;
   RecordNavigator& navigator_;
