@@ -4,8 +4,12 @@
 // begins with the bytes FF FE. A criterion that parses must print as a
 // canonical text that parses back to the same canonical text; it is then
 // bound to a fixed set of columns of several types and evaluated on a few
-// fixed rows. A sqldb::Failure is a fine outcome of any step; anything else
-// escaping (another exception, a crash, a sanitizer report) is a bug.
+// fixed rows, with each letter-case rule of Like and a collation for the
+// text columns. The whole input is also a Like pattern, which must match a
+// few texts alike in UTF-16 and in UTF-8, and a text, which must be equal to
+// them under a collation exactly when the index's key forms are equal. A
+// sqldb::Failure is a fine outcome of any step; anything else escaping
+// (another exception, a crash, a sanitizer report) is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "platform/recordset/criteria.h"
+#include "platform/recordset/text_compare.h"
 #include "sqldb/failure.h"
 
 namespace {
@@ -80,6 +85,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text = FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
   }
 
+  // The input as a pattern and as a text, against texts of every kind.
+  static const std::u16string kTexts[] = {u"", u"ab", u"AB  ", u"a*b?c", u"[x]", u"É1", u"é1 ",
+                                          u"𠀀x", u"ｘ", std::u16string(u"ab\0c", 4)};
+  const bool wellFormed = ToUtf8(text).size() == 0 || FromUtf8(ToUtf8(text)) == text;
+  for (drivers::LikeCase rule : {drivers::LikeCase::Exact, drivers::LikeCase::Ascii, drivers::LikeCase::Broad}) {
+    const LikePattern pattern(text, rule);
+    const drivers::Collation collation{rule, rule != drivers::LikeCase::Ascii};
+    for (const std::u16string& other : kTexts) {
+      if (pattern.Matches(other) != pattern.MatchesUtf8(ToUtf8(other))) std::abort();
+      if (!wellFormed) continue;
+      std::string a, b;
+      const bool sameKeys = detail::CollationKey(ToUtf8(text), collation, a) ==
+                            detail::CollationKey(ToUtf8(other), collation, b);
+      if (sameKeys != (detail::CompareTexts(text, other, collation) == 0)) std::abort();
+    }
+  }
+
   std::optional<Expression> parsed;
   try {
     parsed.emplace(Expression::Parse(text));
@@ -97,21 +119,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
 
-  std::optional<BoundExpression> bound;
-  try {
-    bound.emplace(*parsed, IndexOf,
-                  [](int32_t i) { return kColumns[static_cast<size_t>(i)].type; });
-  } catch (const Failure&) {
-    return 0;
-  }
-  if (bound->IsSingleComparison() != parsed->IsSingleComparison()) std::abort();
-  if (bound->Comparisons().empty()) std::abort();
-
   static const std::vector<std::vector<Variant>> rows = MakeRows();
-  for (const std::vector<Variant>& row : rows) {
+  for (drivers::LikeCase rule : {drivers::LikeCase::Exact, drivers::LikeCase::Ascii, drivers::LikeCase::Broad}) {
+    std::optional<BoundExpression> bound;
     try {
-      (void)bound->Matches([&](int32_t i) { return row.at(static_cast<size_t>(i)); });
+      bound.emplace(
+          *parsed, IndexOf, [](int32_t i) { return kColumns[static_cast<size_t>(i)].type; }, DefaultSettings(),
+          rule, [rule](int32_t i) { return drivers::Collation{rule, i % 2 == 1}; });
     } catch (const Failure&) {
+      return 0;
+    }
+    if (bound->IsSingleComparison() != parsed->IsSingleComparison()) std::abort();
+    if (bound->Comparisons().empty()) std::abort();
+
+    for (const std::vector<Variant>& row : rows) {
+      try {
+        (void)bound->Matches([&](int32_t i) { return row.at(static_cast<size_t>(i)); });
+      } catch (const Failure&) {
+      }
     }
   }
   return 0;

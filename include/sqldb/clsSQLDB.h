@@ -47,19 +47,35 @@ class SQLDB_API clsSQLDB {
   clsSQLDB& operator=(const clsSQLDB&) = delete;
 
   // Re-opens the key list with the standing filter and order, returns to the
-  // row whose first key field has the value it had, and fetches that row;
-  // when that row is gone, the first row (False, with an empty current row,
-  // when no row is left). Unguarded: a re-open the database refuses raises
-  // its own failure (a lost connection stays a lost connection).
+  // row of the key it stood on (every key field, as the database holds it:
+  // with two key fields, not merely the first row whose first field
+  // agrees; or, when another user wrote that key again in a form the
+  // database calls the same, such as c04 for C04 where letter case does not
+  // count, that row), and fetches that row; when that row is gone, the
+  // first row (False, with an empty current row, when no row is left). The
+  // new key list replaces the old one only once it is open and its row
+  // fetched: a row that cannot be fetched returns False with the failure
+  // recorded (code 199), and the form stays on the key list, the row and
+  // the filter it had. Unguarded: a re-open the database refuses raises its
+  // own failure (a lost connection stays a lost connection, a lock a lock,
+  // a closed connection 3709), after recording it, and leaves the form as
+  // it was.
   bool Refresh();
   // Re-opens the key list with an additional filter and order, fetches the
-  // current row and, with ShowToFront, shows it. Unguarded: a re-open the
-  // database refuses raises its own failure, after recording it (code 199).
+  // current row and, with ShowToFront, shows it. The additional filter is
+  // joined to the standing one in parentheses (WhereClause); one that
+  // cannot stand in parentheses raises failure 3001 and changes nothing. As
+  // Refresh, a failure leaves the form on the key list, the row and the
+  // filter it had: a row that cannot be fetched returns False with the
+  // failure recorded (and is not shown, so the record stays for the host);
+  // a re-open the database refuses raises its own failure, after recording
+  // it (code 199).
   bool RecoverRS(const std::u16string& sWhereClause = u"", const std::u16string& sOrderClause = u"",
                  bool ShowToFront = true);
   // Fetches the current row again and clears the error record. A fetch that
   // fails returns False with the failure in the record (code 199), and the
-  // form keeps the row it showed. Unguarded.
+  // form keeps the row it showed. Unguarded: a failure the database did not
+  // report (no key list, a closed connection: 3709) is raised.
   bool ReGetRecords();
 
   // The table name, trimmed of spaces.
@@ -80,7 +96,14 @@ class SQLDB_API clsSQLDB {
   void IDName(const Variant& vIDName);
 
   // The standing filter, joined with " And " to the filter last given to
-  // RecoverRS (no parentheses).
+  // RecoverRS, each in its own parentheses: "(A=1 Or A=2) And (B=3)"; one
+  // of them alone as it was given. Wherever the object joins a filter with
+  // another condition (the key list's filters, the current row's and the
+  // duplicate-key lookup's key terms) the filter stands in parentheses, so
+  // that an Or in it never reaches past them. A filter that cannot stand
+  // in parentheses (one that closes a parenthesis it did not open, or
+  // leaves a parenthesis, a quote or a comment open) makes the statement
+  // that would join it fail with failure 3001 instead.
   std::u16string WhereClause() const;
   void WhereClause(const std::u16string& sWhereClause);
 
@@ -94,18 +117,30 @@ class SQLDB_API clsSQLDB {
   // another row has (code 119, -999), writes the controls into a new row
   // (WriteIn), saves it and adds its key to the key list as the current row.
   // A typed key holding U+0000 or a lone surrogate, which no statement can
-  // carry to every database, is refused first (code 118, number 0). Key
-  // values go into the lookup as literals of the connection's database
-  // (Connection::SqlLiteral); a date key's text is read in the settings'
-  // date format.
+  // carry to every database, is refused first (code 118, number 0). The
+  // lookup binds the entered key values as parameters, as the save binds
+  // them, so the database compares them with its keys as it compares its
+  // own (exact numbers, the blanks of a char(n)); a date key's text is read
+  // in the settings' date format. Update looks for another row with the
+  // key, leaving out the row it updates by its key as the database holds
+  // it; a key field the save leaves as it is is looked up as it is stored.
   //
   // Add and Update store the row whole or not at all, and a False result
-  // leaves nothing pending to be written by a later save. The record says
-  // which: a message that begins "資料已存檔," means the row was stored and
-  // only the key list or the re-read of the row failed; the number of a
-  // lost connection (-2147467260) means the outcome is unknown (the reply to
-  // the commit was lost): read the row again before retrying. Any other
-  // False result stored nothing.
+  // leaves nothing pending to be written by a later save. Neither raises:
+  // a check before saving that cannot run (the key lookup under a lock,
+  // over a lost connection; no key list or current row) returns False with
+  // the failure's number and description (code 199), having written
+  // nothing. The record says which: a message that begins "資料已存檔,"
+  // means the row was stored and only the key list or the re-read of the
+  // row failed; the number of a lost connection (-2147467260) with the
+  // provider's "unknown" description means the outcome is unknown (the
+  // reply to the commit was lost): read the row again before retrying. Any
+  // other False result stored nothing.
+  //
+  // Each save (Add, Update, Delete) commits on its own, unless the host has
+  // begun a transaction on the connection (a BEGIN run as a statement): then
+  // the save joins it as a savepoint, undone alone when it fails, and is
+  // stored only when the host commits (SQLite and PostgreSQL).
   bool Add();
 
   // Clears the error record.
@@ -131,24 +166,46 @@ class SQLDB_API clsSQLDB {
   // key, so that no row or several would go) is rolled back and recorded;
   // a key whose row is gone leaves the key list all the same. When the row
   // is deleted and its neighbour cannot be fetched, the result is False
-  // with a message that begins "資料已刪除,": the row is gone.
+  // with a message that begins "資料已刪除,": the row is gone; with IsActual
+  // False the message begins "資料已自記錄清單移除,": its key is gone from
+  // the key list (the table keeps the row). Either way, deleting again
+  // would delete the next row.
   bool Delete(bool IsActual = true);
   // Runs a statement of the host's on the connection; code 114 with the
-  // statement and the database's description when it fails. The key list
-  // and the current row are not re-read.
+  // statement and the database's description when it fails. When the link
+  // to the server broke while the statement was out, the second line says
+  // that it may have run ("執行結果不明: ...", number -2147467260): look at
+  // the data before running it again. A connection already known to be
+  // lost sends nothing, and says "無法執行!". The key list and the current
+  // row are not re-read.
   bool Execute(const std::u16string& sSQL);
   // Searches the key list's column sFieldName for a row that compares with
   // sCriteria by iCompareMode (1 <, 2 =, 3 <=, 4 >, 5 <>, 6 >=, 7 =,
-  // 8 contains; any other =) and fetches it: the first such row, or with
-  // iDirection 0 (and a mode other than 2) the last. sCriteria is a value,
-  // never criteria syntax: quotes, * and % in it stand for themselves. Texts
-  // compare as the connection's database compares them in its default
-  // collation (code point order; mode 8 ignores ASCII letter case on
-  // SQLite, is exact on PostgreSQL, and ignores case on SQL Server). When
-  // nothing matches, the key list is loaded again (rows other users added
-  // become findable) and searched once more; a second miss returns to the
-  // row that was current (the first row when that one is gone) and returns
-  // False with a clear error record. bAllCase has no effect.
+  // 8 Like, on a text column anywhere in the value; any other =) and
+  // fetches it: the first such row, or with iDirection 0 (and a mode other
+  // than 2) the last. sCriteria is a value, never criteria syntax: its
+  // quotes stand for themselves (O'Neil finds O'Neil). In mode 8 it is a
+  // pattern: * and % stand for any run of characters, ? and _ for any one,
+  // [abc], [a-z] and [!a-z] for one of (or none of) a set; [*], [?], [_],
+  // [%] and [[] stand for those characters themselves ("A*1" finds A01,
+  // "50[%]" finds 50%). The search runs on the key list in memory; no
+  // statement is sent with the criterion.
+  // Texts compare as the connection's database compares the column: =, <>
+  // and the order modes ignore trailing blanks where the database does
+  // (PostgreSQL's char(n), SQLite's RTRIM columns, SQL Server) and letter
+  // case where the column's collation does (SQLite's NOCASE columns for
+  // A-Z, SQL Server's usual case-insensitive collations for the letters of
+  // ASCII, Latin-1, Greek, Cyrillic and the full-width forms), so that
+  // Find("ab") finds a char(8) 'ab' and Find("c04") a C04 there. The order
+  // beyond that is by code point, as in the C collations. Mode 8 follows
+  // the database's Like: ASCII letter case ignored on SQLite, exact on
+  // PostgreSQL, ignored on SQL Server; trailing blanks count. When nothing
+  // matches, the key list is loaded again (rows other users added become
+  // findable) and searched once more; a second miss returns to the row
+  // that was current (the first row when that one is gone) and returns
+  // False with a clear error record. A search that fails (a reload or a
+  // fetch the database refuses) leaves the form where it was: the key
+  // list on the row shown and that row current. bAllCase has no effect.
   bool Find(const std::u16string& sFieldName, const std::u16string& sCriteria,
             int16_t iCompareMode = 2, int16_t iDirection = 1, bool bAllCase = true);
 
@@ -232,10 +289,23 @@ class SQLDB_API clsSQLDB {
   // Takes the host's connection, opens the first key of the source and
   // fetches its row, empties the binding table. sRecordsrc is not used: the
   // statement is composed from TableName, IDName, WhereClause and
-  // OrderClause. iRecordType 0 opens read-only. Unguarded. The current row
-  // is fetched by its key values, written as literals of the connection's
-  // database; a Null key value is looked for with Is Null, so rows whose
-  // keys hold Null open and browse.
+  // OrderClause. iRecordType 0 opens read-only. Unguarded: a statement the
+  // database refuses returns False (code 199, its description); a failure
+  // it did not report (no connection, a closed one: 3709) is raised.
+  //
+  // The table and key names go into the statements as the connection's
+  // database reads them (Connection::QuoteName: a reserved word such as
+  // Key or Order quoted, a name the host quoted itself as written). The
+  // key list holds each key as the database stores it (Field::StoredValue:
+  // the exact digits of a numeric, the text of an SQLite date-time, the
+  // blanks of a char(n)), and every statement that finds a row by its key
+  // (the current row's, the duplicate-key lookup's, the save's) binds those
+  // values as parameters, so that it finds exactly that row and no other,
+  // on every server; a Null key value is looked for with Is Null, so rows
+  // whose keys hold Null open and browse. The current row's Source reads
+  // the statement with each key value written in as a literal of the
+  // connection's database ("Select * From Customer Where (Area='N') And
+  // CustNo='C01'"); what ran is that statement with its values bound.
   bool OpenRSObj(ConnectionRef& cnSrc, const std::u16string& sRecordsrc = u"",
                  int16_t iRecordType = -1);
   // Fills every bound list control (one that accepts Clear) with the
@@ -260,7 +330,10 @@ class SQLDB_API clsSQLDB {
   // default, or with a default of the column's type (0, today's date, True,
   // the empty text) where the column has none or its default is an
   // expression (CURRENT_TIMESTAMP, nextval, getdate()). Text defaults lose
-  // their enclosing double quotes for kinds 1 and 2.
+  // their enclosing double quotes for kinds 1 and 2. When the table's
+  // declared defaults cannot be read (a lock, a lost connection) it puts
+  // nothing and returns False with the failure's number and description
+  // (code 199); the next call reads them again.
   bool SetDefaultValue();
   // Takes the host's record set as the key list, unchanged, and fetches the
   // current row. Unguarded.
@@ -280,7 +353,10 @@ class SQLDB_API clsSQLDB {
   // Stores what the user changed in the bound controls into the current row,
   // after the same key checks as Add (a key the row already has is kept,
   // whatever it holds); a changed key follows into the key list. Controls
-  // left alone write nothing (see WriteIn).
+  // left alone write nothing (see WriteIn). Without a row to write into (an
+  // empty source, a row another user deleted that the form read again) it
+  // stores nothing and returns False with code 199, number 3021 and an
+  // empty message. Failures are recorded, never raised, as for Add.
   bool Update();
   // The value of a field of the current row: trimmed text (" " for an empty
   // one) for text fields, the value (0 for an empty one) for number fields.
@@ -291,8 +367,15 @@ class SQLDB_API clsSQLDB {
   // ClearRelative or the column defaults put there for this row writes
   // nothing (unless Settings::writeUntouchedControls); a new row (AddNew)
   // takes every control. False when a control could not be written (the
-  // first such failure stays in the error record): nothing is dropped
-  // silently.
+  // first such failure stays in the error record, GetErrField naming its
+  // field): nothing is dropped silently. A number column takes text that
+  // reads as a number (blanks around it, a sign, a decimal point '.', an
+  // exponent); other text is failure 13, never 0, and a value beyond the
+  // column's range failure 6 (64-bit columns take every 64-bit value). An
+  // emptied text box (empty, or only blanks) writes Null to a date,
+  // currency or decimal column that takes Null (13 where it does not), and
+  // 0 or False to an integer, floating-point or Boolean one, Null where the
+  // column takes it with Settings::emptiedBoxStoresNull.
   bool WriteIn();
 
   // Bytes sSource takes in the code page of the settings. Unguarded:
@@ -331,13 +414,36 @@ class SQLDB_API clsSQLDB {
   // Opens sStatement in recordset (a new record set when none is given).
   RecordsetRef OpenRecordset(const std::u16string& sStatement, int32_t lLockType,
                              int32_t lCursorType, RecordsetRef recordset = nullptr);
+  // The same, with the statement's '?' placeholders bound to parameters.
+  RecordsetRef OpenRecordset(const std::u16string& sStatement,
+                             const std::vector<Variant>& parameters, int32_t lLockType,
+                             int32_t lCursorType, RecordsetRef recordset = nullptr);
+  // The table, the key fields and the standing filter as the statements
+  // that find rows by their key write them: the names as the connection's
+  // database reads them (Connection::QuoteName), the filter in its
+  // parentheses. Made again when one of them or the connection changes.
+  // Failure 13 for key fields that are not an array, 3001 for a standing
+  // filter that cannot stand in parentheses.
+  struct KeyParts {
+    bool ready = false;
+    const Connection* connection = nullptr;
+    std::u16string table;
+    std::vector<std::u16string> keys;
+    std::u16string joinedKeys;  // "k1,k2"
+    std::u16string standing;    // "(filter)", or empty
+  };
+  const KeyParts& KeyStatementParts();
+  // The key-list statement (BuildKeyListSql) with the table and key names
+  // written for the connection.
+  std::u16string KeyListStatement(const std::u16string& sWhere);
   void DetachKeys();
   bool FetchCurrent();
   bool SyncCurrent();
   bool ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause);
-  // The standing filter and one term per key field, each value written as
-  // a literal of the connection's database (failure 91 without one).
-  std::u16string KeyCriteria(const std::vector<Variant>& values) const;
+  // Puts the key list on the first row whose key fields hold exactly
+  // vStored (as the database holds them, Field::StoredValue); false, on
+  // its end, when no row does. vFirst is the first key field's value.
+  bool PositionOnStoredKey(const std::vector<Variant>& vStored, const Variant& vFirst);
   // Where the form stands: the key list's row (none off the rows) and the
   // current row fetched for it. A move whose fetch fails returns there.
   struct FormPosition {
@@ -346,9 +452,10 @@ class SQLDB_API clsSQLDB {
   };
   FormPosition SavePosition() const;
   void RestorePosition(const FormPosition& position);
-  // The Description of the connection's first provider error (a failure
-  // when there is none).
-  std::u16string ProviderDescription() const;
+  // The connection's first provider error when it is the failure's own
+  // (the database reported it), else none: no connection, an empty list,
+  // or an entry left from an earlier call.
+  const ProviderError* ProviderErrorFor(const Failure& failure) const;
   Recordset& Keys() const;
   Recordset& Current() const;
 
@@ -409,6 +516,10 @@ class SQLDB_API clsSQLDB {
   // list, so that nothing a failed save started is written by a later one.
   // Every failure exit of a save runs it. Never fails.
   void CancelPendingSave() noexcept;
+  // Records a failure of the checks before a save writes anything (the
+  // duplicate-key lookup under a lock or without its connection, no key
+  // list or current row): 199 with its description.
+  void RecordCheckFailure(const Failure& failure);
   // Records a refused save: 113 for a duplicate key, 199 otherwise (with
   // the provider's description when the connection was lost).
   void RecordSaveFailure(const Failure& failure);
@@ -444,9 +555,12 @@ class SQLDB_API clsSQLDB {
   std::u16string sExtraOrder;
   std::u16string sTag;
 
-  // The current-row statement of the last fetch, kept for its memory, and
-  // the record sets the current rows are fetched into.
+  KeyParts keyParts_;
+  // The current-row statement of the last fetch and its key values, kept
+  // for their memory, and the record sets the current rows are fetched
+  // into.
   std::u16string sFetchStatement;
+  std::vector<Variant> fetchValues_;
   std::shared_ptr<detail::RecordsetPool> currentRows_;
 };
 

@@ -1,5 +1,6 @@
 // Searching the key list for a row by one column and a criterion.
 #include "core/text.h"
+#include "platform/recordset/text_compare.h"
 #include "source/sql_composition.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -56,23 +57,6 @@ bool IsNumberLiteral(std::u16string_view text) {
   return i == text.size();
 }
 
-// The value with the Like wildcards and the bracket that escapes them made
-// literal: * -> [*], % -> [%], [ -> [[].
-std::u16string LiteralPattern(std::u16string_view value) {
-  std::u16string out;
-  out.reserve(value.size());
-  for (char16_t c : value) {
-    if (c == u'*' || c == u'%' || c == u'[') {
-      out += u'[';
-      out += c;
-      out += u']';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // A value typed for the search as the literal of a criterion: a number as
 // written, anything else a quoted text.
 std::u16string CriterionValue(std::u16string_view value, bool asNumber) {
@@ -88,6 +72,7 @@ bool clsSQLDB::Find(const std::u16string& sFieldName, const std::u16string& sCri
   std::u16string criterion;
   std::vector<Variant> was;  // the key of the row current before the search
   const RecordsetRef before = rsKeys;
+  const RecordsetRef shown = rsCurrent;
   Variant mark;
   try {
     Recordset& keys = Keys();
@@ -104,30 +89,28 @@ bool clsSQLDB::Find(const std::u16string& sFieldName, const std::u16string& sCri
     const Variant optimized = optimize.Value();
     if (!optimized.IsNull() && !optimized.ToBoolean()) optimize.Value(Variant(true));
     // The criterion is a value, never criteria syntax: a number goes in as
-    // written for a number column, anything else quoted, and a text searched
-    // with Like matches anywhere in the value, its own wildcards literal.
+    // written for a number column, anything else quoted (its quotes
+    // doubled). With Like it is a pattern (*, %, ?, _ and [...] are the
+    // host's wildcards; the search runs on the key list, never in a
+    // statement), and on a text column it matches anywhere in the value.
     const bool numeric = IsNumericField(sFieldName);
     std::u16string value = sCriteria;
-    if (iCompareMode == kLikeMode && !(numeric && IsNumberLiteral(value))) {
-      value = LiteralPattern(value);
-      if (!numeric) value = detail::Enclose(value, u"*");
-    }
+    if (iCompareMode == kLikeMode && !numeric) value = detail::Enclose(value, u"*");
     criterion = sFieldName + OperatorText(iCompareMode) +
                 CriterionValue(value, numeric && IsNumberLiteral(sCriteria));
   } catch (const Failure& failure) {
     SetError(199, u"", failure);
     return false;
   }
-  // A search that fails leaves the form where it was: the key list goes
-  // back to the row that the current row still holds.
+  // A search that fails leaves the form exactly where it was: the key list
+  // it had (a reloaded one may lack the row shown), on the row shown, and
+  // the current row fetched for it, so that an edit saves that row.
   auto stay = [&] {
+    rsKeys = before;
+    rsCurrent = shown;
     try {
-      if (rsKeys == before) {
-        Keys().Filter(u"");
-        Keys().Bookmark(mark);
-      } else {
-        PositionOnKey(was);
-      }
+      before->Filter(u"");
+      before->Bookmark(mark);
     } catch (const Failure&) {
     }
   };
@@ -155,8 +138,11 @@ bool clsSQLDB::Find(const std::u16string& sFieldName, const std::u16string& sCri
       }
       if (!Current().IsEOF()) return true;
     }
-    // Nothing matches: back to the row the user was on.
-    if (!ReturnToKey(was)) return false;
+    // Nothing matches: back to the row the user was on, in the reloaded list.
+    if (!ReturnToKey(was)) {
+      stay();  // its fetch failed, and the record says why
+      return false;
+    }
     RecoverState();
     return false;
   } catch (const Failure& failure) {
@@ -204,11 +190,10 @@ void clsSQLDB::PositionOnKey(const std::vector<Variant>& vKey) {
     const std::u16string criterion = GetIDName(0) + u" = " + detail::CriteriaLiteral(vKey[0]);
     keys.Find(criterion, 0, adSearchForward);
     while (!keys.IsEOF()) {
+      // The rest of the key, compared as the database compares each column.
       found = true;
-      for (size_t i = 1; i < vKey.size() && found; ++i) {
-        found = Compare(keys.GetField(vIDName.At(static_cast<int32_t>(i))).Value(), vKey[i]) ==
-                Comparison::Equal;
-      }
+      for (size_t i = 1; i < vKey.size() && found; ++i)
+        found = detail::SameAsStored(keys, vIDName.At(static_cast<int32_t>(i)), vKey[i]);
       if (found) break;
       keys.Find(criterion, 1, adSearchForward);
     }

@@ -46,14 +46,8 @@ void clsSQLDB::CancelPendingSave() noexcept {
 }
 
 std::u16string clsSQLDB::DescriptionOf(const Failure& failure) const {
-  try {
-    if (cnSource && cnSource->GetErrors().Count() > 0) {
-      const ProviderError& first = cnSource->GetErrors().Item(0);
-      if (first.number == 0 || first.number == failure.Number()) return first.description;
-    }
-  } catch (const Failure&) {
-  }
-  return failure.Description();
+  const ProviderError* provider = ProviderErrorFor(failure);
+  return provider ? provider->description : failure.Description();
 }
 
 bool clsSQLDB::IsDuplicateKey(const Failure& failure) const {
@@ -76,6 +70,12 @@ void clsSQLDB::RecordSavedButNotFetched() {
   SetError(199, kSavedBut + sErrMsg, fetch);
 }
 
+void clsSQLDB::RecordCheckFailure(const Failure& failure) {
+  // Nothing was written: the database's own description (a lock, a lost
+  // connection, a lookup it refused) or the failure's.
+  SetError(199, DescriptionOf(failure), failure);
+}
+
 void clsSQLDB::RecordSaveFailure(const Failure& failure) {
   if (IsDuplicateKey(failure)) {
     SetError(113, u"編號已重複,無法再存檔了!", failure);
@@ -92,6 +92,7 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
   const int32_t upper = vIDName.UBound();
   if (upper < 0) return false;
   std::u16string criteria;
+  std::vector<Variant> params;
   if (upper < kMaxCheckedKeyFields) {
     // The key the save will write: each key field as WriteIn will leave it,
     // converted as the record set converts it.
@@ -107,7 +108,36 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
     for (const Variant& value : entered) {
       if (value.IsNull()) return false;
     }
-    criteria = KeyCriteria(entered);
+    std::vector<Variant> own;  // the updated row's key, as the database holds it
+    if (!bIsNew) {
+      Recordset& keys = Keys();
+      Recordset& current = Current();
+      const bool onRow = !current.IsBOF() && !current.IsEOF();
+      for (int32_t i = 0; i <= upper; ++i) {
+        own.push_back(keys.GetField(vIDName.At(i)).StoredValue());
+        // A key field the save leaves as the row has it is looked up by its
+        // stored value: the row's own text (SQLite's
+        // '2024-01-01T10:00:00.5') need not be the text the value would be
+        // written as, which another row may hold.
+        Variant& value = entered[static_cast<size_t>(i)];
+        if (onRow && value == current.GetField(vIDName.At(i)).Value()) value = own.back();
+      }
+    }
+    // The entered values are bound, as the save binds them, and compared
+    // by the database as it compares them with its keys (the blanks of a
+    // char(n), its collation).
+    const KeyParts& parts = KeyStatementParts();
+    criteria = parts.standing;
+    detail::AppendKeyTerms(criteria, parts.keys, entered.data(), params);
+    if (!bIsNew) {
+      // The row being updated is no other row: the database leaves out the
+      // row of the key list's current key, found by the key as it holds it
+      // (its own digits, the text of its date-time), so that only another
+      // row with the entered key is found.
+      std::u16string itself;
+      detail::AppendKeyTerms(itself, parts.keys, own.data(), params);
+      criteria += u" And Not (" + itself + u")";
+    }
   }
   std::u16string statement;
   const size_t where = text::FindIgnoreCase(sRecordSource, u" Where ");
@@ -121,21 +151,8 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
   }
   auto lookup = std::make_shared<Recordset>();
   lookup->CursorLocation(adUseServer);
-  lookup->Open(statement, cnSource, adOpenStatic, adLockReadOnly, adCmdText);
-  bool taken = false;
-  if (!lookup->IsBOF() && !lookup->IsEOF()) {
-    if (bIsNew) {
-      taken = true;
-    } else {
-      // The row found is the row being updated unless some key differs.
-      Recordset& keys = Keys();
-      for (int32_t i = 0; i <= upper && !taken; ++i) {
-        const Comparison c = Compare(lookup->GetField(vIDName.At(i)).Value(),
-                                     keys.GetField(vIDName.At(i)).Value());
-        taken = c != Comparison::Equal && c != Comparison::NullSide;
-      }
-    }
-  }
+  lookup->Open(statement, params, cnSource, adOpenStatic, adLockReadOnly);
+  const bool taken = !lookup->IsBOF() && !lookup->IsEOF();
   lookup->Close();
   return taken;
 }
@@ -144,13 +161,20 @@ bool clsSQLDB::Add() {
   RecoverState();
   // Whatever way Add ends without saving, nothing it started stays pending.
   UnlessSucceeded cleanup([this] { CancelPendingSave(); });
-  if (RefuseUnwritableKey(true)) return false;
-  if (CheckDuplicateKey(true)) {
-    SetError(119, u"");
+  Recordset* listed = nullptr;
+  try {
+    if (RefuseUnwritableKey(true)) return false;
+    if (CheckDuplicateKey(true)) {
+      SetError(119, u"");
+      return false;
+    }
+    listed = &Keys();
+    if (!listed->Supports(adAddNew)) return false;
+  } catch (const Failure& failure) {
+    RecordCheckFailure(failure);
     return false;
   }
-  Recordset& keys = Keys();
-  if (!keys.Supports(adAddNew)) return false;
+  Recordset& keys = *listed;
   std::optional<Variant> savedBookmark;
   std::optional<int32_t> savedPosition;
   try {
@@ -227,19 +251,37 @@ bool clsSQLDB::Update() {
   RecoverState();
   // Whatever way Update ends without saving, its edit does not stay pending.
   UnlessSucceeded cleanup([this] { CancelPendingSave(); });
-  if (RefuseUnwritableKey(false)) return false;
-  if (CheckDuplicateKey(false)) {
-    SetError(119, u"");
+  Recordset* row = nullptr;
+  try {
+    if (RefuseUnwritableKey(false)) return false;
+    row = &Current();
+    // No row to write into (an empty source, a row another user deleted
+    // and the form read again): nothing can be stored, whatever the
+    // controls hold.
+    if (row->IsBOF() || row->IsEOF()) {
+      SetError(199, u"",
+               Failure(err::NoCurrentRecord, u"sqldb.clsSQLDB", u"There is no current row to update."));
+      return false;
+    }
+    if (CheckDuplicateKey(false)) {
+      SetError(119, u"");
+      return false;
+    }
+    if (!row->Supports(adUpdate)) return false;
+  } catch (const Failure& failure) {
+    RecordCheckFailure(failure);
     return false;
   }
-  Recordset& current = Current();
-  if (!current.Supports(adUpdate)) return false;
+  Recordset& current = *row;
   try {
     if (!WriteIn()) return false;  // the record says why; the edit is cancelled
   } catch (const Failure& failure) {
     SetError(112, u"", failure);
     return false;
   }
+  // Only a pending edit sends a statement: without one nothing is stored,
+  // and a later failure must not say the row was.
+  const bool storing = current.EditMode() != adEditNone;
   try {
     current.Update();
   } catch (const Failure& failure) {
@@ -261,7 +303,11 @@ bool clsSQLDB::Update() {
     }
     if (keyChanged) keys.Update();
   } catch (const Failure& failure) {
-    RecordSavedButNotInStep(failure);
+    if (storing) {
+      RecordSavedButNotInStep(failure);
+    } else {
+      SetError(199, u"", failure);
+    }
     return false;
   }
   cleanup.Succeeded();

@@ -81,7 +81,7 @@ TEST_P(RecordSources, RecoverRsAddsFilterAndOrderUntilRefresh) {
   EXPECT_EQ(form_.GetRSCount(), 6);
   EXPECT_TRUE(form_.RecoverRS(u" Credit>50 ", u"Credit Desc", false));
   EXPECT_EQ(form_.GetRSSource(),
-            u"Select CustNo From Customer Where Area='N' And Credit>50 Order By Credit  Desc");
+            u"Select CustNo From Customer Where (Area='N') And (Credit>50) Order By Credit  Desc");
   EXPECT_EQ(form_.GetRSCount(), 4);
   EXPECT_EQ(CurrentKey(), u"C11");
   EXPECT_TRUE(form_.Refresh());  // back to the standing filter, on the same row
@@ -99,6 +99,31 @@ TEST_P(RecordSources, RefreshFindsAKeyWithAQuote) {
   EXPECT_TRUE(form_.Refresh());
   EXPECT_EQ(CurrentKey(), u"O'Neil");
   EXPECT_EQ(form_.GetRSPosition(), 2);
+}
+
+// With a key of two fields, Refresh returns to the row of the whole key,
+// not to the first row that shares its first field.
+TEST_P(RecordSources, RefreshReturnsToTheRowOfTheWholeKey) {
+  db_->Exec(
+      "CREATE TABLE Line(OrderNo varchar(10) NOT NULL, LineNo int NOT NULL, Item varchar(10),"
+      " PRIMARY KEY (OrderNo, LineNo));"
+      "INSERT INTO Line VALUES('A', 1, 'a1'), ('A', 2, 'a2'), ('A', 3, 'a3'), ('B', 1, 'b1')");
+  cn_ = db_->Connect();
+  form_.TableName(u"Line");
+  form_.IDName(KeyNames({u"OrderNo", u"LineNo"}));
+  ASSERT_TRUE(form_.OpenRSObj(cn_));
+  ASSERT_TRUE(form_.GetAllID());
+  ASSERT_TRUE(form_.Move(2));
+  ASSERT_EQ(form_.Value(u"Item").ToText(), u"a3");
+  db_->Exec("INSERT INTO Line VALUES('0', 1, 'first')");
+  EXPECT_TRUE(form_.Refresh());
+  EXPECT_EQ(form_.Value(u"Item").ToText(), u"a3");
+  EXPECT_EQ(form_.GetRSPosition(), 4);
+  // When that row is gone: the first row, as before.
+  db_->Exec("DELETE FROM Line WHERE OrderNo='A' AND LineNo=3");
+  EXPECT_TRUE(form_.Refresh());
+  EXPECT_EQ(form_.Value(u"Item").ToText(), u"first");
+  EXPECT_EQ(form_.GetRSPosition(), 1);
 }
 
 TEST_P(RecordSources, AnotherUserDeletesTheCurrentRow) {
@@ -140,13 +165,23 @@ TEST_P(RecordSources, RefreshAndFriendsFailWithoutASource) {
   EXPECT_THROW(form_.Refresh(), Failure);  // no current key row
 }
 
-TEST_P(RecordSources, RecoverRsWithARefusedFilterLeavesNoKeyList) {
+// A filter the database refuses raises, and the form keeps the key list,
+// the row and the filter it had, so that it goes on working.
+TEST_P(RecordSources, RecoverRsWithARefusedFilterKeepsTheKeyList) {
   InsertCustomers(2);
   OpenCustomers();
+  ASSERT_TRUE(form_.Move(-1));
+  const RecordsetRef shown = form_.GetRSObj();
+  const std::u16string source = form_.GetRSSource();
   EXPECT_THROW(form_.RecoverRS(u"NoSuchColumn=1"), Failure);
   EXPECT_NE(form_.GetErrNo(), 0);  // the failed open's record
-  EXPECT_EQ(form_.GetRSObj(), nullptr);
-  EXPECT_EQ(form_.GetRSSource(), u"");
+  EXPECT_EQ(form_.GetRSObj(), shown);
+  EXPECT_EQ(form_.GetRSSource(), source);
+  EXPECT_EQ(form_.WhereClause(), u"");
+  EXPECT_EQ(form_.GetRSPosition(), 2);
+  EXPECT_EQ(form_.GetRSCount(), 2);
+  EXPECT_TRUE(form_.Refresh());
+  EXPECT_EQ(CurrentKey(), u"C02");
 }
 
 TEST_P(RecordSources, SetRecordsTakesTheHostsKeyList) {

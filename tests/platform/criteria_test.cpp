@@ -1,4 +1,5 @@
 #include "platform/recordset/criteria.h"
+#include "platform/recordset/text_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -426,9 +427,42 @@ TEST(LikePattern, WildcardsEscapesAndLetterCaseByRule) {
       {u"*50[%]*", u"a50%b", true, true, true},
       {u"*50[%]*", u"a500b", false, false, false},
       {u"[[]x]", u"[x]", true, true, true},
-      {u"[x]", u"[x]", true, true, true},   // a bracket before anything else is itself
-      {u"[*", u"[*", true, true, true},  // [ then a wildcard
+      {u"[x]", u"x", true, true, true},  // a set of one character
+      {u"[x]", u"[x]", false, false, false},
+      {u"[*", u"[*", true, true, true},  // a [ nothing closes, then a wildcard
       {u"[*", u"[abc", true, true, true},
+      {u"[]", u"[]", true, true, true},
+      {u"[]]", u"]", true, true, true},  // ] first in a set is a member
+      {u"[!]", u"!", true, true, true},
+      {u"[?]", u"?", true, true, true},
+      {u"[?]", u"x", false, false, false},
+      {u"[_]", u"_", true, true, true},
+      {u"[_]", u"x", false, false, false},
+      // One character: ? and _ (a surrogate pair is one).
+      {u"a?c", u"abc", true, true, true},
+      {u"a?c", u"ac", false, false, false},
+      {u"a?c", u"a𠀀c", true, true, true},
+      {u"a_c", u"aXc", true, true, true},
+      {u"?", u"", false, false, false},
+      {u"*a?c*", u"xaacabcx", true, true, true},  // the run gives back what it took
+      {u"*ab?", u"aabx", true, true, true},
+      {u"??*", u"a", false, false, false},
+      // Sets, ranges and their negation, letter case by rule.
+      {u"[abc]1", u"b1", true, true, true},
+      {u"[abc]1", u"d1", false, false, false},
+      {u"[a-c]*", u"B2", false, true, true},
+      {u"[A-C]*", u"b2", false, true, true},
+      {u"[!a-c]1", u"d1", true, true, true},
+      {u"[!a-c]1", u"a1", false, false, false},
+      {u"[!a-c]1", u"A1", true, false, false},
+      {u"[^0-9]*", u"x1", true, true, true},
+      {u"[^0-9]*", u"1x", false, false, false},
+      {u"*[0-9]", u"ab5", true, true, true},
+      {u"*[0-9]", u"ab", false, false, false},
+      {u"[z-a]", u"z", false, false, false},  // backwards: nothing
+      {u"%[é]%", u"xÉ", false, false, true},
+      {u"[𠀀-𠀂]", u"𠀁", true, true, true},
+      {u"C[0-9][0-9]", u"C04", true, true, true},
       {u"*é*", u"É", false, false, true},
       {u"*ａ*", u"Ａ", false, false, true},  // full-width Latin
       {u"*客戶*", u"台北客戶1", true, true, true},
@@ -456,6 +490,66 @@ TEST(CompareCodePoints, OrdersAsUtf8Bytes) {
       EXPECT_EQ(ours < 0, bytes < 0) << U8(a) << " " << U8(b);
       EXPECT_EQ(ours == 0, bytes == 0) << U8(a) << " " << U8(b);
     }
+  }
+}
+
+
+// Texts compared as a column's collation compares them: the criteria's
+// comparison, the index's key form and the criteria evaluation agree.
+TEST(CollatedTexts, CompareHashAndMatchAlike) {
+  using drivers::Collation;
+  using drivers::LikeCase;
+  const Collation exact{}, noCase{LikeCase::Ascii, false}, padded{LikeCase::Exact, true},
+      broadPadded{LikeCase::Broad, true};
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    Collation collation;
+    int order;  // of a against b
+  } cases[] = {
+      {u"ab", u"ab", exact, 0},
+      {u"ab", u"ab  ", exact, -1},
+      {u"ab", u"ab  ", padded, 0},
+      {u"ab\t", u"ab", padded, 1},    // only U+0020 is padding
+      {u" ab", u"ab", padded, -1},     // leading blanks count
+      {u"ab ", u"ab!", padded, -1},    // 'ab' against 'ab!'
+      {u"c04", u"C04", exact, 1},
+      {u"c04", u"C04", noCase, 0},
+      {u"c04", u"C04", padded, 1},
+      {u"_", u"a", noCase, -1},        // folded to lower case, as SQLite's NOCASE
+      {u"_", u"A", exact, 1},
+      {u"é", u"É", noCase, 1},         // ASCII only
+      {u"é1 ", u"É1", broadPadded, 0},
+      {u"Ｘ", u"ｘ", broadPadded, 0},   // full-width Latin
+      {u"Ѐ", u"ѐ", broadPadded, 0},
+      {u"Ω", u"ω", broadPadded, 0},
+      {u"𠀀", u"\uFFFF", broadPadded, 1},  // code point order
+      {u"客戶", u"客戶  ", broadPadded, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.a) + " / " + U8(c.b));
+    const int order = detail::CompareTexts(c.a, c.b, c.collation);
+    EXPECT_EQ((order > 0) - (order < 0), c.order);
+    EXPECT_EQ(detail::CompareTexts(c.b, c.a, c.collation), -order);
+    std::string scratchA, scratchB;
+    EXPECT_EQ(detail::CollationKey(ToUtf8(c.a), c.collation, scratchA) ==
+                  detail::CollationKey(ToUtf8(c.b), c.collation, scratchB),
+              c.order == 0);
+    // A criterion on a column of that collation says the same.
+    const std::u16string literal = c.b;
+    const auto bound = [&](std::u16string_view op) {
+      return BoundExpression(
+          Expression::Parse(u"Name " + std::u16string(op) + u" '" + literal + u"'"), IndexOf,
+          [](int32_t i) { return Columns()[static_cast<size_t>(i)].type; }, DefaultSettings(),
+          drivers::LikeCase::Exact, [&](int32_t) { return c.collation; });
+    };
+    const auto matches = [&](std::u16string_view op) {
+      return bound(op).Matches([&](int32_t i) { return i == 1 ? Variant(c.a) : Variant::Null(); });
+    };
+    EXPECT_EQ(matches(u"="), c.order == 0);
+    EXPECT_EQ(matches(u"<>"), c.order != 0);
+    EXPECT_EQ(matches(u"<"), c.order < 0);
+    EXPECT_EQ(matches(u">="), c.order >= 0);
   }
 }
 

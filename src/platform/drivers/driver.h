@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/drivers/collation.h"
+#include "platform/drivers/identifiers.h"
 #include "platform/drivers/sql_literal.h"
 #include "sqldb/failure.h"
 #include "sqldb/recordset.h"
@@ -38,6 +39,11 @@ struct ColumnInfo {
   std::u16string declaredType;  // e.g. u"varchar(10)", u"numeric(12,2)"
   std::u16string baseTable;     // empty when the column is not a plain table column
   std::u16string baseColumn;
+  // How the database compares this column's texts (blank padding, letter
+  // case), for the local searches of its rows. Each driver sets it from what
+  // it knows of the column: its declared collation (SQLite), its type
+  // (PostgreSQL's char(n)), or the server's usual collations (SQL Server).
+  Collation collation;
 };
 
 // What a driver knows of a table: its columns in order, with keys and defaults.
@@ -63,7 +69,10 @@ struct TableSchema {
 
 // Receives one result set: the columns once, then the values of each row in
 // column order, each row closed by EndRow. Values are raw: the receiver
-// converts them to the column's type (a date may arrive as text).
+// converts them to the column's type (a date may arrive as text). A date
+// the driver could not read, or one outside the years 100 to 9999, arrives
+// as a NaN Real: the record set holds it as a date that no conversion
+// reads (failure 6), so that it is never shown as another date.
 class RowSink {
  public:
   virtual ~RowSink() = default;
@@ -112,14 +121,37 @@ class Driver {
   // calls nothing on sink.
   virtual bool Query(std::u16string_view statement, RowSink& sink) = 0;
 
+  // Runs a query as Query does, with its '?' placeholders (outside quotes
+  // and comments) bound to params in order, each as a parameter of its own
+  // type and never written into the text: a String as text, an integer or
+  // a Boolean as the driver writes them, a Double as a double, a Decimal as
+  // its exact digits, a Date as the driver writes dates, bytes as bytes, a
+  // Null as Null. So no value changes what the statement does, on any
+  // server, and each is compared as the database compares its kind of
+  // value with the column (a text read as a number column's number, as a
+  // quoted literal would be). The statement is kept prepared: running it
+  // again with other values (the current row of the next key) binds them
+  // anew. Failure 3001 when the statement has another number of
+  // placeholders than params holds.
+  virtual bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params,
+                         RowSink& sink) = 0;
+
   // Runs a statement of this database's own dialect with '?' placeholders
-  // bound to params in order. Returns the number of rows it changed.
+  // bound to params in order. Returns the number of rows it changed. These
+  // are the record set's writes, each of one row located by its key: where
+  // the database ends one by its statement timeout (PostgreSQL), it was
+  // waiting for a lock, and the failure is err::DatabaseLocked.
   virtual int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) = 0;
 
   // The value the database gave the identity (autoincrement) column of the
   // last row inserted on this connection into table.
   virtual Variant LastIdentity(std::u16string_view table, std::u16string_view column) = 0;
 
+  // A save's transaction. When the connection already has one open that
+  // the host began (a BEGIN sent as a statement), the save joins it as a
+  // savepoint: Commit releases the savepoint, Rollback undoes the save
+  // alone, and the host's transaction goes on, committed or rolled back by
+  // the host only. Otherwise the connection's own transaction.
   virtual void BeginTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
@@ -131,6 +163,12 @@ class Driver {
   // The identifier as this database must see it in a statement (quoted only
   // where a plain name would be read differently).
   virtual std::u16string QuoteIdentifier(std::u16string_view name) const = 0;
+
+  // How this database quotes a name, which words it reserves and what it
+  // makes of a name's letter case (identifiers.h): the rules by which the
+  // names the host wrote go into the statements the object composes
+  // (Connection::QuoteName). Standard SQL's double quotes by default.
+  virtual NameRules Names() const { return {}; }
 
   // How this database reads literals in statement text (sql_literal.h).
   virtual LiteralDialect Literals() const { return LiteralDialect::Standard; }

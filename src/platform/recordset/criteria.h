@@ -28,15 +28,25 @@
 // 1-based character position (a surrogate pair counts as one character)
 // where reading stopped.
 //
-// Like patterns use * or % as wildcards; a wildcard matches any run of
-// characters (none included) wherever it stands, so 'ab*', '*ab', '*ab*'
-// and 'a*b' all work. [*], [%] and [[] stand for the characters *, % and [
-// themselves. Other characters match themselves; whether letter case counts
-// follows the database's collation (drivers::LikeCase: exact, ASCII only,
-// or ASCII, Latin-1, Greek, Cyrillic and full-width Latin).
+// Like patterns, wherever the wildcards stand ('ab*', '*ab', '*ab*', 'a*b'):
+//   * or %    any run of characters, none included
+//   ? or _    any one character (a surrogate pair is one)
+//   [abc]     one of the characters listed; [a-z] a range, by code point;
+//   [!a-z]    or [^a-z]: one character not listed. The first ] after at
+//             least one character closes the set, so []] is the set of ];
+//             a [ that nothing closes stands for itself. A set of one
+//             character is that character: [*], [%], [?], [_] and [[] stand
+//             for *, %, ?, _ and [ themselves.
+// Other characters match themselves; whether letter case counts (in sets
+// too) follows the database's Like (drivers::LikeCase: exact, ASCII only,
+// or ASCII, Latin-1, Greek, Cyrillic and full-width Latin). Trailing blanks
+// count in Like, as they do in the databases' own Like on a padded
+// char(n) value.
 //
-// Texts compare by code point (UTF-16 surrogate pairs after every other
-// code unit), as SQLite and PostgreSQL's C collations order UTF-8 text.
+// Texts compare (=, <>, <, >, <=, >=) by code point (UTF-16 surrogate pairs
+// after every other code unit), as SQLite and PostgreSQL's C collations
+// order UTF-8 text, after what the column's collation drops or folds
+// (drivers::Collation: trailing blanks, letter case).
 #pragma once
 
 #include <cstddef>
@@ -98,8 +108,8 @@ class Expression {
   std::shared_ptr<const Node> root_;
 };
 
-// A Like pattern made ready for matching: its literal runs between the
-// wildcards, folded as the rule says.
+// A Like pattern made ready for matching, its letters folded as the rule
+// says.
 class LikePattern {
  public:
   LikePattern() = default;
@@ -109,11 +119,34 @@ class LikePattern {
   bool MatchesUtf8(std::string_view text) const;
 
  private:
+  struct Atom {
+    enum Kind { Char, One, InSet, Run } kind;
+    char32_t c;  // Char: the character, folded
+    size_t set;  // InSet: its index in sets_
+  };
+  struct Range {
+    char32_t low, high, foldedLow, foldedHigh;
+  };
+  struct Set {
+    bool negated = false;
+    std::vector<Range> ranges;
+  };
+  bool AtomMatches(const Atom& atom, char32_t c) const;
+  bool MatchAtoms(std::u16string_view text) const;
+
   drivers::LikeCase rule_ = drivers::LikeCase::Broad;
-  // Split at the wildcards: one piece means no wildcard; the first piece
-  // must start the text, the last end it, the others follow in order.
+  // A pattern of characters and run wildcards only (the commonest, and
+  // every pattern of Find's mode 8 without wildcards of its own) is split
+  // at the wildcards: one piece means no wildcard; the first piece must
+  // start the text, the last end it, the others follow in order. UTF-8
+  // text is matched as it lies unless the rule folds beyond ASCII.
+  bool simple_ = true;
+  enum class Path : uint8_t { ExactPieces, AsciiPieces, WidePieces, Atoms } path_ = Path::WidePieces;
   std::vector<std::u16string> pieces_;
   std::vector<std::string> pieces8_;  // UTF-8 of the pieces, for Exact and Ascii
+  // Any other pattern, one atom per character, wildcard or set.
+  std::vector<Atom> atoms_;
+  std::vector<Set> sets_;
 };
 
 // Compares two texts by code point.
@@ -146,15 +179,19 @@ class BoundExpression {
   // callback's business), or -1 when the record set has no such column
   // (failure 3265, "Field 'X' is not in the record set").
   // columnType: the column's data type, used to convert literals.
+  // likeCase: the letter case of Like. columnCollation: how the database
+  // compares the column's texts with the other operators (none: exactly).
   BoundExpression(const Expression& expression,
                   const std::function<int32_t(std::u16string_view)>& columnIndex,
                   const std::function<DataTypeEnum(int32_t)>& columnType,
                   const Settings& settings = DefaultSettings(),
-                  drivers::LikeCase likeCase = drivers::LikeCase::Broad);
+                  drivers::LikeCase likeCase = drivers::LikeCase::Broad,
+                  const std::function<drivers::Collation(int32_t)>& columnCollation = {});
 
   // Evaluates the expression on one row; value(i) gives column i's value.
-  // A Null value never matches, except "= Null". Texts compare exactly,
-  // code unit by code unit; Like compares without regard to letter case.
+  // A Null value never matches, except "= Null". Texts compare by code
+  // point after the column's collation (trailing blanks, letter case);
+  // Like folds letter case by likeCase.
   // Numbers, currency and dates compare by value. A value of another kind
   // than the literal (a text in a number column, as SQLite allows) is read
   // as the literal's kind when it can be, and otherwise only matches <>.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/recordset/criteria.h"
+#include "platform/recordset/text_compare.h"
 #include "sqldb/failure.h"
 
 namespace sqldb::criteria {
@@ -13,81 +14,6 @@ namespace sqldb::criteria {
 namespace {
 
 constexpr char16_t kSource[] = u"sqldb.Recordset";
-
-// The lower case of a letter by the rule: ASCII only, or ASCII, Latin-1,
-// Greek, Cyrillic and full-width Latin. Other characters are their own.
-char16_t Fold(char16_t c, drivers::LikeCase rule) {
-  if (rule == drivers::LikeCase::Exact) return c;
-  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-  if (rule == drivers::LikeCase::Ascii) return c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return static_cast<char16_t>(c + 32);
-  if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
-  if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
-  if (c >= 0xFF21 && c <= 0xFF3A) return static_cast<char16_t>(c + 32);
-  return c;
-}
-
-bool IsWildcard(char16_t c) { return c == u'*' || c == u'%'; }
-
-// Glob matching of text against pieces split at the wildcards (see
-// LikePattern): the first piece starts the text, the last ends it, the
-// others are found leftmost in order, which is exact for a pattern whose
-// only wildcard matches any run. fold maps a text character to the folded
-// form the pieces are in.
-template <class Ch, class F>
-bool MatchPieces(std::basic_string_view<Ch> text, const std::vector<std::basic_string<Ch>>& pieces, F fold) {
-  auto sameAt = [&](size_t at, const std::basic_string<Ch>& piece) {
-    for (size_t k = 0; k < piece.size(); ++k)
-      if (fold(text[at + k]) != piece[k]) return false;
-    return true;
-  };
-  if (pieces.size() == 1) return text.size() == pieces[0].size() && sameAt(0, pieces[0]);
-  const auto& head = pieces.front();
-  const auto& tail = pieces.back();
-  if (text.size() < head.size() + tail.size()) return false;
-  if (!sameAt(0, head)) return false;
-  const size_t end = text.size() - tail.size();
-  if (!sameAt(end, tail)) return false;
-  size_t pos = head.size();
-  for (size_t i = 1; i + 1 < pieces.size(); ++i) {
-    const auto& piece = pieces[i];
-    if (piece.empty()) continue;
-    const Ch first = piece[0];
-    size_t at = pos;
-    for (; at + piece.size() <= end; ++at)
-      if (fold(text[at]) == first && sameAt(at, piece)) break;
-    if (at + piece.size() > end) return false;
-    pos = at + piece.size();
-  }
-  return true;
-}
-
-// Leftmost search of piece in text[pos, end) without folding: memchr and
-// memcmp do the work.
-size_t FindExact(std::string_view text, size_t pos, size_t end, std::string_view piece) {
-  const size_t at = text.substr(0, end).find(piece, pos);
-  return at == std::string_view::npos ? end + 1 : at;
-}
-
-bool MatchExactUtf8(std::string_view text, const std::vector<std::string>& pieces) {
-  if (pieces.size() == 1) return text == pieces[0];
-  const std::string_view head = pieces.front(), tail = pieces.back();
-  if (text.size() < head.size() + tail.size()) return false;
-  if (text.substr(0, head.size()) != head) return false;
-  const size_t end = text.size() - tail.size();
-  if (text.substr(end) != tail) return false;
-  size_t pos = head.size();
-  for (size_t i = 1; i + 1 < pieces.size(); ++i) {
-    if (pieces[i].empty()) continue;
-    const size_t at = FindExact(text, pos, end, pieces[i]);
-    if (at > end) return false;
-    pos = at + pieces[i].size();
-  }
-  return true;
-}
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 enum class ColumnKind { Integer, Single, Double, Currency, Exact, Boolean, Date, Text, Binary, Any };
 
@@ -266,6 +192,7 @@ std::optional<Variant> AsKindOf(const Variant& v, const Variant& literal, const 
 struct Binder {
   const std::function<int32_t(std::u16string_view)>& columnIndex;
   const std::function<DataTypeEnum(int32_t)>& columnType;
+  const std::function<drivers::Collation(int32_t)>& columnCollation;
   const Settings& settings;
   std::vector<BoundExpression::Resolved>& flat;
   drivers::LikeCase likeCase;
@@ -281,8 +208,14 @@ struct BoundExpression::BoundNode {
   int32_t column = -1;
   Op op = Op::Equal;
   Variant value;             // Test::Compare
+  drivers::Collation collation;  // Test::Compare of texts: the column's
   LikePattern pattern;       // Test::Like
   std::vector<BoundNode> operands;
+
+  sqldb::Comparison TextOrder(std::u16string_view a, std::u16string_view b) const {
+    const int c = detail::CompareTexts(a, b, collation);
+    return c < 0 ? sqldb::Comparison::Less : c > 0 ? sqldb::Comparison::Greater : sqldb::Comparison::Equal;
+  }
 
   // Binds node and its operands into out; the depth is bounded by the
   // parser's limit on parentheses.
@@ -320,13 +253,13 @@ struct BoundExpression::BoundNode {
     sqldb::Comparison result;
     try {
       if (v.IsText() && value.IsText()) {
-        const int c = CompareCodePoints(v.Text(), value.Text());
-        result = c < 0 ? sqldb::Comparison::Less : c > 0 ? sqldb::Comparison::Greater : sqldb::Comparison::Equal;
+        result = TextOrder(v.Text(), value.Text());
       } else {
         result = Compare(v, value);
       }
       if (result == sqldb::Comparison::Unequal) {
-        if (std::optional<Variant> w = AsKindOf(v, value, settings)) result = Compare(*w, value);
+        if (std::optional<Variant> w = AsKindOf(v, value, settings))
+          result = w->IsText() && value.IsText() ? TextOrder(w->Text(), value.Text()) : Compare(*w, value);
       }
     } catch (const Failure&) {
       result = sqldb::Comparison::Unequal;
@@ -348,9 +281,10 @@ struct BoundExpression::BoundNode {
 BoundExpression::BoundExpression(const Expression& expression,
                                  const std::function<int32_t(std::u16string_view)>& columnIndex,
                                  const std::function<DataTypeEnum(int32_t)>& columnType,
-                                 const Settings& settings, drivers::LikeCase likeCase)
+                                 const Settings& settings, drivers::LikeCase likeCase,
+                                 const std::function<drivers::Collation(int32_t)>& columnCollation)
     : settings_(std::make_shared<const Settings>(settings)) {
-  Binder binder{columnIndex, columnType, *settings_, flat_, likeCase};
+  Binder binder{columnIndex, columnType, columnCollation, *settings_, flat_, likeCase};
   auto root = std::make_shared<BoundNode>();
   BoundNode::Bind(expression.Root(), *root, binder);
   root_ = std::move(root);
@@ -388,6 +322,7 @@ void BoundExpression::BoundNode::Bind(const Node& node, BoundNode& out, Binder& 
   } else {
     out.test = Test::Compare;
     out.value = ConvertLiteral(c, type, binder.settings);
+    if (binder.columnCollation) out.collation = binder.columnCollation(column);
   }
   binder.flat.push_back(BoundExpression::Resolved{column, c.op, out.value});
 }
@@ -405,46 +340,8 @@ const LikePattern* BoundExpression::SingleLike() const {
                                                                                     : nullptr;
 }
 
-LikePattern::LikePattern(std::u16string_view pattern, drivers::LikeCase rule) : rule_(rule) {
-  pieces_.emplace_back();
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const char16_t c = pattern[i];
-    if (c == u'[' && i + 2 < pattern.size() && pattern[i + 2] == u']' &&
-        (IsWildcard(pattern[i + 1]) || pattern[i + 1] == u'[')) {
-      pieces_.back() += pattern[i + 1];  // an escaped *, % or [
-      i += 2;
-    } else if (IsWildcard(c)) {
-      pieces_.emplace_back();
-    } else {
-      pieces_.back() += Fold(c, rule);
-    }
-  }
-  if (rule != drivers::LikeCase::Broad)
-    for (const std::u16string& piece : pieces_) pieces8_.push_back(ToUtf8(piece));
-}
-
-bool LikePattern::Matches(std::u16string_view text) const {
-  return MatchPieces(text, pieces_, [this](char16_t c) { return Fold(c, rule_); });
-}
-
-bool LikePattern::MatchesUtf8(std::string_view text) const {
-  switch (rule_) {
-    case drivers::LikeCase::Exact: return MatchExactUtf8(text, pieces8_);
-    case drivers::LikeCase::Ascii: return MatchPieces(text, pieces8_, FoldAscii);
-    case drivers::LikeCase::Broad: break;
-  }
-  return Matches(FromUtf8(text));
-}
-
 int CompareCodePoints(std::u16string_view a, std::u16string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;
-    // Surrogates (D800-DFFF) go after E000-FFFF, where their code points are.
-    auto fix = [](char16_t u) -> int { return u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : u; };
-    return fix(a[i]) < fix(b[i]) ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+  return detail::CompareTexts(a, b, drivers::Collation{});
 }
 
 }  // namespace sqldb::criteria

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/recordset/text_compare.h"
 #include "platform/recordset/values.h"
 
 namespace sqldb::detail {
@@ -66,10 +67,20 @@ IndexKey KeyOf(const Variant& v) {
 }
 
 KeyView ValueIndex::CellKey(uint32_t slot, std::string& scratch) const {
-  if (column_->TagAt(slot) == Tag::Text && IsTextType(column_->info.type))
-    return KeyView{IndexKey::Text, 0, column_->BytesAt(slot)};
+  const drivers::Collation& collation = column_->info.collation;
+  if (column_->TagAt(slot) == Tag::Text && IsTextType(column_->info.type)) {
+    const std::string_view bytes = column_->BytesAt(slot);
+    if (collation.IsExact()) return KeyView{IndexKey::Text, 0, bytes};
+    return KeyView{IndexKey::Text, 0, CollationKey(bytes, collation, scratch)};
+  }
   IndexKey key = KeyOf(ReadCell(*column_, slot, *settings_));
-  scratch = std::move(key.text);
+  if (key.kind == IndexKey::Text && !collation.IsExact()) {
+    std::string folded;
+    const std::string_view view = CollationKey(key.text, collation, folded);
+    scratch.assign(view);
+  } else {
+    scratch = std::move(key.text);
+  }
   return KeyView{key.kind, key.number, scratch};
 }
 
@@ -202,7 +213,11 @@ void ValueIndex::Remove(uint32_t slot) {
 
 std::span<const uint32_t> ValueIndex::Lookup(const IndexKey& owned) const {
   EnsureBuilt();
-  const KeyView key = ViewOf(owned);
+  KeyView key = ViewOf(owned);
+  // A text is looked for in the form the column's texts are indexed in.
+  std::string folded;
+  if (key.kind == IndexKey::Text && !column_->info.collation.IsExact())
+    key.text = CollationKey(key.text, column_->info.collation, folded);
   if (key.kind == IndexKey::None) return {};
   const size_t found = FindBucket(key, key.Hash());
   if (found == buckets_.size()) return {};

@@ -4,8 +4,11 @@
 // Open addressing over 8-byte buckets (hash, reference). A reference is
 // either one slot or, for a value held by several rows, a group of slots.
 // Keys are not copied: a bucket's key is read back from the column's cells.
-// Values compare as Find compares them: texts exactly, numbers (dates,
-// currency and Booleans included) by value; Nulls are not indexed.
+// Values compare as Find compares them: texts as the column's collation
+// compares them (the hash and the equality both on the text without the
+// trailing blanks a padding collation ignores, with the letters its rule
+// folds folded), numbers (dates, currency and Booleans included) by value;
+// Nulls are not indexed.
 #pragma once
 
 #include <cstdint>

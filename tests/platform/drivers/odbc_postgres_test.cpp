@@ -11,7 +11,8 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // psqlODBC 13.02 leaks a few hundred bytes of its own when the server drops
-// a connection (the fault test below); the leak is inside the driver.
+// a connection (the fault test below) and when a statement it prepared on
+// the server fails to run (a lock timeout); the leak is inside the driver.
 extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\n"; }
 #endif
 
@@ -90,6 +91,31 @@ constexpr const char* kCustomer =
     "Credit numeric(12,2), Since date, Active boolean, Qty int default 0, "
     "Created timestamp default CURRENT_TIMESTAMP, Balance numeric(19,4), Notes text, "
     "Big bigint, Small smallint, Ratio real, Score double precision, Photo bytea, Code char(3))";
+
+// A string for an ODBC driver goes to it as written: keys that only the
+// embedded database would refuse are the driver's to read (psqlODBC ignores
+// one it does not know).
+TEST_F(OdbcPostgres, AnOdbcStringPassesThroughWithKeysOfItsOwn) {
+  auto driver = OpenOdbcDriver(db_->ConnectionString() + u";Busy_Timeout=10;NoSuchKey=1");
+  EXPECT_EQ(driver->DbmsName(), u"PostgreSQL");
+  EXPECT_EQ(driver->Execute(u"CREATE TABLE T(x int)", {}), 0);
+}
+
+// Each column says how PostgreSQL compares its texts: char(n) without its
+// trailing blanks, text and varchar exactly (the C collation of the server).
+TEST_F(OdbcPostgres, DescribesHowEachColumnComparesItsTexts) {
+  driver_->Execute(u"create table c (f char(6), v varchar(6), t text, n int, vf varchar(6) collate \"C\")", {});
+  const Collect rows = Query(u"select f, v, t, n, vf, f || '' as joined, f::char(3) as cut from c");
+  ASSERT_EQ(rows.columns.size(), 7u);
+  const Collation exact{}, padded{LikeCase::Exact, true};
+  EXPECT_EQ(rows.columns[0].collation, padded);
+  EXPECT_EQ(rows.columns[1].collation, exact);
+  EXPECT_EQ(rows.columns[2].collation, exact);
+  EXPECT_EQ(rows.columns[3].collation, exact);
+  EXPECT_EQ(rows.columns[4].collation, exact);
+  EXPECT_EQ(rows.columns[5].collation, exact);  // || makes a text
+  EXPECT_EQ(rows.columns[6].collation, padded);
+}
 
 TEST_F(OdbcPostgres, ReportsTypesSizesAndValuesOfCustomer) {
   db_->Exec(kCustomer);
@@ -236,6 +262,60 @@ TEST_F(OdbcPostgres, BindsParametersOfEveryKind) {
   EXPECT_EQ(f.Number(), err::TypeMismatch);
 }
 
+// A query with parameters finds each value as PostgreSQL compares its kind
+// with the column, exactly, and a value never reaches the statement's text,
+// whatever standard_conforming_strings says; the kept statement takes
+// values of another kind at the same place on a later run.
+TEST_F(OdbcPostgres, QueryWithBindsEachValueAsItsOwnKind) {
+  db_->Exec(
+      "CREATE TABLE q(i int, b bigint, n numeric(20,0), d numeric(30,10), f double precision, "
+      "t varchar(40), c char(6), dt timestamp, dd date, flag boolean);"
+      "INSERT INTO q VALUES(7, 9007199254740993, 9007199254740993, 12345678901234567.1234567891, "
+      "0.1,"
+      " 'a\\b'' Or 1=1 -- ', 'ab', '2024-01-01 10:00:00.000100', '2024-02-29', true)");
+  for (const bool standard : {true, false}) {
+    if (!standard) driver_->Execute(u"SET standard_conforming_strings = off", {});
+    struct Case {
+      const char16_t* column;
+      Variant value;
+      int64_t count;
+    } cases[] = {
+        {u"i", Variant(int32_t{7}), 1},
+        {u"i", Variant(u"7"), 1},  // a text is read in the column's type, as a quoted literal is
+        {u"b", Variant(int64_t{9007199254740993}), 1},
+        {u"b", Variant(int64_t{9007199254740992}), 0},
+        {u"n", Variant(u"9007199254740993"), 1},
+        {u"n", Variant::Decimal(u"9007199254740993"), 1},
+        {u"n", Variant::Decimal(u"9007199254740992"), 0},
+        {u"d", Variant::Decimal(u"12345678901234567.1234567891"), 1},
+        {u"d", Variant::Decimal(u"12345678901234567.123456789"), 0},
+        {u"f", Variant(0.1), 1},
+        {u"t", Variant(u"a\\b' Or 1=1 -- "), 1},
+        {u"t", Variant(u"x' Or '1'='1"), 0},
+        {u"c", Variant(u"ab  "), 1},  // char(n) ignores trailing blanks
+        {u"dt", Variant(u"2024-01-01 10:00:00.0001"), 1},
+        {u"dt", Variant(DateValue{DateSerialFromParts(2024, 1, 1, 10)}), 0},
+        {u"dd", Variant(DateValue{DateSerialFromParts(2024, 2, 29)}), 1},
+        {u"flag", Variant(true), 1},
+        {u"t", Variant::Null(), 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(ToUtf8(c.column) + (standard ? "" : " (standard_conforming_strings off)"));
+      Collect rows;
+      ASSERT_TRUE(driver_->QueryWith(
+          u"SELECT count(*) FROM q WHERE " + std::u16string(c.column) + u" = ?", {c.value}, rows));
+      ASSERT_EQ(rows.rows.size(), 1u);
+      EXPECT_EQ(rows.rows[0][0].ToLongLong(), c.count);
+    }
+  }
+  // Another number of values than of placeholders.
+  Collect rows;
+  auto f = Failing([&] {
+    driver_->QueryWith(u"SELECT * FROM q WHERE i = ? AND b = ?", {Variant(int32_t{7})}, rows);
+  });
+  EXPECT_EQ(f.Number(), err::InvalidArgument);
+}
+
 TEST_F(OdbcPostgres, ReportsDuplicateKeysWithTheirOwnCodeReadable) {
   db_->Exec(kCustomer);
   driver_->Execute(u"INSERT INTO Customer(CustNo, Name) VALUES(?, ?)", {Variant(u"C001"), Variant(u"a")});
@@ -276,6 +356,31 @@ TEST_F(OdbcPostgres, CommitsAndRollsBack) {
   driver_->Execute(u"INSERT INTO t VALUES(4)", {});
   EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM t"), "3");
   EXPECT_EQ(Failing([&] { driver_->Commit(); }).Number(), err::IllegalOperation);
+}
+
+// A write that the query timeout (which psqlODBC puts in force as the
+// statement timeout) ends while it waits for another session's row lock is
+// reported as locked, as lock_timeout is; the server's own state stays on
+// the record. A query the timeout ends without a lock in its way stays the
+// database's own failure.
+TEST_F(OdbcPostgres, AWriteTheQueryTimeoutEndsWhileItWaitsForALockIsLocked) {
+  db_->Exec("CREATE TABLE t(id int primary key, v int); INSERT INTO t VALUES(1, 1)");
+  OdbcOptions quick;
+  quick.queryTimeoutSeconds = 1;
+  auto driver = OpenOdbcDriver(db_->ConnectionString(), quick);
+  db_->Exec("BEGIN; SELECT * FROM t WHERE id=1 FOR UPDATE");
+  driver->BeginTransaction();
+  auto f = Failing([&] { driver->Execute(u"UPDATE t SET v=? WHERE id=?", {Variant(2), Variant(1)}); });
+  driver->Rollback();
+  db_->Exec("ROLLBACK");
+  EXPECT_EQ(f.Number(), err::DatabaseLocked) << f.what();
+  ASSERT_FALSE(f.Records().empty());
+  EXPECT_EQ(f.Records()[0].sqlState, u"57014");
+  EXPECT_EQ(db_->QueryOne("SELECT v FROM t"), "1");
+  Collect rows;
+  auto g = Failing([&] { driver->Query(u"SELECT pg_sleep(3)", rows); });
+  EXPECT_EQ(g.Number(), err::ProviderFailed) << g.what();
+  EXPECT_EQ(driver->Execute(u"UPDATE t SET v=? WHERE id=?", {Variant(3), Variant(1)}), 1);
 }
 
 TEST_F(OdbcPostgres, DescribesKeysAndDefaults) {

@@ -49,6 +49,23 @@ class SqliteDriverTest : public ::testing::Test {
   std::unique_ptr<testing::TestDatabase> db_ = testing::MakeTestDatabase("sqlite");
 };
 
+// Each column says how SQLite compares its texts: its declared collation.
+TEST_F(SqliteDriverTest, DescribesTheCollationOfEachColumn) {
+  db_->Exec(
+      "Create Table C (Plain text, Bin text Collate BINARY, NoCase varchar(9) Collate nocase,"
+      " Trim text Collate RTRIM);");
+  auto driver = Open();
+  RecordingSink sink;
+  driver->Query(u"Select Plain, Bin, NoCase, Trim, NoCase || '' As Joined From C", sink);
+  ASSERT_EQ(sink.columns.size(), 5u);
+  const Collation exact{}, noCase{LikeCase::Ascii, false}, padded{LikeCase::Exact, true};
+  EXPECT_EQ(sink.columns[0].collation, exact);
+  EXPECT_EQ(sink.columns[1].collation, exact);
+  EXPECT_EQ(sink.columns[2].collation, noCase);
+  EXPECT_EQ(sink.columns[3].collation, padded);
+  EXPECT_EQ(sink.columns[4].collation, exact);  // an expression compares with BINARY
+}
+
 TEST_F(SqliteDriverTest, QueryStreamsValuesAndDescribesColumns) {
   db_->Exec(
       "Create Table T (ID varchar(10) Primary Key, N int Not Null, R float, Name nvarchar(20), B blob);"
@@ -218,6 +235,53 @@ TEST_F(SqliteDriverTest, ExecuteBindsEveryKindOfValue) {
   EXPECT_THROW(driver->Execute(u"Insert Into V Values (1, 2)", {Variant(1)}), Failure);
 }
 
+// A query with parameters finds each value as SQLite compares it with the
+// column (a text in a number column read as its number), the text of a
+// date-time exactly as stored, and U+0000 inside a text; the kept statement
+// takes the next values, of any kind.
+TEST_F(SqliteDriverTest, QueryWithBindsEachValueAsItsOwnKind) {
+  db_->Exec(
+      "create table q (i int, n numeric(20,0), t text, dt datetime, bin blob);"
+      "insert into q values (7, 9007199254740993, 'a' || char(0) || 'b', '2024-01-01T10:00:00.5', "
+      "x'0102');"
+      "insert into q values (8, 9007199254740992, 'x', '2024-01-01 10:00:00.5', x'03');");
+  auto driver = Open();
+  struct Case {
+    const char16_t* column;
+    Variant value;
+    const char* rows;  // the i of the rows found
+  } cases[] = {
+      {u"i", Variant(int32_t{7}), "7"},
+      {u"i", Variant(u"7"), "7"},
+      {u"n", Variant(int64_t{9007199254740993}), "7"},
+      {u"n", Variant::Decimal(u"9007199254740992"), "8"},
+      {u"t", Variant(std::u16string(u"a\0b", 3)), "7"},
+      {u"t", Variant(u"a"), ""},
+      {u"dt", Variant(u"2024-01-01T10:00:00.5"), "7"},
+      {u"dt", Variant(DateValue{DateSerialFromParts(2024, 1, 1, 10, 0, 0.5)}),
+       "8"},  // as a date is written
+      {u"t", Variant(u"x' Or '1'='1"), ""},
+      {u"t", Variant::Null(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.column));
+    RecordingSink sink;
+    ASSERT_TRUE(
+        driver->QueryWith(u"select i from q where " + std::u16string(c.column) + u" = ? order by i",
+                          {c.value}, sink));
+    std::string found;
+    for (const std::string& row : sink.rows) found += row.substr(2, row.size() - 3);
+    EXPECT_EQ(found, c.rows);
+  }
+  RecordingSink sink;
+  try {
+    driver->QueryWith(u"select i from q where i = ? and t = ?", {Variant(int32_t{7})}, sink);
+    ADD_FAILURE() << "ran with a placeholder unbound";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.Number(), err::InvalidArgument);
+  }
+}
+
 TEST_F(SqliteDriverTest, ConstraintViolations) {
   db_->Exec(
       "Create Table K (ID varchar(10) Primary Key, Code int Unique, Name text Not Null);"
@@ -271,6 +335,60 @@ TEST_F(SqliteDriverTest, SyntaxErrorRecord) {
     EXPECT_EQ(r.nativeError, 1);
     EXPECT_EQ(r.sqlState, u"HY000");
     EXPECT_EQ(r.number, err::ProviderFailed);
+  }
+}
+
+// Every constant form SQLite accepts as a default reads as the value SQLite
+// stores for a row that takes it: quoted names and bare words are texts,
+// hexadecimal numbers are 64-bit integers, a sign may stand apart.
+TEST_F(SqliteDriverTest, DescribeTableReadsEveryConstantDefaultForm) {
+  struct Case {
+    const char* declared;
+    Variant value;
+  } cases[] = {
+      {"\"dq\"", Variant(u"dq")},
+      {"\"d\"\"q\"", Variant(u"d\"q")},
+      {"'it''s'", Variant(u"it's")},
+      {"[br]", Variant(u"br")},
+      {"`bt`", Variant(u"bt")},
+      {"abc", Variant(u"abc")},
+      {"\"\"", Variant(u"")},
+      {"0x10", Variant(int32_t{16})},
+      {"+0x10", Variant(int32_t{16})},
+      {"-0x10", Variant(int32_t{-16})},
+      {"(0x10)", Variant(int32_t{16})},
+      {"0xFFFFFFFFFFFFFFFF", Variant(int32_t{-1})},
+      {"0x7FFFFFFFFFFFFFFF", Variant(int64_t{INT64_MAX})},
+      {"(- 5)", Variant(int32_t{-5})},
+      {"00012", Variant(int32_t{12})},
+      {".5", Variant(0.5)},
+      {"1.5e308", Variant(1.5e308)},
+      {"9223372036854775808", Variant(9223372036854775808.0)},
+      {"'x'", Variant(u"x")},
+  };
+  std::string columns;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    columns += ", C" + std::to_string(i) + " DEFAULT " + cases[i].declared;
+  db_->Exec("Create Table D (ID integer Primary Key" + columns + "); Insert Into D(ID) Values (1);");
+  auto driver = Open();
+  const TableSchema t = driver->DescribeTable(u"D");
+  ASSERT_EQ(t.columns.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].declared);
+    const TableColumn& c = t.columns[i + 1];
+    EXPECT_TRUE(c.defaultValue == cases[i].value) << ToUtf8(c.defaultValue.IsEmpty() ? u"<none>" : c.defaultValue.ToText());
+    EXPECT_EQ(c.defaultExpression, u"");
+    // It is what SQLite itself stored for the row that took the default.
+    std::string literal = ToUtf8(cases[i].value.ToText());
+    if (cases[i].value.IsText()) {
+      std::string quoted = "'";
+      for (char ch : literal) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+      literal = quoted + "'";
+    }
+    const std::string column = "C" + std::to_string(i);
+    EXPECT_EQ(db_->QueryOne("Select " + column + " = " + literal + " And typeof(" + column + ") = typeof(" +
+                            literal + ") From D"),
+              "1");
   }
 }
 
@@ -533,6 +651,28 @@ TEST_F(SqliteDriverTest, WriterWaitsForAnotherConnectionsLock) {
   EXPECT_EQ(db_->QueryOne("Select count(*) From T"), "1");
 }
 
+// A key the driver does not read is refused, naming it, before any file is
+// opened or made: a misspelt "Read Only" must not open the file writable.
+TEST_F(SqliteDriverTest, AKeyItDoesNotReadIsRefusedByName) {
+  for (const std::u16string keys : {u";Read_Only=True", u";ReadOnli=True", u";Version=3", u";Password=hush"}) {
+    SCOPED_TRACE(ToUtf8(keys));
+    const std::u16string key = keys.substr(1, keys.find(u'=') - 1);
+    try {
+      Open(keys);
+      ADD_FAILURE() << "opened";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.Number(), err::InvalidArgument);
+      EXPECT_NE(f.Description().find(u"'" + key + u"'"), std::u16string::npos) << f.what();
+      EXPECT_EQ(f.Description().find(u"hush"), std::u16string::npos) << f.what();
+    }
+  }
+  const std::u16string missing = db_->ConnectionString() + u".never";
+  EXPECT_THROW(OpenDriver(missing + u";Mode=ReadOnly", Settings{}), Failure);
+  std::FILE* made = std::fopen(ToUtf8(missing.substr(std::u16string(u"Data Source=").size())).c_str(), "rb");
+  EXPECT_EQ(made, nullptr) << "a file was made";
+  if (made) std::fclose(made);
+}
+
 // Whether opening creates a missing file and whether the connection may
 // write: SQLite's usual rule creates a missing file; FailIfMissing=True opens
 // existing files only; Read Only=True opens an existing file for reading.
@@ -558,6 +698,10 @@ TEST_F(SqliteDriverTest, OpeningKeysDecideWhetherTheFileIsCreatedAndWritten) {
       {true, u";FailIfMissing=True", true, true},
       {true, u";Read Only=True", true, false},
       {true, u";read only=1;failifmissing=yes", true, false},
+      // The spellings without blanks are the same keys.
+      {true, u";ReadOnly=True", true, false},
+      {false, u";Fail If Missing=True", false, false},
+      {true, u";ReadOnly=False;BusyTimeout=100;ShapeCache=False", true, true},
   };
   for (const Case& c : cases) {
     const std::u16string target = c.fileThere ? existing : u"Data Source=" + FromUtf8(missingPath);

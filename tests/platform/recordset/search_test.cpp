@@ -158,6 +158,89 @@ INSTANTIATE_TEST_SUITE_P(
       return std::get<0>(info.param) + (std::get<1>(info.param) ? "_optimized" : "_plain");
     });
 
+// Texts searched as the database compares each column: blank padding and
+// letter case by the column's collation or type (SQLite's NOCASE and RTRIM,
+// PostgreSQL's char(n)), with and without the column's index.
+class CollatedFindTest : public ::testing::TestWithParam<std::tuple<std::string, bool>> {
+ protected:
+  void SetUp() override {
+    db_ = MakeTestDatabase(Backend());
+    // The same texts in every column; each column compares them its own way.
+    columns_ = Backend() == "sqlite" ? std::vector<std::string>{"b", "n", "r"}
+                                     : std::vector<std::string>{"c", "t", "v"};
+    db_->Exec(Backend() == "sqlite"
+                  ? "create table t (id int primary key, b text, n varchar(8) collate nocase,"
+                    " r text collate rtrim)"
+                  : "create table t (id int primary key, c char(6), t text, v varchar(8))");
+    int id = 0;
+    for (const char* text : kTexts) {
+      const std::string value = text ? "'" + std::string(text) + "'" : "null";
+      db_->Exec("insert into t values (" + std::to_string(++id) + ", " + value + ", " + value + ", " +
+                value + ")");
+    }
+    conn_ = db_->Connect();
+    rs_ = std::make_shared<Recordset>();
+    rs_->CursorLocation(adUseClient);
+    rs_->Open(u"Select id, " + FromUtf8(columns_[0] + ", " + columns_[1] + ", " + columns_[2]) +
+                  u" From t Order By id",
+              conn_, adOpenStatic, adLockOptimistic);
+    if (std::get<1>(GetParam()))
+      for (const std::string& column : columns_)
+        rs_->GetField(FromUtf8(column)).GetProperties().Item(u"Optimize").Value(Variant(true));
+  }
+  std::string Backend() const { return std::get<0>(GetParam()); }
+  // The ids of the rows the database itself finds, in order: "2,5".
+  std::string DatabaseFinds(const std::string& condition) {
+    const std::string ids = db_->QueryOne(
+        Backend() == "sqlite"
+            ? "select group_concat(id, ',') from (select id from t where " + condition + " order by id)"
+            : "select string_agg(id::text, ',' order by id) from t where " + condition);
+    return ids == "<null>" ? "" : ids;
+  }
+  std::string Id() const {
+    if (rs_->IsEOF() || rs_->IsBOF()) return "";
+    return std::to_string(rs_->GetField(u"id").Value().ToLong());
+  }
+
+  static constexpr const char* kTexts[] = {"ab", "AB", "ab  ", " ab", "c04", "C04", "É1", "é1", "x", "_y",
+                                           nullptr};
+  std::unique_ptr<TestDatabase> db_;
+  std::vector<std::string> columns_;
+  ConnectionRef conn_;
+  RecordsetRef rs_;
+};
+
+TEST_P(CollatedFindTest, FindAndFilterFindWhatTheDatabaseFinds) {
+  const char* const values[] = {"ab", "ab ", "AB", "Ab  ", " ab", "c04", "C04 ", "é1", "É1", "x", "x  ",
+                                "_Y", "zz", ""};
+  for (const std::string& column : columns_) {
+    for (const char* op : {"=", "<>", "<", ">=", ">"}) {
+      for (const char* value : values) {
+        const std::string condition = column + " " + op + " '" + value + "'";
+        SCOPED_TRACE(condition);
+        const std::string expected = DatabaseFinds(condition);
+        const std::u16string criterion = FromUtf8(condition);
+        rs_->Filter(criterion);
+        std::string seen;
+        for (; !rs_->IsEOF(); rs_->MoveNext()) seen += (seen.empty() ? "" : ",") + Id();
+        EXPECT_EQ(seen, expected) << "Filter";
+        rs_->Filter(u"");
+        // Find from the top, and backward from the bottom.
+        rs_->Find(criterion, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
+        EXPECT_EQ(Id(), expected.substr(0, expected.find(','))) << "Find";
+        rs_->Find(criterion, 0, adSearchBackward, Variant(int32_t{adBookmarkLast}));
+        EXPECT_EQ(Id(), expected.substr(expected.rfind(',') + 1)) << "Find backward";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, CollatedFindTest, ::testing::Combine(::testing::ValuesIn(AvailableBackends()), ::testing::Bool()),
+    [](const auto& info) {
+      return std::get<0>(info.param) + (std::get<1>(info.param) ? "_optimized" : "_plain");
+    });
+
 using FilterTest = PeopleTest;
 
 TEST_P(FilterTest, FilterShowsMatchingRowsAndClearsToTheFirstRow) {

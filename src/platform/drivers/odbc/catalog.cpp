@@ -22,26 +22,11 @@ bool IsPlainIdentifier(std::u16string_view name) {
   return true;
 }
 
-namespace {
-
-bool IsReservedWord(std::u16string_view name) {
-  static constexpr std::u16string_view kWords[] = {
-      u"select", u"from", u"where", u"order", u"group", u"by", u"table", u"user", u"key",
-      u"index", u"desc", u"asc", u"insert", u"update", u"delete", u"values", u"into", u"and",
-      u"or", u"not", u"null", u"primary", u"default", u"check", u"column", u"references",
-      u"union", u"join", u"on", u"as", u"case", u"when", u"end", u"limit", u"top", u"all"};
-  std::u16string lower(name);
-  for (auto& c : lower)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return std::find(std::begin(kWords), std::end(kWords), lower) != std::end(kWords);
-}
-
-}  // namespace
-
 TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
   auto [schema, name] = CatalogName(table);
   TableSchema result;
   result.name = std::u16string(table);
+  std::vector<size_t> truncated;  // columns whose default SQLColumns could not give whole
   {
     Handle stmt = NewStatement();
     Check(SQLColumnsW(stmt.get(), nullptr, 0, schema.empty() ? nullptr : W(schema.data()),
@@ -59,6 +44,7 @@ TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
       const auto digits = IntegerData(stmt, 9).value_or(0);
       column.nullable = IntegerData(stmt, 11).value_or(SQL_NULLABLE) != SQL_NO_NULLS;
       const auto def = StringData(stmt, 13);
+      if (def && dialect_ == Dialect::PostgreSQL && IsTruncatedColumnDef(*def)) truncated.push_back(result.columns.size());
       const MappedType mapped = MapSqlType(static_cast<int>(dataType), size, static_cast<int>(digits), typeName);
       column.type = mapped.type;
       column.definedSize = mapped.definedSize;
@@ -72,6 +58,17 @@ TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
   if (result.columns.empty())
     throw ProviderFailure(err::ItemNotFound, std::u16string(kSource),
                           u"The table '" + std::u16string(table) + u"' does not exist.", {});
+  // A default longer than SQLColumns' column (a float8 default of 1.5e308
+  // is a numeric constant of 309 digits): the catalog's own text.
+  for (size_t i : truncated) {
+    TableColumn& column = result.columns[i];
+    const Variant def = ScalarQuery(PostgresColumnDefaultQuery(schema, name, column.name));
+    const ParsedDefault parsed =
+        ParseColumnDefault(dialect_, def.IsText() ? std::optional<std::u16string_view>(def.Text()) : std::nullopt);
+    column.defaultValue = parsed.value;
+    column.defaultExpression = parsed.expression;
+    column.autoIncrement = column.autoIncrement || parsed.autoIncrement;
+  }
   Handle stmt = NewStatement();
   Check(SQLPrimaryKeysW(stmt.get(), nullptr, 0, schema.empty() ? nullptr : W(schema.data()),
                         static_cast<SQLSMALLINT>(schema.size()), W(name.data()),
@@ -86,9 +83,11 @@ TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
 }
 
 std::u16string OdbcDriver::QuoteIdentifier(std::u16string_view name) const {
-  if (IsPlainIdentifier(name) && !IsReservedWord(name)) return std::u16string(name);
-  if (dialect_ == Dialect::SqlServer) return SqlServerQuoted(name);
-  return PostgresQuoted(name);  // the standard's double quotes, '"' doubled
+  return QuoteCatalogName(name, Names());
+}
+
+NameRules OdbcDriver::Names() const {
+  return NameRulesOf(dialect_, identifierQuote_, identifierCase_);
 }
 
 // "schema.table" (quotes, brackets removed) and the table as the catalog

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/drivers/collation.h"
+#include "platform/drivers/identifiers.h"
 #include "platform/drivers/sql_literal.h"
 #include "sqldb/recordset.h"
 #include "sqldb/variant.h"
@@ -27,6 +29,22 @@ Dialect DialectFromDbmsName(std::u16string_view dbmsName);
 // How the server reads literals: SQL Server's and PostgreSQL's own rules,
 // SQLite's for an SQLite ODBC driver, the standard ones for any other.
 LiteralDialect LiteralDialectOf(Dialect dialect, std::u16string_view dbmsName);
+
+// How the server quotes names, which words it reserves and how it folds an
+// unquoted name's letter case: SQL Server's [brackets]; PostgreSQL's double
+// quotes around the name in lower case; for any other server the quote
+// character and identifier case it reports (SQL_IDENTIFIER_QUOTE_CHAR,
+// SQL_IDENTIFIER_CASE), no quoting when it reports none. A server with rules
+// of its own (MariaDB's backticks and reserved words) gets a case here.
+NameRules NameRulesOf(Dialect dialect, std::u16string_view quoteChar, int identifierCase);
+
+// How the server compares the texts of a result column (ColumnInfo::
+// collation), from what ODBC reports of it: its record-set type and the
+// driver's type name. PostgreSQL: PostgresCollation; SQL Server:
+// SqlServerCollation; any other server: exactly (a dialect that knows its
+// server's rules gives them here: MariaDB's from the column's collation,
+// _ci for the broad letter case and PAD SPACE for padSpace).
+Collation ColumnCollation(Dialect dialect, DataTypeEnum type, std::u16string_view typeName);
 
 // Whether statements for this dialect need "Select Top n" rewritten.
 inline bool RewritesTop(Dialect dialect) { return dialect != Dialect::SqlServer; }
@@ -77,5 +95,25 @@ inline constexpr size_t kTimestampTextMax = 48;
 // midnight, else "yyyy-mm-dd hh:nn:ss", with ".ffffff" (microseconds) when
 // there is a fraction. Written into out; returns its length.
 size_t TimestampText(const TimestampParts& ts, bool dateOnly, char16_t (&out)[kTimestampTextMax]);
+
+// A date, or a date and time, as psqlODBC writes one as text (SQL_C_CHAR):
+// "yyyy-mm-dd", or "yyyy-mm-dd hh:nn:ss" with up to nine digits of a
+// fraction. True, with its parts, only for a valid date of the years the
+// platform holds (100 to 9999). False for what psqlODBC writes when it could
+// not read the server's text (a year past 9999, 'infinity', a DateStyle
+// other than ISO: zeros, or a year below 100), a date before the Christian
+// era (" BC"), and any other text: such a value is not a date of ours, and
+// reading it as one would show another date.
+bool ReadTimestampText(std::string_view text, TimestampParts& parts);
+
+// Whether a statement may change PostgreSQL's DateStyle for the session:
+// it names DateStyle (SET, set_config) or resets settings (RESET,
+// DISCARD). Afterwards the driver sets its output to ISO again.
+bool MayChangeDateStyle(std::u16string_view statement);
+
+// Whether a COLUMN_DEF stands for a default too long for the catalog
+// function's column, which the driver then reads itself (psqlODBC writes
+// "TRUNCATE", the ODBC standard "TRUNCATED", both without quotes).
+bool IsTruncatedColumnDef(std::u16string_view columnDef);
 
 }  // namespace sqldb::drivers::odbc

@@ -2,7 +2,8 @@
 //
 //   connect.cpp            connecting, the server's name, closing, new statements
 //   statements.cpp         statements run as written: Query, Execute, LastIdentity
-//   kept_statements.cpp    the current-row statements kept prepared per shape
+//   kept_statements.cpp    host statements kept prepared per shape (their Where texts bound)
+//   bound_statements.cpp   statements with parameters (QueryWith), kept prepared per text
 //   result_plan.cpp        describing a result's columns and binding them for block fetches
 //   fetch.cpp              fetching rows into the RowSink, bound and long columns
 //   column_data.cpp        one value read whole with SQLGetData
@@ -86,11 +87,17 @@ std::vector<ProviderError> Diagnostics(SQLSMALLINT type, SQLHANDLE handle, std::
 // not beginning with a digit (catalog.cpp).
 bool IsPlainIdentifier(std::u16string_view name);
 
+// A date serial as ODBC's timestamp, to the millisecond (parameters.cpp).
+SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial);
+
 // Text buffers: a column of n characters may need 2n UTF-16 units
 // (characters beyond the Basic Multilingual Plane), plus the terminator.
 inline constexpr int64_t kMaxBoundText = 4000;
 
-enum class Binding { Text, Boolean, Integer, Real, Timestamp, Long, LongBinary };
+// DateText: a date or timestamp read as the text psqlODBC writes of it,
+// which (unlike its timestamp structure) shows when it could not read the
+// server's value.
+enum class Binding { Text, Boolean, Integer, Real, Timestamp, DateText, Long, LongBinary };
 
 struct BoundColumn {
   MappedType mapped;
@@ -114,6 +121,9 @@ class OdbcDriver final : public Driver {
 
   // statements.cpp
   bool Query(std::u16string_view statement, RowSink& sink) override;
+  // bound_statements.cpp
+  bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params,
+                 RowSink& sink) override;
   int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override;
   Variant LastIdentity(std::u16string_view table, std::u16string_view column) override;
 
@@ -125,6 +135,7 @@ class OdbcDriver final : public Driver {
   // catalog.cpp
   TableSchema DescribeTable(std::u16string_view table) override;
   std::u16string QuoteIdentifier(std::u16string_view name) const override;
+  NameRules Names() const override;
 
  private:
   struct ParameterBuffers {
@@ -158,6 +169,28 @@ class OdbcDriver final : public Driver {
     uint64_t lastUse = 0;
   };
 
+  // A statement with parameters (QueryWith), prepared once per text and run
+  // again with other values. Each parameter keeps its buffer and how it was
+  // bound: a value bound the same way as the last one is only copied in.
+  struct BoundStatement {
+    struct Slot {
+      SQLSMALLINT cType = 0, sqlType = 0, digits = 0;
+      SQLULEN size = 0;
+      const void* at = nullptr;
+      std::u16string text;
+      int64_t integer = 0;
+      double real = 0;
+      SQL_TIMESTAMP_STRUCT timestamp{};
+      std::vector<unsigned char> bytes;
+      SQLLEN length = 0;
+      SQLSMALLINT booleanType = 0;  // as the driver describes the parameter, once
+    };
+    Handle stmt;
+    ResultPlan plan;  // described at the first run
+    std::vector<Slot> slots;
+    uint64_t lastUse = 0;
+  };
+
   // connect.cpp
   void Disconnect();
   void EnsureUsable() const;
@@ -166,6 +199,7 @@ class OdbcDriver final : public Driver {
 
   // postgres_dialect.cpp
   void ProbePostgres();
+  void PinIsoDates();
 
   // statements.cpp
   Variant ScalarQuery(const std::u16string& query);
@@ -175,6 +209,11 @@ class OdbcDriver final : public Driver {
   void ErasePrepared(Prepared* entry);
   Prepared* PreparedFor(std::u16string_view text);
   std::optional<bool> QueryShaped(std::u16string_view text, RowSink& sink);
+
+  // bound_statements.cpp
+  BoundStatement& BoundFor(std::u16string_view text, size_t params);
+  void BindSlot(BoundStatement& entry, SQLUSMALLINT n, const Variant& value);
+  void EraseBound(BoundStatement* entry);
 
   // result_plan.cpp
   std::u16string ColumnAttributeText(const Handle& stmt, SQLUSMALLINT column, SQLUSMALLINT field);
@@ -190,6 +229,7 @@ class OdbcDriver final : public Driver {
   void EmitBound(const Handle& stmt, BoundColumn& column, size_t i, SQLULEN row, SQLULEN rows, RowSink& sink);
   void EmitUtf8(const Handle& stmt, size_t i, RowSink& sink);
   void EmitLong(const Handle& stmt, BoundColumn& column, size_t i, RowSink& sink);
+  void EmitDateText(RowSink& sink, size_t i, std::string_view text, bool dateOnly);
 
   // column_data.cpp
   bool Fetch(const Handle& stmt);
@@ -203,13 +243,18 @@ class OdbcDriver final : public Driver {
   void BindParameter(const Handle& stmt, SQLUSMALLINT n, const Variant& value, ParameterBuffers& buffers);
 
   // transactions.cpp
+  bool JoinHostTransaction();
+  void RunText(std::u16string text, std::u16string_view what);
   void EndTransaction(SQLSMALLINT completion, std::u16string_view what);
   bool LinkLost(const std::vector<ProviderError>& records);
   [[noreturn]] void CommitOutcomeUnknown(std::vector<ProviderError> records);
 
   // diagnostics.cpp
   [[noreturn]] void FailOn(const Handle& handle, std::u16string_view what);
-  [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what);
+  // With timeoutIsLock, PostgreSQL's cancel by the statement timeout is a
+  // lock wait given up (the statement could only have been waiting).
+  [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what,
+                                 bool timeoutIsLock = false);
   void Check(SQLRETURN r, const Handle& handle, std::u16string_view what) {
     if (!SQL_SUCCEEDED(r)) FailOn(handle, what);
   }
@@ -229,12 +274,20 @@ class OdbcDriver final : public Driver {
   bool closed_ = false;
   bool broken_ = false;
   bool inTransaction_ = false;
+  // The open save joined a transaction the host began on the connection
+  // (a savepoint in it) rather than beginning one of its own.
+  bool joined_ = false;
+  // PostgreSQL: the session was last found outside any transaction block,
+  // and no statement that could open one has run since (Query keeps it).
+  bool outsideBlock_ = false;
   std::u16string dbmsName_;
   Dialect dialect_ = Dialect::Other;
   SQLUSMALLINT identifierCase_ = 0;
+  std::u16string identifierQuote_ = u"\"";  // SQL_IDENTIFIER_QUOTE_CHAR
   SQLUINTEGER getDataExtensions_ = 0;
   bool shapeTexts_ = false;      // QueryShaped is used
   bool rawUtf8Texts_ = false;    // varchar and text columns are read as UTF-8 bytes
+  bool datesUnsure_ = false;     // a date was read that psqlODBC could not read: DateStyle is set again
   std::string bytes_;            // a long UTF-8 value being read
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;
@@ -242,6 +295,9 @@ class OdbcDriver final : public Driver {
   Prepared* memoEntry_ = nullptr;
   std::vector<std::u16string> literals_;  // the texts of the statement being run
   std::set<std::u16string> seen_;  // shapes run once, as written
+  std::map<std::u16string, std::unique_ptr<BoundStatement>> bound_;
+  BoundStatement* lastBound_ = nullptr;  // the entry of the last QueryWith
+  std::u16string lastBoundText_;         // and its text
   uint64_t clock_ = 0;
 };
 

@@ -4,6 +4,8 @@
 
 namespace sqldb::drivers::odbc {
 
+Collation SqlServerCollation() { return Collation{LikeCase::Broad, true}; }
+
 std::u16string SqlServerLastIdentityQuery() { return u"SELECT SCOPE_IDENTITY()"; }
 
 std::u16string SqlServerQuoted(std::u16string_view name) {
