@@ -249,7 +249,8 @@ class SQLDB_API clsSQLDB {
   // lFirst + lCount - 1, read without moving the key list: the form stays
   // on its row and its current row is not fetched. vKeys receives an array
   // with one element per row that exists, each an array of that row's key
-  // values in key order, as the key list holds them; it is empty when
+  // values in key order, as the database holds them (Field::StoredValue:
+  // bound as parameters, they find that row and no other); it is empty when
   // lFirst is outside 1 to the row count, lCount is not positive, there are
   // no key fields or a save is pending in the key list. Returns the row
   // count (0 without a key list) and, unlike GetRSCount, neither clears

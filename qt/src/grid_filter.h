@@ -26,7 +26,8 @@ struct FilterTerm {
   QString problem;     // why the text cannot filter the column; empty when it can
 };
 
-// column: the column's name; field: the column in the form's current row
+// column: the column's name as the statement writes it (quoted for the
+// connection where it needs it); field: the column in the form's current row
 // (for its type and conversion), or null when the form has none.
 FilterTerm FilterCondition(const std::u16string& column, const QString& typed, CellKind kind,
                            const Field* field, const Connection& connection, const QString& label);

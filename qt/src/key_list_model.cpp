@@ -267,7 +267,11 @@ void KeyListModel::sort(int column, Qt::SortOrder order) {
 
 std::u16string KeyListModel::OrderFor(int sortColumn, Qt::SortOrder order) const {
   if (sortColumn < 0) return {};
-  return detail::SortOrder(ColumnName(sortColumn), order == Qt::DescendingOrder);
+  std::u16string name = ColumnName(sortColumn);
+  if (RecordsetRef row = form_.GetRSObj()) {
+    if (ConnectionRef cn = row->ActiveConnection()) name = cn->QuoteName(name);
+  }
+  return detail::SortOrder(name, order == Qt::DescendingOrder);
 }
 
 bool KeyListModel::Apply(const std::vector<QString>& filters, int sortColumn, Qt::SortOrder order) {
@@ -287,7 +291,7 @@ bool KeyListModel::Apply(const std::vector<QString>& filters, int sortColumn, Qt
     } catch (const Failure&) {
     }
     const detail::FilterTerm term =
-        detail::FilterCondition(ColumnName(static_cast<int>(c)), filters[c],
+        detail::FilterCondition(connection->QuoteName(ColumnName(static_cast<int>(c))), filters[c],
                                 pages_->Kind(static_cast<int>(c)), field ? &*field : nullptr,
                                 *connection, Label(static_cast<int>(c)));
     if (!term.problem.isEmpty()) {

@@ -48,7 +48,10 @@ std::u16string KeyText(const std::vector<Variant>& key) {
   for (const Variant& v : key) {
     if (v.IsNull() || v.IsEmpty()) {
       text += u'\x01';
+    } else if (v.IsArray()) {  // bytes
+      for (const Variant& b : v.Elements()) text += static_cast<char16_t>(b.ToLong() + 0x100);
     } else {
+      text += static_cast<char16_t>(static_cast<int>(v.Type()) + 0x20);  // 1 and '1' differ
       text += v.ToText();
     }
     text += u'\x1f';
@@ -112,51 +115,70 @@ void KeyPages::DropPageOf(int32_t row) {
 }
 
 std::u16string KeyPages::PageStatement(const std::vector<std::vector<Variant>>& keys,
-                                       const Connection& connection) const {
-  std::vector<std::u16string> select = columns_;
+                                       const Connection& connection,
+                                       std::vector<Variant>& parameters) const {
+  parameters.clear();
+  std::vector<std::u16string> select;
+  for (const std::u16string& c : columns_) select.push_back(connection.QuoteName(c));
   for (const std::u16string& k : keyFields_) {
-    if (std::none_of(select.begin(), select.end(), [&](const auto& c) { return SameName(c, k); }))
-      select.push_back(k);
+    if (std::none_of(columns_.begin(), columns_.end(), [&](const auto& c) { return SameName(c, k); }))
+      select.push_back(connection.QuoteName(k));
+  }
+  std::vector<std::u16string> names;
+  for (const std::u16string& k : keyFields_) names.push_back(connection.QuoteName(k));
+  // A page is read by its keys, each bound as a parameter. A full page of
+  // keys always makes the same text, which the driver keeps prepared; a
+  // short page repeats its last key to the same length.
+  std::vector<const std::vector<Variant>*> bound;
+  bool nullKey = false;
+  for (const auto& key : keys) {
+    if (std::any_of(key.begin(), key.end(), [](const Variant& v) { return v.IsNull() || v.IsEmpty(); })) {
+      nullKey = true;  // = ? finds no Null: these are looked for with Is Null
+    } else {
+      bound.push_back(&key);
+    }
   }
   std::u16string where;
-  if (keyFields_.size() == 1) {
-    // One key field: a list of its values, and Is Null for a Null key.
-    std::u16string list;
-    bool null = false;
-    for (const auto& key : keys) {
-      if (key[0].IsNull()) {
-        null = true;
-        continue;
+  if (!bound.empty()) {
+    while (bound.size() < static_cast<size_t>(kPageRows)) bound.push_back(bound.back());
+    if (names.size() == 1) {
+      where = names[0] + u" In (";
+      for (size_t i = 0; i < bound.size(); ++i) {
+        where += i == 0 ? u"?" : u",?";
+        parameters.push_back((*bound[i])[0]);
       }
-      std::u16string literal;
-      try {
-        literal = connection.SqlLiteral(key[0]);
-      } catch (const Failure&) {
-        continue;  // a key no statement can carry: its row shows as unread
-      }
-      if (!list.empty()) list += u",";
-      list += literal;
-    }
-    if (!list.empty()) where = keyFields_[0] + u" In (" + list + u")";
-    if (null) where += (where.empty() ? u"" : u" Or ") + keyFields_[0] + u" Is Null";
-  } else {
-    for (const auto& key : keys) {
-      std::u16string term;
-      try {
-        for (size_t i = 0; i < keyFields_.size(); ++i) {
-          if (!term.empty()) term += u" And ";
-          term += key[i].IsNull() ? keyFields_[i] + u" Is Null"
-                                  : keyFields_[i] + u"=" + connection.SqlLiteral(key[i]);
+      where += u")";
+    } else {
+      for (size_t i = 0; i < bound.size(); ++i) {
+        where += i == 0 ? u"(" : u" Or (";
+        for (size_t k = 0; k < names.size(); ++k) {
+          where += (k == 0 ? u"" : u" And ") + names[k] + u"=?";
+          parameters.push_back((*bound[i])[k]);
         }
-      } catch (const Failure&) {
-        continue;
+        where += u")";
       }
-      if (!where.empty()) where += u" Or ";
-      where += u"(" + term + u")";
+    }
+  }
+  if (nullKey) {
+    for (const auto& key : keys) {
+      if (std::none_of(key.begin(), key.end(), [](const Variant& v) { return v.IsNull() || v.IsEmpty(); }))
+        continue;
+      std::u16string term;
+      for (size_t k = 0; k < names.size(); ++k) {
+        term += k == 0 ? u"" : u" And ";
+        if (key[k].IsNull() || key[k].IsEmpty()) {
+          term += names[k] + u" Is Null";
+        } else {
+          term += names[k] + u"=?";
+          parameters.push_back(key[k]);
+        }
+      }
+      where += (where.empty() ? u"(" : u" Or (") + term + u")";
     }
   }
   if (where.empty()) return {};
-  return u"Select " + Join(select) + u" From " + form_.TableName() + u" Where " + where;
+  return u"Select " + Join(select) + u" From " + connection.QuoteName(form_.TableName()) + u" Where " +
+         where;
 }
 
 void KeyPages::Read(Page& page, int32_t* count) {
@@ -191,11 +213,12 @@ void KeyPages::Read(Page& page, int32_t* count) {
     page.failure = QStringLiteral("沒有連線,讀不到這幾筆資料。");
     return;
   }
-  const std::u16string statement = PageStatement(pageKeys, *connection_);
-  if (statement.empty()) return;
   try {
+    std::vector<Variant> parameters;
+    const std::u16string statement = PageStatement(pageKeys, *connection_, parameters);
+    if (statement.empty()) return;
     Recordset rs;
-    rs.Open(statement, connection_, adOpenForwardOnly, adLockReadOnly);
+    rs.Open(statement, parameters, connection_, adOpenForwardOnly, adLockReadOnly);
     const Settings& settings = connection_->GetSettings();
     const size_t shown = columns_.size();
     std::vector<Field> fields;
@@ -211,8 +234,9 @@ void KeyPages::Read(Page& page, int32_t* count) {
     std::vector<Variant> values(fields.size());
     for (; !rs.IsEOF(); rs.MoveNext()) {
       for (size_t i = 0; i < fields.size(); ++i) values[i] = fields[i].Value();
+      // The row's key as the database holds it, as the key list holds it.
       for (size_t k = 0; k < keyAt.size(); ++k)
-        key[k] = keyAt[k] < values.size() ? values[keyAt[k]] : Variant::Null();
+        key[k] = keyAt[k] < fields.size() ? fields[keyAt[k]].StoredValue() : Variant::Null();
       auto found = byKey.find(KeyText(key));
       if (found == byKey.end()) continue;
       PageRow& row = page.rows[found->second];

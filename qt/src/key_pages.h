@@ -1,7 +1,7 @@
 // The rows of a form's key list, read a page at a time for a grid: the keys
 // of a page from the form without moving it (clsSQLDB::GetKeysAt), their
-// rows by one statement of the grid's own on the form's connection, and a
-// small cache of the pages read last.
+// rows by one statement of the grid's own on the form's connection with the
+// keys bound as parameters, and a small cache of the pages read last.
 #pragma once
 
 #include <QString>
@@ -63,9 +63,10 @@ class KeyPages {
   void DropPageOf(int32_t row);
   size_t PagesKept() const { return pages_.size(); }
 
-  // The statement that reads the rows of these keys (exposed for tests).
+  // The statement that reads the rows of these keys, with the keys as its
+  // parameters (empty when there is none to read).
   std::u16string PageStatement(const std::vector<std::vector<Variant>>& keys,
-                               const Connection& connection) const;
+                               const Connection& connection, std::vector<Variant>& parameters) const;
 
  private:
   void Read(Page& page, int32_t* count);

@@ -78,7 +78,8 @@ int32_t clsSQLDB::GetKeysAt(int32_t lFirst, int32_t lCount, Variant& vKeys) cons
       if (position > lFirst) keys.MoveNext();
       std::vector<Variant> key;
       key.reserve(fields.size());
-      for (const Field& field : fields) key.push_back(field.Value());
+      // As the database holds it: bound as a parameter, it finds its row.
+      for (const Field& field : fields) key.push_back(field.StoredValue());
       rows.emplace_back(std::move(key));
     }
   }

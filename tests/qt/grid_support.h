@@ -9,17 +9,18 @@
 
 namespace sqldb::testing {
 
-// expr of every row of Customer where `where` holds (SQL, or empty), in the
-// order `order`, as texts.
+// expr of every row of a table (Customer by default) where `where` holds
+// (SQL, or empty), in the order `order`, as texts.
 inline std::vector<std::string> DatabaseColumn(TestDatabase& db, const std::string& expr,
                                                const std::string& where,
-                                               const std::string& order) {
+                                               const std::string& order,
+                                               const std::string& table = "Customer") {
   const std::string filter = where.empty() ? "" : " WHERE " + where;
   std::vector<std::string> out;
   // In slices: the side channel reads at most a few thousand characters.
   constexpr int kSlice = 200;
   for (int offset = 0;; offset += kSlice) {
-    const std::string slice = "SELECT " + expr + " AS v FROM Customer" + filter + " ORDER BY " +
+    const std::string slice = "SELECT " + expr + " AS v FROM " + table + filter + " ORDER BY " +
                               order + " LIMIT " + std::to_string(kSlice) + " OFFSET " +
                               std::to_string(offset);
     const std::string sql =
