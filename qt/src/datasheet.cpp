@@ -12,7 +12,6 @@
 
 #include "datasheet_window.h"
 #include "filter_header.h"
-#include "key_pages.h"
 #include "sqldb/qt/key_list_model.h"
 #include "sqldb/qt/record_navigator.h"
 

@@ -8,13 +8,16 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -366,6 +369,50 @@ TEST_P(Grid, LabelsSortAndFilterBoxesFilterAsTheDatabaseOrdersAndSelects) {
   EXPECT_EQ(model_->rowCount(), 99);
   EXPECT_TRUE(sheet_->FilterBox(1)->text().isEmpty());
   EXPECT_EQ(View()->horizontalHeader()->sortIndicatorSection(), -1);
+}
+
+// Picks an action of the next popup menu by its object name.
+void PickFromNextMenu(const QString& action, bool* picked) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [action, picked, weak = std::weak_ptr(poll)] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      if (auto again = weak.lock()) QTimer::singleShot(10, [again] { (*again)(); });
+      return;
+    }
+    for (QAction* a : menu->actions()) {
+      if (a->objectName() == action && a->isEnabled()) {
+        *picked = true;
+        menu->close();
+        a->trigger();
+        return;
+      }
+    }
+    menu->close();
+  };
+  QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+TEST_P(Grid, TheRightButtonFiltersByTheValueUnderItAndClearsAgain) {
+  const QRect cell = View()->visualRect(View()->model()->index(3, 2));  // C04's area, S
+  bool picked = false;
+  PickFromNextMenu(QStringLiteral("actFilterByValue"), &picked);
+  QApplication::setActiveWindow(window_.get());
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, cell.center(), View()->viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(View()->viewport(), &menu);
+  QApplication::processEvents();
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(model_->Filter(2), QStringLiteral("=S"));
+  EXPECT_EQ(model_->rowCount(), std::stoi(db_->QueryOne("SELECT count(*) FROM Customer WHERE Area = 'S'")));
+  EXPECT_EQ(Shown(0, 2), QStringLiteral("S"));
+
+  picked = false;
+  PickFromNextMenu(QStringLiteral("actClearFilter"), &picked);
+  QApplication::sendEvent(View()->viewport(), &menu);
+  QApplication::processEvents();
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(model_->rowCount(), 99);
+  EXPECT_EQ(model_->Filter(2), QString());
 }
 
 TEST_P(Grid, SortingWithUnsavedChangesAsksFirst) {

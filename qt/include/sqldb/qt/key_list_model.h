@@ -45,11 +45,18 @@
 //                           the database's order, so that an index on the
 //                           column serves it); column -1 goes back to the
 //                           standing order
-//   SetFilter(column, text) a condition on one column (sqldb/qt has the
-//                           rules: text holds it, =text is it, numbers and
-//                           dates with =, <>, <, <=, >, >=, 是 / 否), the
-//                           conditions of all columns joined with And
+//   SetFilter(column, text) a condition on one column, the conditions of
+//                           all columns joined with And, each in its own
+//                           parentheses
 //   ClearFilters()          no condition of the grid's: the standing filter
+// What a filter text means, by the column's type:
+//   text      the rows whose value holds it anywhere (Like '%text%');
+//             "=text" the rows whose value is exactly the text
+//   number,   a value, the rows equal to it; with =, <>, <, <=, >, >= in
+//   date      front, the rows that compare so; read as the column reads a
+//             value (a date in the settings' date format)
+//   Boolean   是 / 否 (also 1 / 0, true / false, yes / no, y / n)
+// Spaces around it do not count; an empty text is no condition.
 // What the user types is a value: it reaches the statement only as
 // literals of the connection's database, with Like's wildcards escaped, so
 // quotes, backslashes and % filter for themselves. A text the column cannot
