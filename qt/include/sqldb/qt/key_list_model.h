@@ -15,9 +15,10 @@
 // Reading. The model reads the rows a view asks for a page of 64 keys at a
 // time: the page's keys come from the form without moving it
 // (clsSQLDB::GetKeysAt), and one statement of the model's own reads their
-// rows on the form's connection, each key value a literal of that
-// connection's database (Connection::SqlLiteral), never pasted text. The
-// form's key list and current row are never moved by it. At most 8 pages
+// rows on the form's connection, the keys bound as parameters as the key
+// list holds them (a full page always makes the same statement text, which
+// the driver keeps prepared). The form's key list and current row are never
+// moved by it. At most 8 pages
 // (512 rows, several screens) are kept; the page used least recently goes
 // first, so memory does not grow with the rows scrolled through. A page
 // read again shows what the table holds then: other users' changes appear
