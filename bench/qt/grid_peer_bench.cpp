@@ -21,7 +21,8 @@
 //                    was made; ours at 10%, 50% and 100% of the way, to show
 //                    it flat; the key list's own memory printed beside it
 //   sort             a click on a column that is not the key: the first
-//                    screen sorted by Name (no index) and by City (indexed)
+//                    screen sorted by Name (no index) and by City (indexed);
+//                    then the last screen of the sorted rows
 // The peer's fetching stops at kPeerCap of heap (ten million rows would
 // need about nine gigabytes): its figures then say how far it got.
 //
@@ -135,9 +136,11 @@ struct Figures {
   double scroll = 0;       // seconds to scroll the whole table
   double sortName = 0;
   double sortCity = 0;
+  double sortedLast = 0;   // after the sort by City, the last screen of it
   // How far the peer got when its heap reached the cap (rows; 0: not capped).
   int64_t middleCapped = 0;
   int64_t lastCapped = 0;
+  int64_t sortedCapped = 0;
 };
 
 // --- Ours ------------------------------------------------------------------------
@@ -271,6 +274,8 @@ Figures MeasureOurs(const std::string& path, int rows) {
     Paint(grid.sheet->View()->viewport());
   });
   Expect(grid.model->SortColumn() == city && grid.sheet->TopRow() == 0, "our sort shows its first screen");
+  f.sortedLast = Seconds([&] { grid.ScrollTo(rows - visible); });
+  Expect(grid.sheet->TopRow() == rows - visible, "our sorted grid shows its last screen");
   grid.Close();
   return f;
 }
@@ -384,6 +389,16 @@ Figures MeasurePeer(const std::string& path, int rows, int rowHeight) {
     Expect(grid.model->select(), "the peer's sorted model selects");
     Paint(grid.view->viewport());
   });
+  malloc_trim(0);
+  const int64_t sortedBase = HeapInUse();
+  f.sortedLast = Seconds([&] {
+    f.sortedCapped = grid.FetchTo(rows, sortedBase);
+    if (f.sortedCapped == 0) {
+      grid.view->scrollToBottom();
+      Paint(grid.view->viewport());
+    }
+  });
+  Expect(f.sortedCapped > 0 || grid.model->rowCount() == rows, "the peer's sorted model reaches its end");
   grid.Close();
   return f;
 }
@@ -514,6 +529,8 @@ int main(int argc, char** argv) {
         p.memory / o.memory, "flat in rows scrolled");
     Row("sort by Name (no index)", n, Time(o.sortName), Time(p.sortName), p.sortName / o.sortName, "");
     Row("sort by City (indexed)", n, Time(o.sortCity), Time(p.sortCity), p.sortCity / o.sortCity, "");
+    Row("sort by City, then its last screen", n, Time(o.sortCity + o.sortedLast),
+        Capped(Time(p.sortCity + p.sortedLast), p.sortedCapped), (p.sortCity + p.sortedLast) / (o.sortCity + o.sortedLast), "");
   }
   std::printf("\n");
   for (const Run& r : runs) {
