@@ -86,6 +86,7 @@ constexpr Documented kDocumented[] = {
     {u"ChangedFields", Method, u"", Type::Variant},
     {u"HasUnsavedChanges", Method, u"", Type::Boolean},
     {u"GetErrField", Get, u"", Type::Text},
+    {u"GetKeysAt", Method, u"lFirst Long; lCount Long; vKeys Variant ByRef", Type::Long},
     {u"ReopenOn", Method, u"cnSrc Connection ByRef", Type::Boolean},
 };
 
