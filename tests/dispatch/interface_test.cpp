@@ -244,7 +244,7 @@ TEST(DispatchCalls, BadCallsFailAsLateBindingReportsThem) {
 
 TEST(DispatchCalls, UnknownIdsFail) {
   clsSQLDB form;
-  for (DispId id : {-5, 0, 48, 100000}) {
+  for (DispId id : {-5, 0, 49, 100000}) {
     try {
       Invoke(form, id, Method | Get);
       ADD_FAILURE() << id;

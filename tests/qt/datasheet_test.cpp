@@ -424,7 +424,9 @@ TEST_P(Grid, SortingWithUnsavedChangesAsksFirst) {
   EXPECT_EQ(model_->SortColumn(), -1);
   EXPECT_EQ(View()->horizontalHeader()->sortIndicatorSection(), -1);
   EXPECT_EQ(name_->text(), QStringLiteral("還沒存"));
-  EXPECT_EQ(form_.GetRSSource(), u"Select CustNo From Customer Order By CustNo");
+  EXPECT_EQ(form_.GetRSSource(), GetParam() == "mariadb"
+                                    ? u"Select `CustNo` From `Customer` Order By `CustNo`"
+                                    : u"Select CustNo From Customer Order By CustNo");
 }
 
 SQLDB_ALL_BACKENDS(Grid);

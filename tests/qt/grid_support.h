@@ -23,10 +23,18 @@ inline std::vector<std::string> DatabaseColumn(TestDatabase& db, const std::stri
     const std::string slice = "SELECT " + expr + " AS v FROM " + table + filter + " ORDER BY " +
                               order + " LIMIT " + std::to_string(kSlice) + " OFFSET " +
                               std::to_string(offset);
+    // MariaDB keeps no order of a derived table: each value carries its
+    // place in the order.
+    const std::string numbered = "SELECT " + expr + " AS v, row_number() OVER (ORDER BY " + order +
+                                 ") AS n FROM " + table + filter + " ORDER BY " + order +
+                                 " LIMIT " + std::to_string(kSlice) + " OFFSET " +
+                                 std::to_string(offset);
     const std::string sql =
         db.Backend() == "postgres"
             ? "SELECT string_agg(v::text, chr(30) ORDER BY n) FROM (SELECT v, row_number() OVER () AS n"
               " FROM (" + slice + ") s) t"
+        : db.Backend() == "mariadb"
+            ? "SELECT group_concat(v ORDER BY n SEPARATOR '\x1e') FROM (" + numbered + ") s"
             : "SELECT group_concat(v, char(30)) FROM (" + slice + ")";
     const std::string joined = db.QueryOne(sql);
     if (joined == "<null>" || joined == "<none>") break;

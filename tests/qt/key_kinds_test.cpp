@@ -29,12 +29,17 @@ struct KeyKind {
   const char* postgresTable = "";
   const char* sqliteKey = "";
   const char* postgresKey = "";
+  // MariaDB's declaration where it is not SQLite's; "" when the case is
+  // SQLite's own. MariaDB writes the rows with `\` and `"` read as in
+  // SQLite (NO_BACKSLASH_ESCAPES, ANSI_QUOTES).
+  const char* mariadb = nullptr;
 };
 
 const std::vector<KeyKind>& Kinds() {
   static const std::vector<KeyKind> kinds = {
       {"Texts", "KT", "K varchar(30)", "K varchar(30)", {"K"},
-       {"'O''Neil'", "'a\\b'", "'end\\'", "'x'' Or 1=1 -- '", "'ab '", "'ab'", "'客戶一'", "'a?b'", "''"}},
+       {"'O''Neil'", "'a\\b'", "'end\\'", "'x'' Or 1=1 -- '", "'ab '", "'ab'", "'客戶一'", "'a?b'", "''"},
+       "", "", "", "", "K varchar(30) COLLATE utf8mb4_nopad_bin"},  // 'ab ' and 'ab' two keys
       {"FixedWidth", "KT", "K char(6)", "K char(6)", {"K"}, {"'ab'", "'a'", "'abc'", "'ab''c'", "'客'"}},
       {"BigIntegers", "KT", "K bigint", "K bigint", {"K"},
        {"9007199254740993", "9007199254740992", "-4294967297", "9223372036854775807"}},
@@ -44,10 +49,12 @@ const std::vector<KeyKind>& Kinds() {
        {"1.5", "1.25", "-0.0000000001", "12345.6789012345", "0"}},
       {"DateTimes", "KT", "K datetime", "K timestamp", {"K"},
        {"'2024-01-01 00:00:00'", "'2024-01-01 10:00:00'", "'2024-01-01 10:00:00.5'",
-        "'2024-01-01 10:00:00.000100'", "'2023-12-31 23:59:59'"}},
+        "'2024-01-01 10:00:00.000100'", "'2023-12-31 23:59:59'"},
+       "", "", "", "", "K datetime(6)"},
       {"SqliteDateTexts", "KT", "K datetime", "", {"K"},
        {"'2024-01-01'", "'2024-01-01 00:00:00'", "'2024-01-01 10:00:00.5'",
-        "'2024-01-01 10:00:00.500'", "'2024-01-01T10:00:00.5'"}},
+        "'2024-01-01 10:00:00.500'", "'2024-01-01T10:00:00.5'"},
+       "", "", "", "", ""},
       {"TwoColumns", "KT", "Code varchar(10), D date", "Code varchar(10), D date", {"Code", "D"},
        {"'A', '2024-01-01'", "'A', '2024-01-02'", "'B', '2024-01-01'", "'O''Neil', '2024-01-01'"}},
       {"ReservedNames", "Order", "\"Key\" varchar(10)", "\"key\" varchar(10)", {"Key"},
@@ -62,7 +69,9 @@ TEST_P(GridKeyKinds, EveryRowShowsTheRowOfItsKeyInTheKeyListsOrder) {
   const std::string backend = std::get<0>(GetParam());
   const KeyKind& kind = Kinds()[static_cast<size_t>(std::get<1>(GetParam()))];
   const bool postgres = backend == "postgres";
+  const bool mariadb = backend == "mariadb";
   if (postgres && !*kind.postgres) GTEST_SKIP() << kind.title << " is SQLite's own";
+  if (mariadb && kind.mariadb && !*kind.mariadb) GTEST_SKIP() << kind.title << " is SQLite's own";
   auto db = MakeTestDatabase(backend);
   const char* tableAs = postgres ? kind.postgresTable : kind.sqliteTable;
   const std::string table = *tableAs ? tableAs : kind.table;
@@ -72,7 +81,8 @@ TEST_P(GridKeyKinds, EveryRowShowsTheRowOfItsKeyInTheKeyListsOrder) {
     if (*keyAs) break;
     primary += (primary.empty() ? "" : ", ") + std::string(k);
   }
-  std::string declared = postgres ? kind.postgres : kind.sqlite;
+  std::string declared = postgres ? kind.postgres : mariadb && kind.mariadb ? kind.mariadb : kind.sqlite;
+  if (mariadb) db->Exec("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES,ANSI_QUOTES')");
   db->Exec("CREATE TABLE " + table + "(" + declared + ", V int, PRIMARY KEY(" + primary + "))");
   std::string sql;
   for (size_t i = 0; i < kind.rows.size(); ++i) {

@@ -82,7 +82,9 @@ TEST_P(ModelTest, TheRowsAViewShowsAreTheDatabasesAtTheTopTheMiddleAndTheEnd) {
   // Numbers to the right, a Boolean as a check box, a date in the settings' format.
   EXPECT_TRUE(model_->data(model_->index(0, Column("Credit")), Qt::TextAlignmentRole)
                   .value<Qt::Alignment>() & Qt::AlignRight);
-  EXPECT_TRUE(model_->data(model_->index(0, Column("Active")), Qt::CheckStateRole).isValid());
+  // (MariaDB's BOOLEAN is tinyint(1), a number: no check box there.)
+  EXPECT_EQ(model_->data(model_->index(0, Column("Active")), Qt::CheckStateRole).isValid(),
+            db_->Backend() != "mariadb");
   EXPECT_EQ(Cell(0, "Since"), "2024-01-02");
   // Scrolling never moved the form or fetched its row.
   EXPECT_EQ(form_.GetRSPosition(), 42);
@@ -222,7 +224,8 @@ TEST_P(ModelTest, FiltersThroughTheFormAsTheDatabaseSelectsWhere) {
       {"Qty", "7", "Qty = 7"},
       {"Qty", "<>7", "Qty <> 7"},
       {"Since", ">=2024-01-20", "Since >= '2024-01-20'"},
-      {"Active", "是", active},
+      // MariaDB's BOOLEAN is tinyint(1), filtered as the number it is.
+      {"Active", db_->Backend() == "mariadb" ? "1" : "是", active},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(model_->SetFilter(Column(c.column), QString::fromUtf8(c.typed))) << c.typed;
@@ -255,6 +258,8 @@ TEST_P(ModelTest, HostileFilterValuesFilterForThemselvesAndChangeNoStatement) {
   }
   if (db_->Backend() == "postgres") {
     db_->Exec("SET standard_conforming_strings = on;" + sql);
+  } else if (db_->Backend() == "mariadb") {
+    db_->Exec("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES');" + sql);
   } else {
     db_->Exec(sql);
   }
@@ -283,10 +288,15 @@ TEST_P(ModelTest, HostileFilterValuesFilterForThemselvesAndChangeNoStatement) {
       }
       return escaped;
     }() + u"%"));
-    EXPECT_EQ(form_.GetRSSource(), u"Select CustNo From Customer Where (" +
-                                       model_->ColumnName(Column("Name")) + u" Like " + literal +
-                                       u" Escape " + cn_->SqlLiteral(Variant(u"\\")) +
-                                       u") Order By CustNo")
+    // MariaDB's names are written in backticks.
+    const auto name = [&](const std::u16string& n) {
+      return db_->Backend() == "mariadb" ? u"`" + n + u"`" : n;
+    };
+    EXPECT_EQ(form_.GetRSSource(), u"Select " + name(u"CustNo") + u" From " + name(u"Customer") +
+                                       u" Where (" + name(model_->ColumnName(Column("Name"))) +
+                                       u" Like " + literal + u" Escape " +
+                                       cn_->SqlLiteral(Variant(u"\\")) + u") Order By " +
+                                       name(u"CustNo"))
         << typed;
     EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Customer"), rows) << typed;
   }
@@ -305,7 +315,8 @@ TEST_P(ModelTest, ATextTheColumnCannotReadIsRefusedAndNothingIsReopened) {
       {"Credit", "很多", "請輸入數字"},
       {"Qty", ">", "少了要比較的值"},
       {"Since", "昨天", "請輸入日期"},
-      {"Active", "也許", "是 或 否"},
+      // MariaDB's BOOLEAN is tinyint(1), a number column.
+      {"Active", "也許", db_->Backend() == "mariadb" ? "請輸入數字" : "是 或 否"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(model_->SetFilter(Column(c.column), QString::fromUtf8(c.typed))) << c.typed;
