@@ -175,15 +175,15 @@ bool clsSQLDB::PositionOnStoredKey(const std::vector<Variant>& vStored, const Va
     }
     return true;
   };
-  // A text or an integer key narrows the search through the key list's
-  // index: every row its criterion finds is looked at, as no other row can
-  // hold the key. Any other key (a date, a decimal, a real, whose criterion
-  // compares converted values) is looked for row by row.
+  // A text, an integer or an exact decimal key narrows the search through
+  // the key list's index: every row its criterion finds is looked at, as no
+  // other row can hold the key. Any other key (a date, a real, whose
+  // criterion compares converted values) is looked for row by row.
   const std::u16string name = GetIDName(0);
   const VarType type = vFirst.Type();
-  const bool integral = type == VarType::Integer || type == VarType::Long ||
-                        type == VarType::LongLong || type == VarType::Byte;
-  if ((type == VarType::String || integral) && name.find(u']') == std::u16string::npos) {
+  const bool exact = type == VarType::Integer || type == VarType::Long ||
+                     type == VarType::LongLong || type == VarType::Byte || type == VarType::Decimal;
+  if ((type == VarType::String || exact) && name.find(u']') == std::u16string::npos) {
     try {
       const std::u16string criterion = u"[" + name + u"] = " + detail::CriteriaLiteral(vFirst);
       keys.Find(criterion, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));

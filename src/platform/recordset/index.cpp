@@ -1,6 +1,9 @@
 #include "platform/recordset/index.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "platform/recordset/text_compare.h"
@@ -42,9 +45,104 @@ size_t Home(uint32_t hash, size_t size) { return static_cast<size_t>((uint64_t{h
 size_t NextBucket(size_t i, size_t size) { return i + 1 == size ? 0 : i + 1; }
 }  // namespace
 
+namespace {
+
+// The key of an integer: a Number when a double holds it exactly (every
+// integer up to 2^53, and beyond where its low bits are zeros), else Exact.
+void IntegerKey(IndexKey& key, int64_t n) {
+  constexpr int64_t kAllExact = int64_t{1} << 53;
+  const double d = static_cast<double>(n);
+  if ((n >= -kAllExact && n <= kAllExact) ||
+      (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<int64_t>(d) == n)) {
+    key.kind = IndexKey::Number;
+    key.number = d;
+    return;
+  }
+  key.kind = IndexKey::Exact;
+  key.text = std::to_string(n);
+}
+
+// Whether d is exactly the number of the canonical decimal text (a
+// Decimal's: no leading zeros, no trailing zeros after the point). A double
+// m * 2^-j (m odd) has exactly j places, so the text must have as many, and
+// its digits written to that many places must be the text.
+bool IsExactly(double d, std::u16string_view text) {
+  if (!std::isfinite(d)) return false;
+  if (d == 0) return text == u"0";
+  const size_t point = text.find(u'.');
+  const size_t places = point == std::u16string_view::npos ? 0 : text.size() - point - 1;
+  int exponent = 0;
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(std::fabs(std::frexp(d, &exponent)), 53));
+  const int low = exponent - 53 + std::countr_zero(mantissa);  // d = odd * 2^low
+  if (places != static_cast<size_t>(low >= 0 ? 0 : -low)) return false;
+  char buffer[1500];  // 309 whole digits and 1074 places at most
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed,
+                                       static_cast<int>(places));
+  if (ec != std::errc() || static_cast<size_t>(end - buffer) != text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (static_cast<char16_t>(buffer[i]) != text[i]) return false;
+  return true;
+}
+
+// The key of an exact number by its canonical decimal text.
+void DecimalKey(IndexKey& key, std::u16string_view text) {
+  const bool negative = !text.empty() && text.front() == u'-';
+  const size_t digits = text.size() - (negative ? 1 : 0);
+  if (text.find(u'.') == std::u16string_view::npos && digits <= 18) {
+    int64_t n = 0;
+    for (size_t i = negative ? 1 : 0; i < text.size(); ++i) n = n * 10 + (text[i] - u'0');
+    IntegerKey(key, negative ? -n : n);
+    return;
+  }
+  std::string ascii(text.begin(), text.end());
+  double d = 0;
+  const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), d);
+  if (ec == std::errc() && end == ascii.data() + ascii.size() && IsExactly(d, text)) {
+    key.kind = IndexKey::Number;
+    key.number = d;
+    return;
+  }
+  key.kind = IndexKey::Exact;
+  key.text = std::move(ascii);
+}
+
+// Integer and exact decimal columns, whose integer cells read as integers or
+// Decimals of the same value.
+bool HoldsExactNumbers(DataTypeEnum type) {
+  switch (type) {
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adSmallInt:
+    case adInteger:
+    case adUnsignedSmallInt:
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt:
+    case adNumeric:
+    case adDecimal:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 IndexKey KeyOf(const Variant& v) {
   IndexKey key;
   switch (v.Type()) {
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::LongLong:
+    case VarType::Byte:
+      IntegerKey(key, v.ToLongLong());
+      break;
+    case VarType::Decimal:
+      DecimalKey(key, v.ToText());
+      break;
+    case VarType::Currency:
+      DecimalKey(key, v.ToDecimal().ToText());
+      break;
     case VarType::Empty: case VarType::Null: case VarType::Object: break;
     case VarType::String:
       key.kind = IndexKey::Text;
@@ -72,6 +170,13 @@ KeyView ValueIndex::CellKey(uint32_t slot, std::string& scratch) const {
     const std::string_view bytes = column_->BytesAt(slot);
     if (collation.IsExact()) return KeyView{IndexKey::Text, 0, bytes};
     return KeyView{IndexKey::Text, 0, CollationKey(bytes, collation, scratch)};
+  }
+  if (column_->TagAt(slot) == Tag::Int && HoldsExactNumbers(column_->info.type)) {
+    IndexKey key;
+    IntegerKey(key, column_->IntAt(slot));
+    if (key.kind == IndexKey::Number) return KeyView{key.kind, key.number, {}};
+    scratch = std::move(key.text);
+    return KeyView{IndexKey::Exact, 0, scratch};
   }
   IndexKey key = KeyOf(ReadCell(*column_, slot, *settings_));
   if (key.kind == IndexKey::Text && !collation.IsExact()) {

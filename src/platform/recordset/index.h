@@ -7,8 +7,8 @@
 // Values compare as Find compares them: texts as the column's collation
 // compares them (the hash and the equality both on the text without the
 // trailing blanks a padding collation ignores, with the letters its rule
-// folds folded), numbers (dates, currency and Booleans included) by value;
-// Nulls are not indexed.
+// folds folded), numbers (dates, currency and Booleans included) by value,
+// exact decimals exactly (see KeyOf); Nulls are not indexed.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +24,17 @@ namespace sqldb::detail {
 
 // A value in the form the index compares.
 struct IndexKey {
-  enum Kind : uint8_t { None, Number, Text } kind = None;
+  enum Kind : uint8_t { None, Number, Text, Exact } kind = None;
   double number = 0;
-  std::string text;  // UTF-8 (or raw bytes)
+  std::string text;  // UTF-8 (or raw bytes); Exact: the decimal text
 };
+// The key of a value. A number is a Number by its double when that double
+// is exactly its value: every double, every integer up to 2^53, and the
+// integers, Decimals and Currency a double holds exactly (7, 1.50 and 1.5,
+// 0.25). Any other (9007199254740993, 0.1 as a Decimal,
+// 12345678901234567.1234567891) is Exact, by its decimal text, which is
+// one text for one value. So equal exact values have one key (an integer 7
+// and a Decimal 7 alike) and different ones never share one.
 IndexKey KeyOf(const Variant& value);
 
 // A key as the index reads it, its text viewed where it lies.
