@@ -365,8 +365,9 @@ class SQLDB_API clsSQLDB {
   // column takes it with Settings::emptiedBoxStoresNull.
   bool WriteIn();
 
-  // Bytes sSource takes in the code page of the settings. Unguarded:
-  // failure 6 (overflow) above 32767 bytes.
+  // Bytes sSource takes in the code page of the settings, counted as
+  // ByteLength (sqldb/settings.h) counts them. Unguarded: failure 6
+  // (overflow) above 32767 bytes.
   int16_t LenC(const std::u16string& sSource) const;
 
   // Unsaved changes, for a host that enables its Save button or asks before
