@@ -279,6 +279,9 @@ class SQLDB_API clsSQLDB {
   // OrderClause. iRecordType 0 opens read-only. Unguarded: a statement the
   // database refuses returns False (code 199, its description); a failure
   // it did not report (no connection, a closed one: 3709) is raised.
+  // IDName not set, or not an array, is raised as failure 13 (type
+  // mismatch) whose description names IDName; an empty array opens the
+  // first whole row.
   //
   // The table and key names go into the statements as the connection's
   // database reads them (Connection::QuoteName: a reserved word such as
