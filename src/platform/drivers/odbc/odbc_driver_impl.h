@@ -200,6 +200,7 @@ class OdbcDriver final : public Driver {
   // postgres_dialect.cpp
   void ProbePostgres();
   void PinIsoDates();
+  void LimitPostgresStatements();
 
   // statements.cpp
   Variant ScalarQuery(const std::u16string& query);
