@@ -1,8 +1,10 @@
 // Cells of the row storage: texts of up to eight bytes are kept in their
 // word, longer ones in the arena; both read back byte for byte, whatever
-// the cell held before.
+// the cell held before. The visible rows count positions as a plain list
+// of flags does.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,61 @@ TEST(ColumnStorage, TextsAndBytesOfEveryLengthReadBackAsPushedAndSet) {
     column.SetBytes(slot, texts[slot], Tag::Blob);
     EXPECT_EQ(column.TagAt(slot), Tag::Blob);
     EXPECT_EQ(column.BytesAt(slot), texts[slot]);
+  }
+}
+
+TEST(VisibleRows, PositionsAgreeWithAListOfFlags) {
+  std::mt19937 random(99);
+  for (size_t start : {0u, 1u, 63u, 64u, 65u, 200u, 1000u}) {
+    RowBits alive;
+    std::vector<bool> model;
+    for (size_t i = 0; i < start; ++i) {
+      const bool v = random() % 3 != 0;
+      alive.push_back(v);
+      model.push_back(v);
+    }
+    VisibleRows visible;
+    visible.Assign(alive);
+    for (int step = 0; step < 400; ++step) {
+      const unsigned what = random() % 4;
+      if (what == 0 || model.empty()) {
+        const bool v = random() % 2 == 0;
+        visible.push_back(v);
+        model.push_back(v);
+      } else {
+        const size_t slot = random() % model.size();
+        const bool v = what == 1;
+        visible.Set(slot, v);
+        model[slot] = v;
+      }
+      int64_t count = 0;
+      for (size_t slot = 0; slot <= model.size(); ++slot) {
+        ASSERT_EQ(visible.Prefix(slot), count) << start << " " << step << " " << slot;
+        if (slot == model.size()) break;
+        ASSERT_EQ(visible[slot], model[slot]);
+        if (model[slot]) {
+          ++count;
+          ASSERT_EQ(visible.FindKth(count), slot) << start << " " << step;
+        }
+      }
+      ASSERT_EQ(visible.Total(), count);
+      ASSERT_EQ(visible.FindKth(count + 1), visible.size());
+      ASSERT_EQ(visible.FindKth(0), visible.size());
+    }
+  }
+}
+
+TEST(RowBits, SetFlagsOfEveryLength) {
+  for (size_t n : {0u, 1u, 63u, 64u, 65u, 130u}) {
+    RowBits bits;
+    bits.AssignSet(n);
+    ASSERT_EQ(bits.size(), n);
+    for (size_t i = 0; i < n; ++i) ASSERT_TRUE(bits[i]);
+    VisibleRows visible;
+    visible.Assign(bits);
+    EXPECT_EQ(visible.Total(), static_cast<int64_t>(n));
+    bits.push_back(false);
+    EXPECT_FALSE(bits[n]);
   }
 }
 
