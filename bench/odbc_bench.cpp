@@ -841,6 +841,73 @@ void BM_OdbcForm_PairedWideWalk(benchmark::State& state) {
   }
 }
 
+// Update of one text field of a row by the form (the duplicate-key check, the
+// UPDATE located by key in its transaction, the key list kept in step)
+// beside a plain prepared UPDATE of the same row in autocommit: what a save
+// costs over the statement that stores it. On bench_u, a small table of its
+// own, made afresh.
+void BM_OdbcForm_PairedUpdate(benchmark::State& state) {
+  auto cs = ServerString();
+  if (!cs) {
+    state.SkipWithError("SQLDB_BENCH_PG_ODBC is not set");
+    return;
+  }
+  try {
+    PlainOdbc db(*cs);
+    db.Run(u"drop table if exists bench_u", "drop bench_u");
+    db.Close();
+    db.Run(u"create table bench_u (id varchar(10) primary key, name varchar(40), qty int)", "create bench_u");
+    db.Close();
+    db.Run(u"insert into bench_u select 'U' || lpad(n::text, 4, '0'), '客戶' || n, n from generate_series(0, 99) as n",
+           "fill bench_u");
+    db.Close();
+    std::u16string update = u"update bench_u set name=? where id=?";
+    Check(SQLPrepareW(db.stmt(), W(update), static_cast<SQLINTEGER>(update.size())), SQL_HANDLE_STMT, db.stmt(),
+          "prepare the update");
+    char16_t name[16] = {};
+    char16_t key[8] = u"U0051";  // the row beside the form's: the form's row stays as it read it
+    SQLLEN nameLength = 0, keyLength = 10;
+    Check(SQLBindParameter(db.stmt(), 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 40, 0, name, sizeof name,
+                           &nameLength),
+          SQL_HANDLE_STMT, db.stmt(), "bind the name");
+    Check(SQLBindParameter(db.stmt(), 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0, key, sizeof key,
+                           &keyLength),
+          SQL_HANDLE_STMT, db.stmt(), "bind the key");
+    auto connection = sqldb::Connection::Open(*cs);
+    sqldb::clsSQLDB form;
+    form.TableName(u"bench_u");
+    form.IDName(sqldb::Variant(std::vector<sqldb::Variant>{sqldb::Variant(u"id")}));
+    if (!form.OpenRSObj(connection) || !form.GetAllID() || !form.Find(u"id", u"U0050")) {
+      state.SkipWithError(("opening the form failed: " + sqldb::ToUtf8(form.GetErrMsg())).c_str());
+      return;
+    }
+    auto id = sqldb::controls::MakeTextBox(u"id"), text = sqldb::controls::MakeTextBox(u"name");
+    form.RelativeObj(u"id", id, 1);
+    form.RelativeObj(u"name", text, 1);
+    form.Show();
+    bool ok = true;
+    Paired(
+        state, 0,
+        [&](size_t i) {
+          text->Put(u"Text", sqldb::Variant(i % 2 ? u"甲" : u"乙"));
+          ok = form.Update() && ok;
+        },
+        [&](size_t i) {
+          name[0] = i % 2 ? u'丙' : u'丁';
+          nameLength = sizeof(char16_t);
+          Check(SQLExecute(db.stmt()), SQL_HANDLE_STMT, db.stmt(), "run the update");
+        });
+    char label[64];
+    std::snprintf(label, sizeof label, "%.2fx the prepared UPDATE", static_cast<double>(state.counters["x_plain"]));
+    state.SetLabel(label);
+    if (!ok) state.SkipWithError(("Update failed: " + sqldb::ToUtf8(form.GetErrMsg())).c_str());
+  } catch (const sqldb::Failure& e) {
+    state.SkipWithError(sqldb::ToUtf8(e.Description()).c_str());
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
 // The plain baselines first: the ratios need them.
 BENCHMARK(BM_OdbcKeys_PlainGetData)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OdbcKeys_PlainBound)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -854,5 +921,6 @@ BENCHMARK(BM_OdbcRow_PairedPrepared)->Unit(benchmark::kMicrosecond)->MinTime(2.0
 BENCHMARK(BM_OdbcForm_PairedMove)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OdbcForm_PairedMoveShow)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OdbcForm_PairedWideWalk)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_OdbcForm_PairedUpdate)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace

@@ -1,19 +1,23 @@
 // libFuzzer target for connection strings: the generic parser, its
-// redaction and value quoting, and the mapping of ADO-style SQL Server
-// strings to the SQL Server ODBC driver.
+// redaction and value quoting, the keys of the embedded SQLite driver, and
+// the mapping of ADO-style SQL Server strings to the SQL Server ODBC driver.
 //
 // The input is UTF-8. Properties checked: a value quoted with QuoteValue
 // reads back as itself; a string parsed again from its redacted form has
 // the same keys and values, passwords as ***; a password that occurs once
 // in the input never appears in the text of a failure, nor in a redacted
-// string or a message blanked with BlankSecret. A sqldb::Failure is a fine
-// outcome; anything else escaping is a bug.
+// string or a message blanked with BlankSecret. The SQLite driver's reading
+// of the keys runs on every string, its database made :memory: so that no
+// file is touched: it either opens or refuses (3001 for a key it does not
+// read), never naming the password. A sqldb::Failure is a fine outcome;
+// anything else escaping is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "platform/drivers/connection_string.h"
+#include "platform/drivers/sqlite/sqlite_driver.h"
 #if SQLDB_WITH_ODBC
 #include "platform/drivers/odbc/sqlserver_mapping.h"
 #endif
@@ -33,8 +37,9 @@ size_t Occurrences(std::u16string_view haystack, std::u16string_view needle) {
 
 // The password of the string when it is distinctive enough to look for: at
 // least four characters, present once in the whole input, and not part of
-// another key or of another value as it is written back quoted (a value
-// "a}b" is written "{a}}b}", which may spell a password "}}b" by chance).
+// another key (as a message names it, in quotes) or of another value as it
+// is written back quoted (a value "a}b" is written "{a}}b}", which may spell
+// a password "}}b" by chance).
 std::u16string Secret(const ConnectionString& cs, std::u16string_view input) {
   for (const char16_t* key : {u"Password", u"Pwd"}) {
     const auto value = cs.Get(key);
@@ -42,7 +47,8 @@ std::u16string Secret(const ConnectionString& cs, std::u16string_view input) {
     bool elsewhere = false;
     for (const auto& part : cs.Parts()) {
       if (SameKey(part.key, u"Pwd") || SameKey(part.key, u"Password")) continue;
-      elsewhere = elsewhere || part.key.find(*value) != std::u16string::npos ||
+      // A message that refuses a key names it in quotes.
+      elsewhere = elsewhere || (u"'" + part.key + u"'").find(*value) != std::u16string::npos ||
                   QuoteValue(part.value).find(*value) != std::u16string::npos;
     }
     if (!elsewhere) return *value;
@@ -87,6 +93,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckNoSecret(failure.Description(), secret);
   }
   CheckNoSecret(RedactConnectionString(text), secret);
+
+  // The SQLite driver's keys, with the database in memory.
+  try {
+    const ConnectionString cs = ConnectionString::Parse(text);
+    std::u16string memory = u"Data Source=:memory:";
+    for (const auto& part : cs.Parts()) {
+      std::u16string folded;  // as the driver matches keys: no blanks, any case
+      for (char16_t c : part.key)
+        if (c != u' ' && c != u'\t') folded += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+      if (folded == u"datasource" || folded == u"database") continue;
+      memory += u";" + part.key + u"=" + QuoteValue(part.value);
+    }
+    try {
+      (void)sqlite::Open(ConnectionString::Parse(memory), Settings{});
+    } catch (const Failure& failure) {
+      CheckNoSecret(failure.Description(), secret);
+    }
+  } catch (const Failure&) {
+  }
 
 #if SQLDB_WITH_ODBC
   // An ADO-style string is read leniently: that reading never fails.

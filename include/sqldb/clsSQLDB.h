@@ -48,18 +48,28 @@ class SQLDB_API clsSQLDB {
 
   // Re-opens the key list with the standing filter and order, returns to the
   // row whose key (every key field, compared as the database compares it)
-  // it had, and fetches that row; when that row is gone, the first row (False, with an empty current row,
-  // when no row is left). Unguarded: a re-open the database refuses raises
-  // its own failure (a lost connection stays a lost connection).
+  // it had, and fetches that row; when that row is gone, the first row
+  // (False, with an empty current row, when no row is left). The new key
+  // list replaces the old one only once it is open and its row fetched: a
+  // row that cannot be fetched returns False with the failure recorded
+  // (code 199), and the form stays on the key list, the row and the filter
+  // it had. Unguarded: a re-open the database refuses raises its own
+  // failure (a lost connection stays a lost connection, a lock a lock, a
+  // closed connection 3709), after recording it, and leaves the form as it
+  // was.
   bool Refresh();
   // Re-opens the key list with an additional filter and order, fetches the
-  // current row and, with ShowToFront, shows it. Unguarded: a re-open the
-  // database refuses raises its own failure, after recording it (code 199).
+  // current row and, with ShowToFront, shows it. As Refresh, a failure
+  // leaves the form on the key list, the row and the filter it had: a row
+  // that cannot be fetched returns False with the failure recorded (and is
+  // not shown, so the record stays for the host); a re-open the database
+  // refuses raises its own failure, after recording it (code 199).
   bool RecoverRS(const std::u16string& sWhereClause = u"", const std::u16string& sOrderClause = u"",
                  bool ShowToFront = true);
   // Fetches the current row again and clears the error record. A fetch that
   // fails returns False with the failure in the record (code 199), and the
-  // form keeps the row it showed. Unguarded.
+  // form keeps the row it showed. Unguarded: a failure the database did not
+  // report (no key list, a closed connection: 3709) is raised.
   bool ReGetRecords();
 
   // The table name, trimmed of spaces.
@@ -100,12 +110,21 @@ class SQLDB_API clsSQLDB {
   // date format.
   //
   // Add and Update store the row whole or not at all, and a False result
-  // leaves nothing pending to be written by a later save. The record says
-  // which: a message that begins "資料已存檔," means the row was stored and
-  // only the key list or the re-read of the row failed; the number of a
-  // lost connection (-2147467260) means the outcome is unknown (the reply to
-  // the commit was lost): read the row again before retrying. Any other
-  // False result stored nothing.
+  // leaves nothing pending to be written by a later save. Neither raises:
+  // a check before saving that cannot run (the key lookup under a lock,
+  // over a lost connection; no key list or current row) returns False with
+  // the failure's number and description (code 199), having written
+  // nothing. The record says which: a message that begins "資料已存檔,"
+  // means the row was stored and only the key list or the re-read of the
+  // row failed; the number of a lost connection (-2147467260) with the
+  // provider's "unknown" description means the outcome is unknown (the
+  // reply to the commit was lost): read the row again before retrying. Any
+  // other False result stored nothing.
+  //
+  // Each save (Add, Update, Delete) commits on its own, unless the host has
+  // begun a transaction on the connection (a BEGIN run as a statement): then
+  // the save joins it as a savepoint, undone alone when it fails, and is
+  // stored only when the host commits (SQLite and PostgreSQL).
   bool Add();
 
   // Clears the error record.
@@ -131,11 +150,18 @@ class SQLDB_API clsSQLDB {
   // key, so that no row or several would go) is rolled back and recorded;
   // a key whose row is gone leaves the key list all the same. When the row
   // is deleted and its neighbour cannot be fetched, the result is False
-  // with a message that begins "資料已刪除,": the row is gone.
+  // with a message that begins "資料已刪除,": the row is gone; with IsActual
+  // False the message begins "資料已自記錄清單移除,": its key is gone from
+  // the key list (the table keeps the row). Either way, deleting again
+  // would delete the next row.
   bool Delete(bool IsActual = true);
   // Runs a statement of the host's on the connection; code 114 with the
-  // statement and the database's description when it fails. The key list
-  // and the current row are not re-read.
+  // statement and the database's description when it fails. When the link
+  // to the server broke while the statement was out, the second line says
+  // that it may have run ("執行結果不明: ...", number -2147467260): look at
+  // the data before running it again. A connection already known to be
+  // lost sends nothing, and says "無法執行!". The key list and the current
+  // row are not re-read.
   bool Execute(const std::u16string& sSQL);
   // Searches the key list's column sFieldName for a row that compares with
   // sCriteria by iCompareMode (1 <, 2 =, 3 <=, 4 >, 5 <>, 6 >=, 7 =,
@@ -234,10 +260,12 @@ class SQLDB_API clsSQLDB {
   // Takes the host's connection, opens the first key of the source and
   // fetches its row, empties the binding table. sRecordsrc is not used: the
   // statement is composed from TableName, IDName, WhereClause and
-  // OrderClause. iRecordType 0 opens read-only. Unguarded. The current row
-  // is fetched by its key values, written as literals of the connection's
-  // database; a Null key value is looked for with Is Null, so rows whose
-  // keys hold Null open and browse.
+  // OrderClause. iRecordType 0 opens read-only. Unguarded: a statement the
+  // database refuses returns False (code 199, its description); a failure
+  // it did not report (no connection, a closed one: 3709) is raised. The
+  // current row is fetched by its key values, written as literals of the
+  // connection's database; a Null key value is looked for with Is Null, so
+  // rows whose keys hold Null open and browse.
   bool OpenRSObj(ConnectionRef& cnSrc, const std::u16string& sRecordsrc = u"",
                  int16_t iRecordType = -1);
   // Fills every bound list control (one that accepts Clear) with the
@@ -262,7 +290,10 @@ class SQLDB_API clsSQLDB {
   // default, or with a default of the column's type (0, today's date, True,
   // the empty text) where the column has none or its default is an
   // expression (CURRENT_TIMESTAMP, nextval, getdate()). Text defaults lose
-  // their enclosing double quotes for kinds 1 and 2.
+  // their enclosing double quotes for kinds 1 and 2. When the table's
+  // declared defaults cannot be read (a lock, a lost connection) it puts
+  // nothing and returns False with the failure's number and description
+  // (code 199); the next call reads them again.
   bool SetDefaultValue();
   // Takes the host's record set as the key list, unchanged, and fetches the
   // current row. Unguarded.
@@ -282,7 +313,10 @@ class SQLDB_API clsSQLDB {
   // Stores what the user changed in the bound controls into the current row,
   // after the same key checks as Add (a key the row already has is kept,
   // whatever it holds); a changed key follows into the key list. Controls
-  // left alone write nothing (see WriteIn).
+  // left alone write nothing (see WriteIn). Without a row to write into (an
+  // empty source, a row another user deleted that the form read again) it
+  // stores nothing and returns False with code 199, number 3021 and an
+  // empty message. Failures are recorded, never raised, as for Add.
   bool Update();
   // The value of a field of the current row: trimmed text (" " for an empty
   // one) for text fields, the value (0 for an empty one) for number fields.
@@ -293,8 +327,15 @@ class SQLDB_API clsSQLDB {
   // ClearRelative or the column defaults put there for this row writes
   // nothing (unless Settings::writeUntouchedControls); a new row (AddNew)
   // takes every control. False when a control could not be written (the
-  // first such failure stays in the error record): nothing is dropped
-  // silently.
+  // first such failure stays in the error record, GetErrField naming its
+  // field): nothing is dropped silently. A number column takes text that
+  // reads as a number (blanks around it, a sign, a decimal point '.', an
+  // exponent); other text is failure 13, never 0, and a value beyond the
+  // column's range failure 6 (64-bit columns take every 64-bit value). An
+  // emptied text box (empty, or only blanks) writes Null to a date,
+  // currency or decimal column that takes Null (13 where it does not), and
+  // 0 or False to an integer, floating-point or Boolean one, Null where the
+  // column takes it with Settings::emptiedBoxStoresNull.
   bool WriteIn();
 
   // Bytes sSource takes in the code page of the settings. Unguarded:
@@ -348,9 +389,10 @@ class SQLDB_API clsSQLDB {
   };
   FormPosition SavePosition() const;
   void RestorePosition(const FormPosition& position);
-  // The Description of the connection's first provider error (a failure
-  // when there is none).
-  std::u16string ProviderDescription() const;
+  // The connection's first provider error when it is the failure's own
+  // (the database reported it), else none: no connection, an empty list,
+  // or an entry left from an earlier call.
+  const ProviderError* ProviderErrorFor(const Failure& failure) const;
   Recordset& Keys() const;
   Recordset& Current() const;
 
@@ -411,6 +453,10 @@ class SQLDB_API clsSQLDB {
   // list, so that nothing a failed save started is written by a later one.
   // Every failure exit of a save runs it. Never fails.
   void CancelPendingSave() noexcept;
+  // Records a failure of the checks before a save writes anything (the
+  // duplicate-key lookup under a lock or without its connection, no key
+  // list or current row): 199 with its description.
+  void RecordCheckFailure(const Failure& failure);
   // Records a refused save: 113 for a duplicate key, 199 otherwise (with
   // the provider's description when the connection was lost).
   void RecordSaveFailure(const Failure& failure);

@@ -91,6 +91,10 @@ struct Member {
   std::vector<Parameter> parameters;
   Type result = Type::None;
   std::u16string description;
+  // For an object result, the name of the interface of the objects it hands
+  // out ("Recordset", "Fields", "Field", ...), for hosts that type their
+  // variables; empty when it may be any object or the result is no object.
+  std::u16string resultInterface;
 };
 
 // One entry as the listing shows it: "Move(lMoveTarget As Long) As Boolean",
@@ -155,6 +159,9 @@ SQLDB_API Variant Invoke(clsSQLDB& object, std::u16string_view name, Kind kind,
 // nullptr for an object without a table: a control, reached by member name
 // (Get, Put, PutRef or Call of the control; id 0 is its default member).
 SQLDB_API const Interface* InterfaceOf(const Object& object);
+// The tables of the platform objects, in a fixed order: Connection,
+// Recordset, Fields, Field, Properties, Property, Errors, Error.
+SQLDB_API std::vector<const Interface*> PlatformInterfaces();
 SQLDB_API Variant Invoke(const ObjectRef& object, DispId id, Kind kind, std::span<Arg> args = {});
 SQLDB_API Variant Invoke(const ObjectRef& object, std::u16string_view name, Kind kind,
                          std::span<Arg> args = {});

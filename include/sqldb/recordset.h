@@ -104,6 +104,8 @@ enum CursorOptionEnum : int32_t {
   adDelete = 0x1000800,
   adUpdate = 0x1008000,
 };
+// Field attributes: only whether the column takes Null is reported.
+enum FieldAttributeEnum : int32_t { adFldIsNullable = 0x20, adFldMayBeNull = 0x40 };
 enum SearchDirectionEnum : int32_t { adSearchBackward = -1, adSearchForward = 1 };
 enum PositionEnum : int32_t { adPosUnknown = -1, adPosBOF = -2, adPosEOF = -3 };
 enum BookmarkEnum : int32_t { adBookmarkCurrent = 0, adBookmarkFirst = 1, adBookmarkLast = 2 };
@@ -145,11 +147,14 @@ class SQLDB_API Errors {
 //   Data Source=<file path or :memory:>      the embedded SQLite database; a
 //                                            missing file is created unless
 //                                            FailIfMissing=True; Read Only=True
-//                                            opens an existing file read-only
+//                                            opens an existing file read-only;
+//                                            Busy Timeout=<ms>; Shape Cache=False
 //   Driver=...; or DSN=...;                   unixODBC, passed as given
 //   Provider=SQLOLEDB;Data Source=...;...     SQL Server through FreeTDS
-// Keys are matched without regard to case. A password never appears in an
-// error text.
+// Keys are matched without regard to case. A SQLite string takes only the
+// keys above, also written without their blanks (ReadOnly, BusyTimeout); any
+// other key is failure 3001, naming it. A password never appears in an error
+// text.
 class SQLDB_API Connection : public Object, public std::enable_shared_from_this<Connection> {
  public:
   // Opens a connection. Throws a sqldb::Failure when the database cannot be
@@ -250,6 +255,10 @@ class SQLDB_API Field {
   int32_t ActualSize() const;
   uint8_t Precision() const;
   uint8_t NumericScale() const;
+  // adFldIsNullable | adFldMayBeNull when the column takes Null, as the
+  // database describes it (0 for a NOT NULL column); no other attribute is
+  // reported.
+  int32_t Attributes() const;
   // The value at the current row as a Variant of the column's type (a
   // pending edit's value while one is pending); failure 3021 at BOF, EOF or
   // on a deleted row.

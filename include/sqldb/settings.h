@@ -52,6 +52,23 @@ struct SQLDB_API Settings {
   // Adding a row (Add) writes every binding either way.
   bool writeUntouchedControls = false;
 
+  // What clsSQLDB::WriteIn stores for a box the user emptied (a text box,
+  // caption or custom control, kinds 1, 2 and 9, whose text is empty or
+  // only blanks) bound to an integer, floating-point or Boolean column.
+  //
+  // false (the default): 0, or False, as the column's empty value; Show
+  // shows a Null of these columns as 0 too.
+  //
+  // true: Null where the column takes Null (0 or False where it does not),
+  // so that an optional number can be cleared from the form.
+  //
+  // Either way an emptied box of a date, currency or exact-decimal column
+  // (or one bound with kind 0) stores Null where the column takes Null: no
+  // date or amount reads from the empty text, so the box is refused (13,
+  // type mismatch, with GetErrField naming the field) only where the column
+  // is NOT NULL.
+  bool emptiedBoxStoresNull = false;
+
   // Today's date by the clock above.
   double Today() const;
 };

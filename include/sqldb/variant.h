@@ -8,7 +8,9 @@
 //  - to an integer width: the nearest integer, halves to the even neighbour
 //    (2.5 -> 2, 3.5 -> 4); out of range is failure 6 ("Overflow"); a text that
 //    is not a number is failure 13 ("Type mismatch"); Null is failure 94;
-//    Empty is 0.
+//    Empty is 0. ToLongLong reads a decimal text without an exponent digit by
+//    digit, so every 64-bit integer typed as text reads exactly (through a
+//    double, 9007199254740993 would become 9007199254740992).
 //  - to Boolean: a number is True when non-zero; the texts "True"/"False" in
 //    any letter case (and numeric texts); anything else is failure 13.
 // Booleans are -1 (True) and 0 (False) as numbers.
@@ -133,7 +135,8 @@ class SQLDB_API Variant {
   bool ToBoolean() const;
 
   // Same type and same value (texts exactly; arrays element by element;
-  // objects by identity). Not the platform comparison: see Compare below.
+  // objects by identity; a NaN is the same value as a NaN). Not the
+  // platform comparison: see Compare below.
   friend SQLDB_API bool operator==(const Variant& a, const Variant& b);
   // Exchanges the two values without copying or freeing a text.
   friend void swap(Variant& a, Variant& b) noexcept {
@@ -168,6 +171,8 @@ enum class Comparison {
 // Numbers (Booleans, currency, dates included) compare by value, texts
 // exactly (code unit by code unit), a text never equals a number or a date,
 // Empty compares as 0 with a number and as the empty text with a text.
+// A NaN equals only a NaN and is greater than every other number (as
+// PostgreSQL orders it), so a number typed over a stored NaN is a change.
 SQLDB_API Comparison Compare(const Variant& a, const Variant& b);
 
 // Date serials from a calendar date and time, and back. Dates run from

@@ -55,7 +55,8 @@ bool IsObjectParameter(const dispatch::Parameter* p) {
 
 }  // namespace
 
-Variant ToVariant(py::handle value, const dispatch::Parameter* parameter) {
+Variant ToVariant(py::handle value, const dispatch::Parameter* parameter,
+                  std::vector<GroupRef>* groups) {
   PyObject* o = value.ptr();
   const Types& t = ModuleTypes();
   if (o == Py_None) return IsObjectParameter(parameter) ? Variant(ObjectRef()) : Variant::Null();
@@ -72,16 +73,27 @@ Variant ToVariant(py::handle value, const dispatch::Parameter* parameter) {
   }
   if (PyFloat_Check(o)) return Variant(PyFloat_AS_DOUBLE(o));
   if (PyUnicode_Check(o)) return Variant(TextOf(value));
-  if (py::isinstance(value, t.objectType)) return Variant(value.cast<Handle&>().object);
+  if (py::isinstance(value, t.objectType)) {
+    const Handle& handle = value.cast<Handle&>();
+    if (groups && handle.object.group) groups->push_back(handle.object.group);
+    return Variant(handle.object.ptr);
+  }
   if (o == t.empty.ptr()) return Variant();
   if (PyList_Check(o) || PyTuple_Check(o)) {
     std::vector<Variant> elements;
     for (py::handle e : py::reinterpret_borrow<py::sequence>(value))
-      elements.push_back(ToVariant(e));
+      elements.push_back(ToVariant(e, nullptr, groups));
     return Variant(std::move(elements));
   }
   if (py::isinstance(value, t.decimal)) {
-    // Currency: four decimals, halves to the even neighbour.
+    // Currency: four decimals, halves to the even neighbour. NaN is no
+    // number at all; an infinity is past any range.
+    if (value.attr("is_nan")().cast<bool>())
+      throw Failure(err::TypeMismatch, u"sqldb.Python", u"Type mismatch: Decimal('NaN') is no number");
+    // Past 10^15 it is past the Currency range; refused before its digits
+    // are spelled out (Decimal('1E+999999999') has a billion).
+    if (value.attr("is_infinite")().cast<bool>() || value.attr("adjusted")().cast<long>() > 15)
+      throw Failure(err::Overflow, u"sqldb.Python", u"Overflow: past the Currency range");
     py::object scaled =
         value.attr("scaleb")(4).attr("to_integral_value")(py::arg("rounding") = "ROUND_HALF_EVEN");
     py::int_ whole(scaled);
@@ -104,11 +116,11 @@ Variant ToVariant(py::handle value, const dispatch::Parameter* parameter) {
                                                  value.attr("month").cast<int>(),
                                                  value.attr("day").cast<int>())});
   }
-  if (py::isinstance(value, t.refType)) return ToVariant(value.attr("value"), parameter);
+  if (py::isinstance(value, t.refType)) return ToVariant(value.attr("value"), parameter, groups);
   Mismatch(value);
 }
 
-py::object FromVariant(const Variant& v) {
+py::object FromVariant(const Variant& v, const GroupRef& group) {
   switch (v.Type()) {
     case VarType::Empty:
       return py::reinterpret_borrow<py::object>(ModuleTypes().empty);
@@ -137,11 +149,11 @@ py::object FromVariant(const Variant& v) {
     }
     case VarType::Object: {
       if (v == Variant(ObjectRef())) return py::none();
-      return WrapObject(v.AsObject());
+      return WrapObject(v.AsObject(), group);
     }
     case VarType::Array: {
       py::list out;
-      for (const Variant& e : v.Elements()) out.append(FromVariant(e));
+      for (const Variant& e : v.Elements()) out.append(FromVariant(e, group));
       return out;
     }
   }

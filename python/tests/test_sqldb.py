@@ -7,54 +7,12 @@ PostgreSQL runs when SQLDB_TEST_PG_ODBC holds an ODBC connection string.
 
 import datetime
 import decimal
-import os
 import subprocess
 import sys
-import tempfile
 import unittest
-import uuid
 
 import sqldb
-
-CUSTOMER = ("CREATE TABLE Customer(CustNo varchar(10) NOT NULL PRIMARY KEY, Name varchar(20),"
-            " Qty int, Since date)")
-
-
-class SqliteDatabase:
-    def __init__(self):
-        handle, self.path = tempfile.mkstemp(suffix=".db", prefix="sqldb-py-")
-        os.close(handle)
-        os.remove(self.path)
-        self.connection_string = "Data Source=" + self.path
-
-    def close(self):
-        for suffix in ("", "-journal", "-wal", "-shm"):
-            if os.path.exists(self.path + suffix):
-                os.remove(self.path + suffix)
-
-
-class PostgresDatabase:
-    """One schema per test on the server SQLDB_TEST_PG_ODBC names."""
-
-    def __init__(self, base):
-        self.base = base.rstrip(";") + ";"
-        self.schema = "sqldb_py" + uuid.uuid4().hex[:12]
-        side = sqldb.Connection.Open(self.base)
-        side.Execute("CREATE SCHEMA " + self.schema)
-        side.Close()
-        self.connection_string = self.base + "ConnSettings=SET search_path TO " + self.schema
-
-    def close(self):
-        side = sqldb.Connection.Open(self.base)
-        side.Execute("DROP SCHEMA IF EXISTS " + self.schema + " CASCADE")
-        side.Close()
-
-
-def backends():
-    yield "sqlite", SqliteDatabase
-    pg = os.environ.get("SQLDB_TEST_PG_ODBC")
-    if pg:
-        yield "postgres", lambda: PostgresDatabase(pg)
+from helpers import CUSTOMER, SqliteDatabase, backends
 
 
 class FormRoad(unittest.TestCase):
@@ -298,7 +256,8 @@ class Members(unittest.TestCase):
         db = sqldb.clsSQLDB()
         entries = sqldb.class_members()
         names = {e["name"] for e in entries}
-        self.assertEqual(set(dir(db)), names)
+        # Every member of the table, and the Python layer's own names.
+        self.assertEqual(set(dir(db)), names | {"rows", "raise_refused"})
         self.assertIn("Move", names)
         open_entry = next(e for e in entries if e["name"] == "OpenRSObj")
         self.assertEqual(open_entry["id"], 34)
@@ -349,6 +308,34 @@ class Console(unittest.TestCase):
         members = subprocess.run([sys.executable, "-m", "sqldb", "--members"], capture_output=True,
                                  text=True, timeout=60)
         self.assertIn("  34 method  OpenRSObj(", members.stdout)
+
+    def test_the_boxes_follow_every_move(self):
+        database = SqliteDatabase()
+        self.addCleanup(database.close)
+        cn = sqldb.connect(database.path)
+        cn.Execute(CUSTOMER)
+        cn.Execute("INSERT INTO Customer VALUES('C01','甲',1,'2024-01-01'),('C02','乙',2,'2024-01-02'),"
+                   "('C03','丙',3,'2024-01-03')")
+        cn.Close()
+        script = ("db.Move(-2)\n"                     # to the last row, without Show
+                  "controls['Name'].Text = '改'\n"
+                  "db.Update()\n"                     # saves the row the boxes show
+                  "controls['CustNo'].Text = 'C01'\n"
+                  "db.Update()\n"                     # refused: the key is taken
+                  "db.Move(-3)\n")
+        run = subprocess.run([sys.executable, "-m", "sqldb", database.path, "--table", "Customer",
+                              "--key", "CustNo"], input=script, capture_output=True, text=True,
+                             timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        out = run.stdout
+        self.assertIn("the boxes show row 3:\n  CustNo : C03\n  Name   : 丙", out)
+        self.assertIn("GetErrNo -999", out)
+        self.assertIn("the boxes hold changes not saved: CustNo", out)
+        self.assertIn("the boxes show row 2:\n  CustNo : C02\n  Name   : 乙", out)
+        cn = sqldb.connect(database.path)
+        self.addCleanup(cn.Close)
+        names = {row["CustNo"]: row["Name"] for row in cn.Execute("Select CustNo, Name From Customer")}
+        self.assertEqual(names, {"C01": "甲", "C02": "乙", "C03": "改"})
 
 
 if __name__ == "__main__":

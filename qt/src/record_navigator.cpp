@@ -322,7 +322,14 @@ void RecordNavigator::Undo() {
   const bool wasAdding = adding_;
   adding_ = false;
   try {
-    form_.ReGetRecords();
+    if (!form_.ReGetRecords()) {
+      // The row could not be read again: the form keeps it, and the boxes
+      // keep what the user typed.
+      adding_ = wasAdding;
+      ReportFailure();
+      UpdateState();
+      return;
+    }
   } catch (const Failure& failure) {
     ReportFailure(failure);
     UpdateState();
@@ -336,10 +343,19 @@ void RecordNavigator::Undo() {
 void RecordNavigator::Refresh() {
   if (!MayLeaveRow()) return;
   adding_ = false;
+  form_.RecoverState();  // Refresh leaves the record as it finds it
+  bool found = true;
   try {
-    form_.Refresh();
+    found = form_.Refresh();
   } catch (const Failure& failure) {
+    // The key list could not be read again: the form keeps the one it had.
     ReportFailure(failure);
+    UpdateState();
+    return;
+  }
+  if (!found && (form_.GetErrNo() != 0 || !form_.GetErrMsg().empty())) {
+    // The row could not be fetched: the form stays on the row it showed.
+    ReportFailure();
     UpdateState();
     return;
   }

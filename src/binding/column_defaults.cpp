@@ -44,7 +44,18 @@ bool clsSQLDB::SetDefaultValue() {
       const int16_t k = iBoundType[static_cast<size_t>(i)];
       Control& c = BoundControl(i);
       const Field f = Current().GetField(Variant(sBoundField[static_cast<size_t>(i)]));
-      const Variant d = f.GetProperties().Item(Variant(u"Default")).Value();
+      Variant d;
+      try {
+        d = f.GetProperties().Item(Variant(u"Default")).Value();
+      } catch (const Failure& failure) {
+        // The table's defaults could not be read (its description under a
+        // lock, without its connection): no control gets a type's default
+        // in place of a declared one, which Add would store. Tried again on
+        // the next call.
+        RememberShown();
+        SetError(199, DescriptionOf(failure), failure);
+        return false;
+      }
       if (d.IsEmpty()) {
         // No constant default (none declared, or an expression such as
         // CURRENT_TIMESTAMP or nextval): the type's own default.

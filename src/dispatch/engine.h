@@ -104,6 +104,24 @@ struct Conv<std::shared_ptr<T>> {
   static Variant To(std::shared_ptr<T> v) { return Variant(ObjectRef(std::move(v))); }
 };
 
+// The interface of the objects of class T that a table hands out
+// (Member::resultInterface); objects.h names the platform's own.
+template <class T>
+inline constexpr std::u16string_view kInterfaceOf = u"";
+template <>
+inline constexpr std::u16string_view kInterfaceOf<Connection> = u"Connection";
+template <>
+inline constexpr std::u16string_view kInterfaceOf<Recordset> = u"Recordset";
+
+template <class R>
+struct ResultInterface {
+  static constexpr std::u16string_view name = u"";
+};
+template <class T>
+struct ResultInterface<std::shared_ptr<T>> {
+  static constexpr std::u16string_view name = kInterfaceOf<T>;
+};
+
 // Enumerations of the record-set service travel as Long.
 template <class T>
 requires std::is_enum_v<T>
@@ -230,6 +248,7 @@ Row MakeRow(std::u16string name, DispId id, Kind kind, std::vector<Param> params
     row.info.result = Type::None;
   } else {
     row.info.result = Conv<std::decay_t<typename S::Result>>::type;
+    row.info.resultInterface = ResultInterface<std::decay_t<typename S::Result>>::name;
   }
   row.call = &Call<Fn>;
   if (params.size() != arity) std::abort();  // a table row that does not match its function

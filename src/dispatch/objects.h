@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "dispatch/engine.h"
 #include "sqldb/recordset.h"
 #include "sqldb/variant.h"
 
@@ -43,5 +44,18 @@ struct ErrorObject final : Object {
   explicit ErrorObject(ProviderError e) : error(std::move(e)) {}
   ProviderError error;
 };
+
+template <>
+inline constexpr std::u16string_view detail::kInterfaceOf<FieldsObject> = u"Fields";
+template <>
+inline constexpr std::u16string_view detail::kInterfaceOf<FieldObject> = u"Field";
+template <>
+inline constexpr std::u16string_view detail::kInterfaceOf<PropertiesObject> = u"Properties";
+template <>
+inline constexpr std::u16string_view detail::kInterfaceOf<PropertyObject> = u"Property";
+template <>
+inline constexpr std::u16string_view detail::kInterfaceOf<ErrorsObject> = u"Errors";
+template <>
+inline constexpr std::u16string_view detail::kInterfaceOf<ErrorObject> = u"Error";
 
 }  // namespace sqldb::dispatch

@@ -227,20 +227,28 @@ Binding Bind(Object& object, const Interface& table) {
   return Binding{typed ? &table : nullptr, typed};
 }
 
+struct Tables {
+  std::unique_ptr<Interface> connection = ConnectionTable(), recordset = RecordsetTable(),
+                             fields = FieldsTable(), field = FieldTable(),
+                             properties = PropertiesTable(), property = PropertyTable(),
+                             errors = ErrorsTable(), error = ErrorTable();
+};
+
+const Tables& AllTables() {
+  static const Tables tables;
+  return tables;
+}
+
 Binding BindingOf(Object& object) {
-  static const std::unique_ptr<Interface> connection = ConnectionTable(),
-                                          recordset = RecordsetTable(), fields = FieldsTable(),
-                                          field = FieldTable(), properties = PropertiesTable(),
-                                          property = PropertyTable(), errors = ErrorsTable(),
-                                          error = ErrorTable();
-  if (Binding b = Bind<Recordset>(object, *recordset); b.table) return b;
-  if (Binding b = Bind<FieldsObject>(object, *fields); b.table) return b;
-  if (Binding b = Bind<FieldObject>(object, *field); b.table) return b;
-  if (Binding b = Bind<Connection>(object, *connection); b.table) return b;
-  if (Binding b = Bind<PropertiesObject>(object, *properties); b.table) return b;
-  if (Binding b = Bind<PropertyObject>(object, *property); b.table) return b;
-  if (Binding b = Bind<ErrorsObject>(object, *errors); b.table) return b;
-  if (Binding b = Bind<ErrorObject>(object, *error); b.table) return b;
+  const Tables& t = AllTables();
+  if (Binding b = Bind<Recordset>(object, *t.recordset); b.table) return b;
+  if (Binding b = Bind<FieldsObject>(object, *t.fields); b.table) return b;
+  if (Binding b = Bind<FieldObject>(object, *t.field); b.table) return b;
+  if (Binding b = Bind<Connection>(object, *t.connection); b.table) return b;
+  if (Binding b = Bind<PropertiesObject>(object, *t.properties); b.table) return b;
+  if (Binding b = Bind<PropertyObject>(object, *t.property); b.table) return b;
+  if (Binding b = Bind<ErrorsObject>(object, *t.errors); b.table) return b;
+  if (Binding b = Bind<ErrorObject>(object, *t.error); b.table) return b;
   return Binding{nullptr, nullptr};
 }
 
@@ -312,6 +320,12 @@ Variant InvokeControl(Control& control, std::u16string_view name, Kind kind, std
 
 const Interface* InterfaceOf(const Object& object) {
   return BindingOf(const_cast<Object&>(object)).table;
+}
+
+std::vector<const Interface*> PlatformInterfaces() {
+  const Tables& t = AllTables();
+  return {t.connection.get(), t.recordset.get(), t.fields.get(), t.field.get(),
+          t.properties.get(),  t.property.get(),  t.errors.get(), t.error.get()};
 }
 
 Variant Invoke(const ObjectRef& object, DispId id, Kind kind, std::span<Arg> args) {

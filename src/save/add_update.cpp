@@ -46,14 +46,8 @@ void clsSQLDB::CancelPendingSave() noexcept {
 }
 
 std::u16string clsSQLDB::DescriptionOf(const Failure& failure) const {
-  try {
-    if (cnSource && cnSource->GetErrors().Count() > 0) {
-      const ProviderError& first = cnSource->GetErrors().Item(0);
-      if (first.number == 0 || first.number == failure.Number()) return first.description;
-    }
-  } catch (const Failure&) {
-  }
-  return failure.Description();
+  const ProviderError* provider = ProviderErrorFor(failure);
+  return provider ? provider->description : failure.Description();
 }
 
 bool clsSQLDB::IsDuplicateKey(const Failure& failure) const {
@@ -74,6 +68,12 @@ void clsSQLDB::RecordSavedButNotFetched() {
   // The record holds the failed open of the fetch; its number stays.
   const Failure fetch(lErrNo, u"sqldb.clsSQLDB", sErrMsg);
   SetError(199, kSavedBut + sErrMsg, fetch);
+}
+
+void clsSQLDB::RecordCheckFailure(const Failure& failure) {
+  // Nothing was written: the database's own description (a lock, a lost
+  // connection, a lookup it refused) or the failure's.
+  SetError(199, DescriptionOf(failure), failure);
 }
 
 void clsSQLDB::RecordSaveFailure(const Failure& failure) {
@@ -144,13 +144,20 @@ bool clsSQLDB::Add() {
   RecoverState();
   // Whatever way Add ends without saving, nothing it started stays pending.
   UnlessSucceeded cleanup([this] { CancelPendingSave(); });
-  if (RefuseUnwritableKey(true)) return false;
-  if (CheckDuplicateKey(true)) {
-    SetError(119, u"");
+  Recordset* listed = nullptr;
+  try {
+    if (RefuseUnwritableKey(true)) return false;
+    if (CheckDuplicateKey(true)) {
+      SetError(119, u"");
+      return false;
+    }
+    listed = &Keys();
+    if (!listed->Supports(adAddNew)) return false;
+  } catch (const Failure& failure) {
+    RecordCheckFailure(failure);
     return false;
   }
-  Recordset& keys = Keys();
-  if (!keys.Supports(adAddNew)) return false;
+  Recordset& keys = *listed;
   std::optional<Variant> savedBookmark;
   std::optional<int32_t> savedPosition;
   try {
@@ -227,19 +234,37 @@ bool clsSQLDB::Update() {
   RecoverState();
   // Whatever way Update ends without saving, its edit does not stay pending.
   UnlessSucceeded cleanup([this] { CancelPendingSave(); });
-  if (RefuseUnwritableKey(false)) return false;
-  if (CheckDuplicateKey(false)) {
-    SetError(119, u"");
+  Recordset* row = nullptr;
+  try {
+    if (RefuseUnwritableKey(false)) return false;
+    row = &Current();
+    // No row to write into (an empty source, a row another user deleted
+    // and the form read again): nothing can be stored, whatever the
+    // controls hold.
+    if (row->IsBOF() || row->IsEOF()) {
+      SetError(199, u"",
+               Failure(err::NoCurrentRecord, u"sqldb.clsSQLDB", u"There is no current row to update."));
+      return false;
+    }
+    if (CheckDuplicateKey(false)) {
+      SetError(119, u"");
+      return false;
+    }
+    if (!row->Supports(adUpdate)) return false;
+  } catch (const Failure& failure) {
+    RecordCheckFailure(failure);
     return false;
   }
-  Recordset& current = Current();
-  if (!current.Supports(adUpdate)) return false;
+  Recordset& current = *row;
   try {
     if (!WriteIn()) return false;  // the record says why; the edit is cancelled
   } catch (const Failure& failure) {
     SetError(112, u"", failure);
     return false;
   }
+  // Only a pending edit sends a statement: without one nothing is stored,
+  // and a later failure must not say the row was.
+  const bool storing = current.EditMode() != adEditNone;
   try {
     current.Update();
   } catch (const Failure& failure) {
@@ -261,7 +286,11 @@ bool clsSQLDB::Update() {
     }
     if (keyChanged) keys.Update();
   } catch (const Failure& failure) {
-    RecordSavedButNotInStep(failure);
+    if (storing) {
+      RecordSavedButNotInStep(failure);
+    } else {
+      SetError(199, u"", failure);
+    }
     return false;
   }
   cleanup.Succeeded();

@@ -6,6 +6,8 @@ namespace {
 // The start of the message of a delete that removed the row from the table
 // and then could not fetch the row that takes its place.
 constexpr char16_t kDeletedBut[] = u"資料已刪除,但無法讀取相鄰記錄: ";
+// The same for Delete(False), which removed only the key from the key list.
+constexpr char16_t kKeyRemovedBut[] = u"資料已自記錄清單移除,但無法讀取相鄰記錄: ";
 }  // namespace
 
 bool clsSQLDB::Delete(bool IsActual) {
@@ -42,13 +44,19 @@ bool clsSQLDB::Delete(bool IsActual) {
   try {
     keys.Delete(adAffectCurrent);
   } catch (const Failure& failure) {
-    SetError(199, failure.Description(), failure);
+    // A row gone from the table says so even when its key stays listed.
+    SetError(199, (tableChanged ? std::u16string(kDeletedBut) : std::u16string()) + failure.Description(),
+             failure);
     keys.Cancel();
     CancelPendingSave();
     if (tableChanged) bDataChanged = true;
     return false;
   }
   bDataChanged = true;
+  // From here on the row (or with IsActual False its key) is gone: a failure
+  // says so, so that nobody deletes again what is deleted, nor the next row
+  // in its place.
+  const std::u16string goneBut = tableChanged ? kDeletedBut : kKeyRemovedBut;
   try {
     // With the list's only row gone the list is at its end already.
     if (!keys.IsEOF()) keys.MoveNext();
@@ -60,17 +68,13 @@ bool clsSQLDB::Delete(bool IsActual) {
       }
     }
     if (!SyncCurrent()) {
-      // The failed opening is recorded; a row that is gone from the table
-      // says so, so that nobody deletes again what is deleted.
-      if (tableChanged) {
-        const Failure fetch(lErrNo, u"sqldb.clsSQLDB", sErrMsg);
-        SetError(199, kDeletedBut + sErrMsg, fetch);
-      }
+      // The failed opening is recorded; the message adds what is gone.
+      const Failure fetch(lErrNo, u"sqldb.clsSQLDB", sErrMsg);
+      SetError(199, goneBut + sErrMsg, fetch);
       return false;
     }
   } catch (const Failure& failure) {
-    SetError(199, (tableChanged ? std::u16string(kDeletedBut) : std::u16string()) + failure.Description(),
-             failure);
+    SetError(199, goneBut + failure.Description(), failure);
     // Back onto a row of the list as the database has it now; the record
     // keeps the failure above whatever the recovery meets.
     const int32_t number = lErrNo;

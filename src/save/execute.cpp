@@ -2,6 +2,13 @@
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
+namespace {
+
+// The SQL state of a connection that was already known to be lost when the
+// statement came: nothing was sent.
+constexpr char16_t kNoConnection[] = u"08003";
+
+}  // namespace
 
 bool clsSQLDB::Execute(const std::u16string& sSQL) {
   RecoverState();
@@ -12,9 +19,17 @@ bool clsSQLDB::Execute(const std::u16string& sSQL) {
     }
     cnSource->Execute(sSQL, adOptionUnspecified);  // rows it returns are not read
   } catch (const Failure& failure) {
+    const ProviderError* provider = ProviderErrorFor(failure);
+    // The link broke while the statement was out: the server may have run
+    // it (and, outside a transaction, stored it). The host is told so, not
+    // that it could not run, so that it looks before it runs it again.
+    const bool unknown =
+        failure.Number() == err::ConnectionLost && !(provider && provider->sqlState == kNoConnection);
     SetError(114,
-             u"SQL敘述: " + sSQL + u"\r\n無法執行!  \r\n因為: " + failure.Source() + u"發生\r\n" +
-                 DescriptionOf(failure),
+             u"SQL敘述: " + sSQL +
+                 (unknown ? u"\r\n執行結果不明: 連線在執行中斷開, 敘述可能已經執行, 請先查看資料再決定是否重新執行!  "
+                          : u"\r\n無法執行!  ") +
+                 u"\r\n因為: " + failure.Source() + u"發生\r\n" + DescriptionOf(failure),
              failure);
     return false;
   }

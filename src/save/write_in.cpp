@@ -1,4 +1,6 @@
 // Writing the bound controls into the current row.
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "binding/type_sets.h"
@@ -20,12 +22,60 @@ std::u16string CustomText(const Variant& value) {
   return value.Text();  // failure 13 for any other type
 }
 
+// A box the user emptied: nothing in it, or only blanks.
+bool Emptied(const Variant& x) {
+  if (x.IsEmpty() || x.IsNull()) return true;
+  if (!x.IsText()) return false;
+  for (const char16_t c : x.Text())
+    if (c != u' ' && c != u'\t') return false;
+  return true;
+}
+
+bool TakesNull(const Field& field) { return (field.Attributes() & adFldIsNullable) != 0; }
+
+// Types whose values go to the record set as text and that no empty text
+// reads as: dates, amounts, exact decimals.
+bool RefusesEmptyText(DataTypeEnum type) {
+  switch (type) {
+    case adCurrency:
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp:
+    case adNumeric:
+    case adDecimal:
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void NotANumber() { throw Failure(err::TypeMismatch, u"sqldb.clsSQLDB", u"Type mismatch"); }
+
+// The texts a floating-point column's NaN and infinities show as, read back.
+bool SpecialDouble(const Variant& x, double& out) {
+  if (!x.IsText()) return false;
+  std::u16string_view t = x.Text();
+  while (!t.empty() && (t.front() == u' ' || t.front() == u'\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == u' ' || t.back() == u'\t')) t.remove_suffix(1);
+  if (text::EqualsIgnoreCase(t, u"NaN")) out = std::numeric_limits<double>::quiet_NaN();
+  else if (text::EqualsIgnoreCase(t, u"Infinity")) out = std::numeric_limits<double>::infinity();
+  else if (text::EqualsIgnoreCase(t, u"-Infinity")) out = -std::numeric_limits<double>::infinity();
+  else return false;
+  return true;
+}
+
 }  // namespace
 
 Variant clsSQLDB::ReadBoundValue(Control& control, int16_t kind, const Field& field) {
   switch (kind) {
-    case 0:
-      return Variant(control.Get(u"Text").ToDouble());
+    case 0: {
+      const Variant text = control.Get(u"Text");
+      // No number reads from an empty box; where the column takes Null, it
+      // is cleared.
+      if (Emptied(text) && TakesNull(field)) return Variant::Null();
+      return Variant(text.ToDouble());
+    }
     case 3:
       return control.Get(u"Picture");
     case 4:
@@ -50,24 +100,46 @@ Variant clsSQLDB::ReadBoundValue(Control& control, int16_t kind, const Field& fi
   auto cut = [&](const std::u16string& value) {
     return LeftBytes(value, Variant(int32_t{field.DefinedSize()}).ToInteger());
   };
+  const bool emptied = Emptied(x);
+  // An emptied box of a number or Boolean column stores the column's empty
+  // value (0, False), or Null by the setting where the column takes it.
+  const bool emptyIsNull = emptied && settings_.emptiedBoxStoresNull && TakesNull(field);
+  // A number typed into the box: blanks around it, a sign, a decimal point
+  // and an exponent read as the platform reads numbers; any other text (a
+  // word, a thousands separator, a trailing letter) is refused (13), never
+  // stored as 0.
+  auto number = [&](const Variant& zero, auto convert) -> Variant {
+    if (emptied) return emptyIsNull ? Variant::Null() : zero;
+    if (!IsNumeric(x)) NotANumber();
+    return convert();
+  };
   switch (field.Type()) {
     case adSmallInt:
-    case adUnsignedSmallInt:
-      return IsNumeric(x) ? Variant(x.ToInteger()) : Variant(int16_t{0});
+      return number(Variant(int16_t{0}), [&] { return Variant(x.ToInteger()); });
     case adInteger:
+      return number(Variant(int32_t{0}), [&] { return Variant(x.ToLong()); });
+    // Wider or unsigned integers are read in 64 bits; the record set refuses
+    // (6) what lies beyond the column's own range.
+    case adUnsignedSmallInt:
     case adUnsignedInt:
     case adBigInt:
     case adUnsignedBigInt:
-      return IsNumeric(x) ? Variant(x.ToLong()) : Variant(int32_t{0});
+      return number(Variant(int32_t{0}), [&] { return Variant(x.ToLongLong()); });
     case adSingle:
-      return IsNumeric(x) ? Variant(x.ToSingle()) : Variant(0.0f);
-    case adDouble:
-      return IsNumeric(x) ? Variant(x.ToDouble()) : Variant(0.0);
+    case adDouble: {
+      double special = 0;
+      if (!emptied && SpecialDouble(x, special)) {
+        return field.Type() == adSingle ? Variant(static_cast<float>(special)) : Variant(special);
+      }
+      if (field.Type() == adSingle) return number(Variant(0.0f), [&] { return Variant(x.ToSingle()); });
+      return number(Variant(0.0), [&] { return Variant(x.ToDouble()); });
+    }
     case adTinyInt:
     case adUnsignedTinyInt:
-      return IsNumeric(x) ? Variant(x.ToByte()) : Variant(uint8_t{0});
+      return number(Variant(uint8_t{0}), [&] { return Variant(x.ToByte()); });
     case adBoolean: {
       if (kind == 9) return x;
+      if (emptyIsNull) return Variant::Null();
       const std::u16string t = x.ToText(settings_);  // as it stands: " yes " is not "YES"
       return Variant(text::EqualsIgnoreCase(t, u"TRUE") || text::EqualsIgnoreCase(t, u"YES") ||
                      text::EqualsIgnoreCase(t, u"On"));
@@ -87,6 +159,10 @@ Variant clsSQLDB::ReadBoundValue(Control& control, int16_t kind, const Field& fi
       return Variant(tooLong ? cut(t) : t);
     }
     default:
+      // No date or amount reads from an emptied box: where the column takes
+      // Null, the box clears it; where it does not, the record set refuses
+      // the empty text (13).
+      if (emptied && RefusesEmptyText(field.Type()) && TakesNull(field)) return Variant::Null();
       // Other text (wide, long) and non-text types go as text; the record
       // set converts them and refuses what does not fit, so nothing is cut
       // into a wrong value (a date or an amount cut short).
@@ -99,6 +175,10 @@ bool clsSQLDB::ShouldAssign(int16_t kind, const Variant& v, const Variant& now, 
   // Among a group of option controls, those not selected write nothing.
   if (kind == 7) return !(v.IsNumber() && v.ToDouble() == -1);
   if (adding) return true;
+  // A value is unchanged only when it is the same value: Null (a box
+  // cleared) over a value is a change, except over a stored date that no
+  // conversion reads, which is shown blank: that blank is not the user's.
+  if (v.IsNull()) return !(now.Type() == VarType::Date && std::isnan(now.DateSerial()));
   const Comparison c = Compare(v, now);
   if (c == Comparison::Equal || c == Comparison::NullSide) return false;
   if (!settings_.writeUntouchedControls && v.IsText() && !now.IsText()) {

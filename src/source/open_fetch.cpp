@@ -26,9 +26,11 @@ Recordset& clsSQLDB::Current() const {
   return *rsCurrent;
 }
 
-std::u16string clsSQLDB::ProviderDescription() const {
-  if (!cnSource) throw Failure(err::ObjectNotSet, kSource, u"Object variable not set (no connection)");
-  return cnSource->GetErrors().Item(0).description;
+const ProviderError* clsSQLDB::ProviderErrorFor(const Failure& failure) const {
+  if (!cnSource || cnSource->GetErrors().Count() == 0) return nullptr;
+  const ProviderError& first = cnSource->GetErrors().Item(0);
+  if (first.number != 0 && first.number != failure.Number()) return nullptr;
+  return &first;
 }
 
 RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement, int32_t lLockType,
@@ -40,9 +42,12 @@ RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement, int32_t l
     recordset->Open(sStatement, cnSource, static_cast<CursorTypeEnum>(lCursorType),
                     static_cast<LockTypeEnum>(lLockType), adCmdText);
   } catch (const Failure& failure) {
-    // Reading the provider's description may itself fail (no connection,
-    // no provider error): that failure goes to the caller.
-    SetError(199, ProviderDescription(), failure);
+    // A failure the database did not report (a closed connection, none at
+    // all) has no provider description: it goes to the caller as it is,
+    // never as a failed read of an empty error list.
+    const ProviderError* provider = ProviderErrorFor(failure);
+    if (!provider) throw;
+    SetError(199, provider->description, failure);
     return nullptr;
   }
   return recordset;

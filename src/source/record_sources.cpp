@@ -18,6 +18,37 @@ namespace {
   throw Failure(number, u"sqldb.clsSQLDB", message);
 }
 
+// The form as it stands: its key list, current row and the filter and order
+// RecoverRS added. Put back when the scope ends without Keep(): a re-open
+// whose key list or row could not be read leaves the form where it was.
+class FormSnapshot {
+ public:
+  FormSnapshot(RecordsetRef& keys, RecordsetRef& current, std::u16string& where, std::u16string& order)
+      : keys_(keys), current_(current), where_(where), order_(order), savedKeys_(keys),
+        savedCurrent_(current), savedWhere_(where), savedOrder_(order) {}
+  ~FormSnapshot() {
+    if (kept_) return;
+    keys_ = std::move(savedKeys_);
+    current_ = std::move(savedCurrent_);
+    where_ = std::move(savedWhere_);
+    order_ = std::move(savedOrder_);
+  }
+  FormSnapshot(const FormSnapshot&) = delete;
+  FormSnapshot& operator=(const FormSnapshot&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  RecordsetRef& keys_;
+  RecordsetRef& current_;
+  std::u16string& where_;
+  std::u16string& order_;
+  RecordsetRef savedKeys_;
+  RecordsetRef savedCurrent_;
+  std::u16string savedWhere_;
+  std::u16string savedOrder_;
+  bool kept_ = false;
+};
+
 }  // namespace
 
 bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsrc*/,
@@ -55,26 +86,34 @@ bool clsSQLDB::GetAllID() {
   return true;
 }
 
+// The new key list is opened beside the old one and takes its place only
+// once it is open and indexed; until then the form keeps its key list, its
+// current row and the filter and order it had. The callers fetch the row.
 bool clsSQLDB::ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause) {
+  FormSnapshot before(rsKeys, rsCurrent, sExtraWhere, sExtraOrder);
   sExtraWhere = text::Trim(sWhereClause);
   sExtraOrder = text::Trim(sOrderClause);
   const std::u16string statement =
       detail::BuildKeyListSql(sTableName, vIDName, WhereClause(), OrderClause());
-  rsKeys = OpenRecordset(statement, bUpdatable == 0 ? adLockReadOnly : adLockOptimistic, adOpenStatic);
-  if (!rsKeys) {
-    rsCurrent.reset();
-    return false;
-  }
+  RecordsetRef fresh =
+      OpenRecordset(statement, bUpdatable == 0 ? adLockReadOnly : adLockOptimistic, adOpenStatic);
+  if (!fresh) return false;  // the failed open is recorded
+  rsKeys = std::move(fresh);
   DetachKeys();
+  before.Keep();
   return true;
 }
 
 bool clsSQLDB::RecoverRS(const std::u16string& sWhereClause, const std::u16string& sOrderClause,
                          bool ShowToFront) {
+  FormSnapshot before(rsKeys, rsCurrent, sExtraWhere, sExtraOrder);
   if (!ReopenKeys(sWhereClause, sOrderClause)) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
-  const bool result = SyncCurrent();
+  // A row that cannot be fetched leaves the form on the list and the row it
+  // showed, with the failed fetch in the record (not cleared by a Show).
+  if (!SyncCurrent()) return false;
+  before.Keep();
   if (ShowToFront) Show();
-  return result;
+  return true;
 }
 
 bool clsSQLDB::Refresh() {
@@ -83,16 +122,20 @@ bool clsSQLDB::Refresh() {
   const std::u16string keyName = GetIDName(0);
   std::vector<Variant> was{Keys().GetField(Variant(keyName)).Value()};
   for (int32_t i = 1; i <= vIDName.UBound(); ++i) was.push_back(Keys().GetField(vIDName.At(i)).Value());
+  // Whatever fails from here on (the re-open raises, a fetch fails) leaves
+  // the form on the key list and the row it had.
+  FormSnapshot before(rsKeys, rsCurrent, sExtraWhere, sExtraOrder);
   if (!ReopenKeys(u"", u"")) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
   // Back to that row, every key field compared as the database compares
   // it (a row of another key with the same first field is another row);
   // the first row when it is gone.
   PositionOnKey(was);
-  if (Keys().RecordCount() > 0) return SyncCurrent();  // True unless that fetch failed
+  const bool found = Keys().RecordCount() > 0;  // a row to stand on
   // No row is left: the current row becomes the empty one, as for an empty
   // source, rather than the row of the key list that was replaced.
-  SyncCurrent();
-  return false;
+  if (!SyncCurrent()) return false;
+  before.Keep();
+  return found;
 }
 
 bool clsSQLDB::ReGetRecords() {

@@ -4,6 +4,7 @@
 #include "platform/recordset/core.h"
 #include "sqldb/property_control.h"
 #include "support/form_fixture.h"
+#include "support/lock_holder.h"
 #include "support/object_peer.h"
 #if SQLDB_WITH_ODBC
 #include "platform/drivers/odbc/odbc_dialect.h"
@@ -180,6 +181,79 @@ TEST_P(ColumnDefaults, AfterAnotherUsersInsertsTheNewRowStartsFromTheDefaults) {
   EXPECT_EQ(db_->QueryOne("SELECT Qty FROM Product WHERE ID='P3'"), "2");
   EXPECT_EQ(db_->QueryOne("SELECT Name FROM Product WHERE ID='P2'"), "theirs");
   EXPECT_EQ(form_.GetRSCount(), 3);
+}
+
+// The first read of the table's columns fails: another program holds a lock
+// no reader gets past. SetDefaultValue reports the lock and puts no type
+// default in place of a declared one (which Add would store); once the lock
+// is gone the declared defaults are read, not a "no defaults" remembered
+// from the failure. (PostgreSQL reads its catalog past table locks; its
+// lost link during the read is in commit_lost_test.)
+TEST_P(ColumnDefaults, AFailedReadOfTheColumnsIsReportedAndTriedAgain) {
+  if (db_->Backend() != "sqlite") GTEST_SKIP() << "a lock that stops reading the table's description";
+  Open(ConnectWaiting(*db_, 30));
+  auto id = MakeTextBox(u"txtID"), name = MakeTextBox(u"txtName"), qty = MakeTextBox(u"txtQty");
+  form_.RelativeObj(u"ID", id, 1);
+  form_.RelativeObj(u"Name", name, 1);
+  form_.RelativeObj(u"Qty", qty, 1);
+  ASSERT_TRUE(form_.Show());
+  HoldLock(*db_, "Product", LockKind::All);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_FALSE(form_.SetDefaultValue());
+    EXPECT_EQ(form_.GetErrNo(), err::DatabaseLocked);
+    EXPECT_FALSE(form_.GetErrMsg().empty());
+    EXPECT_EQ(TextOf(name), u"shown");  // nothing put: the row shown stays
+    EXPECT_EQ(TextOf(qty), u"0");
+  }
+  ReleaseLock(*db_);
+  ASSERT_TRUE(form_.SetDefaultValue()) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(TextOf(name), u"N/A");
+  EXPECT_EQ(TextOf(qty), u"2");
+  id->Put(u"Text", Variant(u"P5"));
+  ASSERT_TRUE(form_.Add()) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(db_->QueryOne("SELECT Name FROM Product WHERE ID='P5'"), "N/A");
+  EXPECT_EQ(db_->QueryOne("SELECT Qty FROM Product WHERE ID='P5'"), "2");
+}
+
+// Every constant form of a default the database reports is read, shown and
+// stored by Add: PostgreSQL writes a float8 default of 1.5e308 as a numeric
+// constant of 309 digits (longer than SQLColumns gives whole), SQLite keeps
+// a double-quoted word and a hexadecimal number as written; a bigint
+// default beyond a double's integers keeps every digit.
+TEST_P(ColumnDefaults, ConstantsOfEveryFormAreReadShownAndStored) {
+  const bool pg = db_->Backend() == "postgres";
+  db_->Exec(std::string("CREATE TABLE Konst(ID varchar(4) NOT NULL PRIMARY KEY, Huge float8 DEFAULT 1.5e308,"
+                        " Big bigint DEFAULT 9007199254740993, ") +
+            (pg ? "Word varchar(10) DEFAULT 'dq', Hex int DEFAULT 16)"
+                : "Word varchar(10) DEFAULT \"dq\", Hex int DEFAULT 0x10)"));
+  cn_ = db_->Connect();
+  form_.TableName(u"Konst");
+  form_.IDName(KeyNames({u"ID"}));
+  ASSERT_TRUE(form_.OpenRSObj(cn_));
+  struct Expect {
+    const char16_t* field;
+    const char16_t* shown;
+    const char* stored;
+  } expected[] = {
+      {u"Huge", u"1.5E+308", "Huge = 1.5e308"},
+      {u"Big", u"9007199254740993", "Big = 9007199254740993"},
+      {u"Word", u"dq", "Word = 'dq'"},
+      {u"Hex", u"16", "Hex = 16"},
+  };
+  auto id = MakeTextBox(u"txtID");
+  form_.RelativeObj(u"ID", id, 1);
+  std::vector<PropertyControlRef> boxes;
+  for (const Expect& e : expected) {
+    boxes.push_back(MakeTextBox(std::u16string(u"txt") + e.field));
+    form_.RelativeObj(e.field, boxes.back(), 1);
+  }
+  ASSERT_TRUE(form_.SetDefaultValue()) << ToUtf8(form_.GetErrMsg());
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(TextOf(boxes[i]), expected[i].shown);
+  id->Put(u"Text", Variant(u"K1"));
+  ASSERT_TRUE(form_.Add()) << ToUtf8(form_.GetErrMsg()) << " " << form_.GetErrNo();
+  for (const Expect& e : expected)
+    EXPECT_EQ(db_->QueryOne(std::string("SELECT count(*) FROM Konst WHERE ID = 'K1' AND ") + e.stored), "1")
+        << e.stored;
 }
 
 SQLDB_ALL_BACKENDS(ColumnDefaults);

@@ -55,27 +55,40 @@ TEST_P(Deleting, TheNeighbourBecomesCurrent) {
   EXPECT_TRUE(form_.IsZeroRecords());
 }
 
-// The row is deleted, and then the fetch of its neighbour fails (another
-// user stored a value the standing filter cannot evaluate): Delete fails and
-// says the row is deleted, and the table and the key list agree.
+// The row (or with IsActual False its key) is gone, and then the fetch of
+// its neighbour fails (another user stored a value the standing filter
+// cannot evaluate): Delete fails and says what is gone, so that a retry does
+// not delete the next row in its place; the table and the key list agree.
 TEST_P(Deleting, ARowDeletedWhoseNeighbourCannotBeFetchedIsReportedAsDeleted) {
   db_->Exec("CREATE TABLE Big(Code varchar(10) NOT NULL PRIMARY KEY, Amount bigint)");
-  db_->Exec("INSERT INTO Big VALUES('B01', 1)");
-  db_->Exec("INSERT INTO Big VALUES('B02', 2)");
-  clsSQLDB form;
-  ConnectionRef cn = db_->Connect();
-  form.TableName(u"Big");
-  form.IDName(KeyNames({u"Code"}));
-  form.WhereClause(u"abs(Amount) >= 0");  // overflows for the smallest bigint
-  ASSERT_TRUE(form.OpenRSObj(cn));
-  ASSERT_TRUE(form.GetAllID());
-  ASSERT_TRUE(form.Move(0));
-  db_->Exec("UPDATE Big SET Amount = -9223372036854775807 - 1 WHERE Code = 'B02'");
-  EXPECT_FALSE(form.Delete(true));
-  EXPECT_EQ(form.GetErrMsg().rfind(u"資料已刪除,", 0), 0u) << ToUtf8(form.GetErrMsg());
-  EXPECT_NE(form.GetErrNo(), 0);
-  EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Big WHERE Code='B01'"), "0");
-  EXPECT_EQ(form.GetRSCount(), 1);  // the key list lost the deleted key only
+  struct Case {
+    bool actual;
+    const char16_t* message;  // how it begins
+    const char* rowsLeft;     // of B01 in the table
+  } cases[] = {{true, u"資料已刪除,但無法讀取相鄰記錄: ", "0"},
+               {false, u"資料已自記錄清單移除,但無法讀取相鄰記錄: ", "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.actual ? "Delete(True)" : "Delete(False)");
+    db_->Exec("DELETE FROM Big; INSERT INTO Big VALUES('B01', 1); INSERT INTO Big VALUES('B02', 2)");
+    clsSQLDB form;
+    ConnectionRef cn = db_->Connect();
+    form.TableName(u"Big");
+    form.IDName(KeyNames({u"Code"}));
+    form.WhereClause(u"abs(Amount) >= 0");  // overflows for the smallest bigint
+    ASSERT_TRUE(form.OpenRSObj(cn));
+    ASSERT_TRUE(form.GetAllID());
+    ASSERT_TRUE(form.Move(0));
+    db_->Exec("UPDATE Big SET Amount = -9223372036854775807 - 1 WHERE Code = 'B02'");
+    EXPECT_FALSE(form.Delete(c.actual));
+    const std::u16string message = form.GetErrMsg();
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << ToUtf8(message);
+    EXPECT_GT(message.size(), std::u16string(c.message).size());  // and why the fetch failed
+    EXPECT_NE(form.GetErrNo(), 0);
+    EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Big WHERE Code='B01'"), c.rowsLeft);
+    EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Big WHERE Code='B02'"), "1");
+    EXPECT_EQ(form.GetRSCount(), 1);  // the key list lost the deleted key only
+    EXPECT_EQ(form.GetRSPosition(), 1);  // on B02, whose row could not be fetched
+  }
 }
 
 TEST_P(Deleting, APendingEditGoesWithTheRow) {

@@ -165,13 +165,23 @@ TEST_P(RecordSources, RefreshAndFriendsFailWithoutASource) {
   EXPECT_THROW(form_.Refresh(), Failure);  // no current key row
 }
 
-TEST_P(RecordSources, RecoverRsWithARefusedFilterLeavesNoKeyList) {
+// A filter the database refuses raises, and the form keeps the key list,
+// the row and the filter it had, so that it goes on working.
+TEST_P(RecordSources, RecoverRsWithARefusedFilterKeepsTheKeyList) {
   InsertCustomers(2);
   OpenCustomers();
+  ASSERT_TRUE(form_.Move(-1));
+  const RecordsetRef shown = form_.GetRSObj();
+  const std::u16string source = form_.GetRSSource();
   EXPECT_THROW(form_.RecoverRS(u"NoSuchColumn=1"), Failure);
   EXPECT_NE(form_.GetErrNo(), 0);  // the failed open's record
-  EXPECT_EQ(form_.GetRSObj(), nullptr);
-  EXPECT_EQ(form_.GetRSSource(), u"");
+  EXPECT_EQ(form_.GetRSObj(), shown);
+  EXPECT_EQ(form_.GetRSSource(), source);
+  EXPECT_EQ(form_.WhereClause(), u"");
+  EXPECT_EQ(form_.GetRSPosition(), 2);
+  EXPECT_EQ(form_.GetRSCount(), 2);
+  EXPECT_TRUE(form_.Refresh());
+  EXPECT_EQ(CurrentKey(), u"C02");
 }
 
 TEST_P(RecordSources, SetRecordsTakesTheHostsKeyList) {

@@ -2,6 +2,7 @@
 // pending edit or new row that a later save would write, no half-written
 // row in the table, and a key list that still agrees with the table.
 #include <climits>
+#include <functional>
 #include <set>
 
 #include "sqldb/property_control.h"
@@ -207,6 +208,50 @@ TEST_P(RefusedSave, ASaveUnderALockIsNotWrittenLater) {
   ExpectNothingPendingAndKeysAgree(form);
 }
 
+// Another program holds a lock that no reader gets past: the check that no
+// other row has the key cannot run. Add and Update return False with the
+// lock recorded, as a move under the same lock does, instead of raising out
+// of the call; nothing is written and the form stays on its row with the
+// user's typing.
+TEST_P(RefusedSave, TheKeyCheckUnderALockIsRecorded) {
+  clsSQLDB form;
+  ConnectionRef cn = ConnectWaiting(*db_, 30);
+  Open(form, cn);
+  auto code = MakeTextBox(u"c"), note = MakeTextBox(u"n"), qty = MakeTextBox(u"q");
+  Bind(form, code, note, qty);
+  ASSERT_TRUE(form.Show());
+  const RecordsetRef shown = form.GetRSObj();
+  struct Save {
+    const char* what;
+    const char16_t* code;
+    std::function<bool()> run;
+  } saves[] = {{"Add", u"C40", [&] { return form.Add(); }},
+               {"Update", u"C01", [&] { return form.Update(); }}};
+  HoldLock(*db_, "Item", LockKind::All);
+  for (const Save& save : saves) {
+    SCOPED_TRACE(save.what);
+    code->Put(u"Text", Variant(save.code));
+    note->Put(u"Text", Variant(u"lockd"));
+    EXPECT_FALSE(save.run());
+    EXPECT_EQ(form.GetErrNo(), err::DatabaseLocked);
+    EXPECT_FALSE(form.GetErrMsg().empty());  // the database's description
+    EXPECT_EQ(form.GetRSObj(), shown);
+    EXPECT_EQ(form.GetRSObj()->EditMode(), adEditNone);
+    EXPECT_EQ(form.GetRSPosition(), 1);
+    EXPECT_EQ(form.GetRSCount(), 3);
+    EXPECT_EQ(note->Get(u"Text").ToText(), u"lockd");
+  }
+  ReleaseLock(*db_);
+  EXPECT_EQ(Stored("Note", "C01"), "one");
+  EXPECT_EQ(Stored("count(*)", "C40"), "0");
+  ExpectNothingPendingAndKeysAgree(form);
+  // The lock gone, the same entry saves.
+  ASSERT_TRUE(form.MoveTo(0));
+  ASSERT_TRUE(form.Show());
+  note->Put(u"Text", Variant(u"after"));
+  ASSERT_TRUE(form.Update()) << ToUtf8(form.GetErrMsg()) << " " << form.GetErrNo();
+  EXPECT_EQ(Stored("Note", "C01"), "after");
+}
 
 // On PostgreSQL a statement that gives up waiting for another session's
 // lock fails with the number a locked SQLite database gives, whether the

@@ -113,12 +113,72 @@ TEST_P(Saving, AnotherUsersChangeIsNeverOverwritten) {
   EXPECT_EQ(Stored("Name", "C01"), "mine");
 }
 
+// The user saves a row another user deleted meanwhile: the save is refused
+// as another user's change, nothing is stored or recreated, and the form
+// stays on the row with the user's typing in its controls.
 TEST_P(Saving, ARowDeletedByAnotherUserIsNotRecreated) {
   db_->Exec("DELETE FROM Customer WHERE CustNo='C01'");
+  const RecordsetRef shown = form_.GetRSObj();
   Type(name_, u"mine");
   EXPECT_FALSE(form_.Update());
-  EXPECT_NE(form_.GetErrNo(), 0);
+  EXPECT_EQ(form_.GetErrNo(), err::RowNotLocated);
+  EXPECT_EQ(form_.GetErrMsg(), u"");
   EXPECT_EQ(Stored("count(*)", "C01"), "0");
+  EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Customer"), "2");
+  EXPECT_EQ(form_.GetRSObj(), shown);
+  EXPECT_EQ(form_.GetRSObj()->EditMode(), adEditNone);
+  EXPECT_EQ(form_.GetRSPosition(), 1);
+  EXPECT_EQ(form_.GetRSCount(), 3);
+  EXPECT_EQ(name_->Get(u"Text").ToText(), u"mine");
+  EXPECT_EQ(custNo_->Get(u"Text").ToText(), u"C01");
+}
+
+// No row to write into: the row another user deleted, read again (an empty
+// current row), or a source with no rows. Update refuses before writing
+// anything, with the number of a missing current row and no "saved"
+// message, whether or not the user typed.
+TEST_P(Saving, UpdateWithoutARowToUpdateStoresNothingAndSaysSo) {
+  db_->Exec("DELETE FROM Customer WHERE CustNo='C01'");
+  ASSERT_TRUE(form_.ReGetRecords());
+  ASSERT_TRUE(form_.IsZeroRecords());
+  ASSERT_TRUE(form_.Show());  // the empty row: blank controls
+  clsSQLDB empty;
+  empty.TableName(u"Customer");
+  empty.IDName(KeyNames({u"CustNo"}));
+  empty.WhereClause(u"Area='X'");
+  ConnectionRef cn = db_->Connect();
+  ASSERT_TRUE(empty.OpenRSObj(cn));
+  ASSERT_TRUE(empty.GetAllID());
+  auto key = MakeTextBox(u"k"), name = MakeTextBox(u"n");
+  empty.RelativeObj(u"CustNo", key, 1);
+  empty.RelativeObj(u"Name", name, 1);
+  ASSERT_TRUE(empty.Show());
+  struct Case {
+    const char* what;
+    clsSQLDB& form;
+    PropertyControlRef key, name;
+    int32_t position, count;
+  } cases[] = {{"deleted row read again", form_, custNo_, name_, 1, 3},
+               {"empty source", empty, key, name, -3, 0}};
+  for (Case& c : cases) {
+    for (const bool typed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (typed ? ", typed" : ", nothing typed"));
+      if (typed) {
+        c.key->Put(u"Text", Variant(u"C02"));  // another row's key, too
+        c.name->Put(u"Text", Variant(u"typed"));
+      }
+      EXPECT_FALSE(c.form.Update());
+      EXPECT_EQ(c.form.GetErrNo(), err::NoCurrentRecord);
+      EXPECT_EQ(c.form.GetErrMsg(), u"");
+      EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM Customer"), "2");
+      EXPECT_EQ(Stored("Name", "C02"), "客戶2");
+      EXPECT_EQ(c.form.GetRSPosition(), c.position);
+      EXPECT_EQ(c.form.GetRSCount(), c.count);
+      EXPECT_TRUE(c.form.IsZeroRecords());
+      EXPECT_EQ(c.form.GetRSObj()->EditMode(), adEditNone);
+      EXPECT_EQ(c.name->Get(u"Text").ToText(), typed ? u"typed" : u"");
+    }
+  }
 }
 
 TEST_P(Saving, AValueThatCannotBeWrittenStopsTheSave) {
@@ -149,7 +209,7 @@ TEST_P(Saving, WriteInConvertsByFieldTypeAndSkipsUnchangedValues) {
     const char16_t* qty;
     const char16_t* credit;
     const char* stored;
-  } cases[] = {{u"2.5", u"1", "2"}, {u"abc", u"1", "0"}, {u"", u"1", "0"}, {u"-7", u"1", "-7"}};
+  } cases[] = {{u"2.5", u"1", "2"}, {u" 7 ", u"1", "7"}, {u"", u"1", "0"}, {u"-7", u"1", "-7"}};
   for (const auto& c : cases) {
     Type(qty_, c.qty);
     Type(credit_, c.credit);
@@ -223,6 +283,9 @@ TEST_P(Saving, WriteInTooLongTextNamesTheUnitOfTheColumnSize) {
                                                     : u"「Note」欄位內容太長,請減少至 3位元組!");
 }
 
+// A control whose default member is Null writes its field's type default:
+// 0, today's date, the empty text. What the host sees: the result, a clear
+// record, and all three stored, read back through the form as well.
 TEST_P(Saving, NullControlsWriteTypeDefaults) {
   auto custom = controls::MakeCustomControl(u"c");  // its value starts Empty; make it Null
   custom->Put(u"uservalue", Variant::Null());
@@ -230,8 +293,17 @@ TEST_P(Saving, NullControlsWriteTypeDefaults) {
   form_.RelativeObj(u"Since", custom, 5);
   form_.RelativeObj(u"Name", custom, 5);
   ASSERT_TRUE(form_.Update()) << ToUtf8(form_.GetErrMsg());
+  EXPECT_EQ(form_.GetErrNo(), 0);
+  EXPECT_EQ(form_.GetErrMsg(), u"");
+  EXPECT_EQ(form_.GetErrField(), u"");
+  const std::u16string today = Variant(DateValue{Settings{}.Today()}).ToText();
   EXPECT_EQ(Stored("Qty", "C01"), "0");
+  EXPECT_EQ(Stored("Since", "C01"), ToUtf8(today));
   EXPECT_EQ(Stored("Name", "C01"), "");
+  ASSERT_TRUE(form_.ReGetRecords());
+  EXPECT_EQ(Compare(form_.Value(u"Qty"), Variant(int16_t{0})), Comparison::Equal);
+  EXPECT_EQ(form_.Value(u"Since").ToText(), today);
+  EXPECT_EQ(form_.Value(u"Name").ToText(), u" ");  // Value's form of an empty text (stored '', not Null)
 }
 
 TEST_P(Saving, ReadOnlyKeyListRefusesAddWithoutARecord) {

@@ -50,7 +50,8 @@ TEST(ServerFault, DISABLED_FaultFormSessionFailsCleanlyAndNothingSavedIsLost) {
   EXPECT_EQ(form.GetErrNo(), err::ConnectionLost);
   EXPECT_EQ(form.GetRSObj(), shown);
   key->Put(u"Text", Variant(u"C04"));
-  EXPECT_THROW(form.Add(), Failure);  // the duplicate-key lookup cannot run
+  EXPECT_FALSE(form.Add());  // the duplicate-key lookup cannot run: recorded
+  EXPECT_EQ(form.GetErrNo(), err::ConnectionLost);
   EXPECT_EQ(form.GetRSObj()->EditMode(), adEditNone);
   try {
     form.Refresh();
@@ -59,11 +60,13 @@ TEST(ServerFault, DISABLED_FaultFormSessionFailsCleanlyAndNothingSavedIsLost) {
     EXPECT_EQ(f.Number(), err::ConnectionLost) << f.what();  // the connection's own failure, not 91
   }
   EXPECT_GT(cn->GetErrors().Count(), 0);
+  EXPECT_EQ(form.GetRSObj(), shown);  // the failed re-open kept the form where it was
+  EXPECT_EQ(form.GetRSCount(), 3);
   Server(script, "resume");
 
-  // The failed re-open left no key list; the broken connection stays broken
-  // and a new one sees every saved row.
-  EXPECT_THROW(form.ReGetRecords(), Failure);
+  // The broken connection stays broken and a new one sees every saved row.
+  EXPECT_FALSE(form.ReGetRecords());
+  EXPECT_EQ(form.GetErrNo(), err::ConnectionLost);
   EXPECT_THROW(cn->Execute(u"Select 1"), Failure);
   ConnectionRef fresh = db->Connect();
   clsSQLDB again;

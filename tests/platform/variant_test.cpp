@@ -188,9 +188,55 @@ TEST(VariantCompare, PlatformRules) {
       {Variant(u""), Variant::Null(), Comparison::NullSide},
       {Variant(), Variant(int16_t{0}), Comparison::Equal},
       {Variant(), Variant(u""), Comparison::Equal},
+      // A NaN is only ever the same value as a NaN, and sorts after every number.
+      {Variant(2.5), Variant(std::nan("")), Comparison::Less},
+      {Variant(std::nan("")), Variant(2.5f), Comparison::Greater},
+      {Variant(std::nan("")), Variant(std::numeric_limits<double>::infinity()), Comparison::Greater},
+      {Variant(std::nan("")), Variant(static_cast<float>(std::nan(""))), Comparison::Equal},
+      {Variant(int32_t{0}), Variant(std::nan("")), Comparison::Less},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Compare(c.a, c.b), c.expected) << ToUtf8(c.a.IsNull() ? u"Null" : c.a.ToText());
+  }
+}
+
+TEST(VariantCompare, SameValueTreatsNaNAsItself) {
+  EXPECT_TRUE(Variant(std::nan("")) == Variant(std::nan("")));
+  EXPECT_FALSE(Variant(std::nan("")) == Variant(2.5));
+  EXPECT_FALSE(Variant(2.5) == Variant(std::nan("")));
+  EXPECT_TRUE(Variant(2.5) == Variant(2.5));
+  EXPECT_FALSE(Variant(2.5) == Variant(2.5f));  // another type
+}
+
+// Every 64-bit integer typed as text reads exactly, halves to the even
+// neighbour; beyond 64 bits is an overflow.
+TEST(VariantNumbers, SixtyFourBitTextsReadExactly) {
+  struct Case {
+    const char16_t* text;
+    int64_t value;
+  } cases[] = {
+      {u"9007199254740993", 9007199254740993},
+      {u"1099511627776", int64_t{1} << 40},
+      {u" -9223372036854775808 ", INT64_MIN},
+      {u"9223372036854775807", INT64_MAX},
+      {u"+12", 12},
+      {u"2.5", 2},
+      {u"3.5", 4},
+      {u"-2.5", -2},
+      {u"2.50000000000000000001", 3},
+      {u"9007199254740992.5", 9007199254740992},
+      {u"9007199254740993.5", 9007199254740994},
+      {u".5", 0},
+      {u"7.", 7},
+      {u"1e3", 1000},  // with an exponent: through a double
+  };
+  for (const auto& c : cases) EXPECT_EQ(Variant(c.text).ToLongLong(), c.value) << ToUtf8(c.text);
+  for (const char16_t* text : {u"9223372036854775808", u"-9223372036854775809", u"9223372036854775807.5",
+                               u"99999999999999999999"}) {
+    EXPECT_EQ(FailureNumber([&] { Variant(text).ToLongLong(); }), err::Overflow) << ToUtf8(text);
+  }
+  for (const char16_t* text : {u"", u"12abc", u"1,234", u".", u"-"}) {
+    EXPECT_EQ(FailureNumber([&] { Variant(text).ToLongLong(); }), err::TypeMismatch) << ToUtf8(text);
   }
 }
 

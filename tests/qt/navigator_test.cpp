@@ -12,6 +12,7 @@
 #include "sqldb/qt/record_navigator.h"
 #include "sqldb/qt/widget_control.h"
 #include "support/form_fixture.h"
+#include "support/lock_holder.h"
 
 namespace sqldb::testing {
 namespace {
@@ -174,6 +175,43 @@ TEST_P(Navigator, AnEditSavesAndAnotherUsersChangeIsExplainedByTheProvider) {
   EXPECT_EQ(Stored("Name", "C02"), "other user");
   Click("btnUndo");  // the row as it is now
   EXPECT_EQ(name_->text(), "other user");
+}
+
+// Another program holds a lock no reader gets past: Refresh, Save and Undo
+// fail, the status line says why (never "已重新整理。", "已存檔。" or
+// "已復原。"), the form stays on its row, and the user's typing stays in the
+// box to be saved once the lock is gone.
+TEST_P(Navigator, ASaveAndAnUndoUnderALockSayWhyAndKeepTheTyping) {
+  cn_->Execute(db_->Backend() == "sqlite" ? u"PRAGMA busy_timeout = 30" : u"SET lock_timeout = 30");
+  Click("btnNext");
+  HoldLock(*db_, "Customer", LockKind::All);
+  Click("btnRefresh");  // the key list cannot be read again: the form keeps its own
+  EXPECT_NE(nav_->StatusText(), QStringLiteral("已重新整理。"));
+  EXPECT_TRUE(nav_->StatusText().contains(QString::number(err::DatabaseLocked))) << nav_->StatusText().toStdString();
+  EXPECT_EQ(Position(), QStringLiteral("第 2 筆 / 共 5 筆"));
+  EXPECT_EQ(name_->text(), "客戶2");
+  ReleaseLock(*db_);
+  Click("btnRefresh");
+  EXPECT_EQ(nav_->StatusText(), QStringLiteral("已重新整理。"));
+  EXPECT_EQ(Position(), QStringLiteral("第 2 筆 / 共 5 筆"));
+  name_->clear();
+  QTest::keyClicks(name_, "typed");
+  QApplication::processEvents();
+  HoldLock(*db_, "Customer", LockKind::All);
+  Click("btnSave");  // the key check cannot run: recorded, not raised
+  EXPECT_EQ(form_.GetErrNo(), err::DatabaseLocked);
+  EXPECT_EQ(nav_->StatusText(), qt::ToQString(form_.GetErrMsg()));
+  EXPECT_EQ(name_->text(), "typed");
+  Click("btnUndo");  // the row cannot be read again
+  EXPECT_EQ(form_.GetErrNo(), err::DatabaseLocked);
+  EXPECT_NE(nav_->StatusText(), QStringLiteral("已復原。"));
+  EXPECT_FALSE(nav_->StatusText().isEmpty());
+  EXPECT_EQ(name_->text(), "typed");
+  EXPECT_TRUE(Position().startsWith(QStringLiteral("第 2 筆 / 共 5 筆"))) << Position().toStdString();
+  ReleaseLock(*db_);
+  Click("btnSave");
+  EXPECT_EQ(nav_->StatusText(), QStringLiteral("已存檔。"));
+  EXPECT_EQ(Stored("Name", "C02"), "typed");
 }
 
 TEST_P(Navigator, UnsavedChangesEnableSaveAndAskBeforeMovingAway) {

@@ -164,7 +164,8 @@ class Worker {
         std::fprintf(log_, "M %d %s\n", form_->GetErrNo(), ToUtf8(form_->GetErrMsg()).c_str());
         return;
       }
-      const bool done = form_->Delete();
+      // "資料已刪除," : the row is gone, only its neighbour was not fetched.
+      const bool done = form_->Delete() || form_->GetErrMsg().rfind(u"資料已刪除,", 0) == 0;
       outcome = done ? kSaved : form_->GetErrNo() == err::ConnectionLost ? kUnknown : kRefused;
       number = form_->GetErrNo();
       message = ToUtf8(form_->GetErrMsg());
@@ -184,8 +185,8 @@ class Worker {
       if (!form_->RecoverRS(u"", u"", false))
         std::fprintf(log_, "M %d %s\n", form_->GetErrNo(), ToUtf8(form_->GetErrMsg()).c_str());
     } catch (const Failure& f) {
+      // The form keeps the key list and the row it had.
       std::fprintf(log_, "M %d %s\n", f.Number(), f.what());
-      open_ = false;  // a failed re-open leaves no key list
     }
   }
 

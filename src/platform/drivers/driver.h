@@ -68,7 +68,10 @@ struct TableSchema {
 
 // Receives one result set: the columns once, then the values of each row in
 // column order, each row closed by EndRow. Values are raw: the receiver
-// converts them to the column's type (a date may arrive as text).
+// converts them to the column's type (a date may arrive as text). A date
+// the driver could not read, or one outside the years 100 to 9999, arrives
+// as a NaN Real: the record set holds it as a date that no conversion
+// reads (failure 6), so that it is never shown as another date.
 class RowSink {
  public:
   virtual ~RowSink() = default;
@@ -118,13 +121,21 @@ class Driver {
   virtual bool Query(std::u16string_view statement, RowSink& sink) = 0;
 
   // Runs a statement of this database's own dialect with '?' placeholders
-  // bound to params in order. Returns the number of rows it changed.
+  // bound to params in order. Returns the number of rows it changed. These
+  // are the record set's writes, each of one row located by its key: where
+  // the database ends one by its statement timeout (PostgreSQL), it was
+  // waiting for a lock, and the failure is err::DatabaseLocked.
   virtual int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) = 0;
 
   // The value the database gave the identity (autoincrement) column of the
   // last row inserted on this connection into table.
   virtual Variant LastIdentity(std::u16string_view table, std::u16string_view column) = 0;
 
+  // A save's transaction. When the connection already has one open that
+  // the host began (a BEGIN sent as a statement), the save joins it as a
+  // savepoint: Commit releases the savepoint, Rollback undoes the save
+  // alone, and the host's transaction goes on, committed or rolled back by
+  // the host only. Otherwise the connection's own transaction.
   virtual void BeginTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;

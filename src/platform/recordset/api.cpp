@@ -237,6 +237,9 @@ const drivers::ColumnInfo& InfoOf(const detail::RecordsetCore& rs, int32_t colum
 std::u16string Field::Name() const { return InfoOf(*core_, column_).name; }
 DataTypeEnum Field::Type() const { return InfoOf(*core_, column_).type; }
 int32_t Field::DefinedSize() const { return InfoOf(*core_, column_).definedSize; }
+int32_t Field::Attributes() const {
+  return InfoOf(*core_, column_).nullable ? adFldIsNullable | adFldMayBeNull : 0;
+}
 int32_t Field::ActualSize() const {
   const drivers::ColumnInfo& info = InfoOf(*core_, column_);
   return detail::ActualSize(info, core_->Value(column_), core_->settings);

@@ -77,8 +77,17 @@ std::shared_ptr<const drivers::TableSchema> ConnectionCore::Schema(const std::u1
   std::shared_ptr<const drivers::TableSchema> schema;
   try {
     schema = std::make_shared<const drivers::TableSchema>(Driver().DescribeTable(table));
-  } catch (const Failure&) {
-    schema = nullptr;  // not a table this database can describe
+  } catch (const drivers::ProviderFailure& failure) {
+    // Only the database's answer is kept: "no such table" is one. A read
+    // that failed (a lock, a lost link) tells nothing of the table; it goes
+    // to the caller, with the database's records in Errors, and is tried
+    // again the next time.
+    if (failure.Number() != err::ItemNotFound) {
+      Record(failure);
+      throw;
+    }
+  } catch (const Failure& failure) {
+    if (failure.Number() != err::ItemNotFound) throw;
   }
   schemas_[key] = schema;
   return schema;

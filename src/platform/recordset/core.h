@@ -67,8 +67,10 @@ class ConnectionCore {
   }
   void Record(const drivers::ProviderFailure& failure);
 
-  // The table's schema, read once per connection (nullptr when the table
-  // cannot be described). Cleared when Execute runs a statement.
+  // The table's schema, read once per connection (nullptr when the
+  // database says there is no such table). A read that fails otherwise (a
+  // lock, a lost connection) throws and is not kept. Cleared when Execute
+  // runs a statement.
   std::shared_ptr<const drivers::TableSchema> Schema(const std::u16string& table);
   void ForgetSchemas() { schemas_.clear(); }
 
@@ -129,7 +131,8 @@ class RecordsetCore : public std::enable_shared_from_this<RecordsetCore> {
 
   // Local indexes by column ("Optimize").
   std::vector<std::unique_ptr<ValueIndex>> indexes;
-  // The base table's schema, once read.
+  // The base table's schema, once read (schemaRead stays false while a
+  // read fails).
   std::shared_ptr<const drivers::TableSchema> schema;
   bool schemaRead = false;
 

@@ -285,10 +285,16 @@ void RecordsetCore::SaveUpdate(drivers::Driver& driver, const std::vector<Varian
   std::vector<bool> used(m.columns.size(), false);
   const auto tableSchema = BaseSchema();
   std::vector<size_t> key = LocatingColumns(m, tableSchema.get());
+  const size_t locating = key.size();
   for (size_t k : changed) if (std::find(key.begin(), key.end(), k) == key.end()) key.push_back(k);
-  for (size_t k : key) {
+  for (size_t i = 0; i < key.size(); ++i) {
+    const size_t k = key[i];
     if (used[k]) continue;
     used[k] = true;
+    // A changed value that was a date the driver could not read has no form
+    // to check it by: the row is found by its key, and the user replaces
+    // what could not be shown.
+    if (i >= locating && IsUnreadableDate(rows.columns[static_cast<size_t>(m.columns[k])], slot)) continue;
     LocateBy(driver, m.names[k], LocateCell(rows.columns[static_cast<size_t>(m.columns[k])], slot, settings), where, params);
   }
   const std::u16string sql =

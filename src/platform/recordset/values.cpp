@@ -278,6 +278,10 @@ Variant FromText(DataTypeEnum type, std::string_view utf8, const Settings& setti
 }
 
 Variant FromNumber(DataTypeEnum type, const Variant& number, const Settings& settings) {
+  // A date the driver could not read (RowSink): a date of no day, whose
+  // every conversion is failure 6.
+  if (IsDateType(type) && number.Type() == VarType::Double && std::isnan(number.ToDouble()))
+    return Variant(DateValue{number.ToDouble()});
   try {
     if (IsTextType(type)) return Variant(number.ToText(settings));
     if (IsIntegerType(type)) {
@@ -332,6 +336,10 @@ Variant RawCell(const Column& column, size_t slot) {
     case Tag::Date: return Variant(DateValue{column.RealAt(slot)});
   }
   return Variant::Null();
+}
+
+bool IsUnreadableDate(const Column& column, size_t slot) {
+  return IsDateType(column.info.type) && column.TagAt(slot) == Tag::Real && std::isnan(column.RealAt(slot));
 }
 
 Variant LocateCell(const Column& column, size_t slot, const Settings& settings) {

@@ -38,6 +38,9 @@ Variant RawCell(const Column& column, size_t slot);
 // in the database's own form (a date typed only where its text is the plain
 // ISO form the driver writes back).
 Variant LocateCell(const Column& column, size_t slot, const Settings& settings);
+// Whether a cell holds a date the driver could not read (RowSink): its
+// value cannot be stated in a statement.
+bool IsUnreadableDate(const Column& column, size_t slot);
 // A value converted to the column's type for assignment (Empty becomes
 // Null); failure 13 or 6 as the conversions raise, 3163 when too long.
 Variant ConvertForColumn(const drivers::ColumnInfo& info, const Variant& value,

@@ -294,6 +294,61 @@ T RoundTo(double value) {
   return static_cast<T>(rounded);
 }
 
+// The integer nearest a decimal text written without an exponent (blanks,
+// a sign, digits with at most one point, blanks), halves to the even
+// neighbour, read digit by digit so that every 64-bit integer reads exactly
+// (a double holds integers exactly only up to 2^53). False for any other
+// text, which the caller reads through a double; failure 6 beyond 64 bits.
+bool ExactInteger(std::u16string_view text, int64_t& out) {
+  size_t i = 0, n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  // The magnitude may reach 2^63 for a negative number.
+  constexpr uint64_t kLimit = uint64_t{1} << 63;
+  uint64_t magnitude = 0;
+  bool tooLarge = false;
+  size_t digits = 0;
+  for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits) {
+    const auto d = static_cast<uint64_t>(text[i] - u'0');
+    if (magnitude > (kLimit - d) / 10) tooLarge = true;
+    else magnitude = magnitude * 10 + d;
+  }
+  int first = 0;           // the first digit after the point
+  bool restNonZero = false;  // any non-zero digit after it
+  if (i < n && text[i] == u'.') {
+    ++i;
+    for (size_t k = 0; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++k, ++digits) {
+      if (k == 0) first = text[i] - u'0';
+      else if (text[i] != u'0') restNonZero = true;
+    }
+  }
+  if (digits == 0) return false;
+  while (i < n && IsBlank(text[i])) ++i;
+  if (i != n) return false;  // an exponent, or not a number at all
+  if (tooLarge) Overflow();
+  if (first > 5 || (first == 5 && (restNonZero || (magnitude & 1)))) {
+    if (magnitude == kLimit) Overflow();
+    ++magnitude;
+  }
+  if (negative) {
+    out = magnitude == kLimit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+  } else {
+    if (magnitude >= kLimit) Overflow();
+    out = static_cast<int64_t>(magnitude);
+  }
+  return true;
+}
+
+// The order of two doubles, NaN included: NaN equals NaN and is greater
+// than every other number, as PostgreSQL (the one database of ours that
+// stores it) orders it. So a number is never the same value as a NaN.
+Comparison OrderDoubles(double x, double y) {
+  const bool xNaN = std::isnan(x), yNaN = std::isnan(y);
+  if (xNaN || yNaN) return xNaN == yNaN ? Comparison::Equal : xNaN ? Comparison::Greater : Comparison::Less;
+  return x < y ? Comparison::Less : y < x ? Comparison::Greater : Comparison::Equal;
+}
+
 template <class T>
 T IntegerFrom(const Variant& v, int64_t raw, bool isInteger) {
   if (isInteger) {
@@ -498,6 +553,10 @@ int32_t Variant::ToLong() const {
 }
 int64_t Variant::ToLongLong() const {
   if (IntegralStorage(type_)) return std::get<int64_t>(value_);
+  if (type_ == VarType::String) {
+    int64_t exact = 0;
+    if (ExactInteger(std::get<std::u16string>(value_), exact)) return exact;
+  }
   if (type_ == VarType::Currency) {
     // Exact: divide the scaled value, halves to the even neighbour.
     int64_t scaled = std::get<int64_t>(value_);
@@ -588,6 +647,11 @@ bool operator==(const Variant& a, const Variant& b) {
     const auto* other = std::get_if<int64_t>(&b.value_);
     return other && *n == *other;
   }
+  if (const auto* d = std::get_if<double>(&a.value_)) {
+    // A NaN is the same value as a NaN.
+    const auto* other = std::get_if<double>(&b.value_);
+    return other && (*d == *other || (std::isnan(*d) && std::isnan(*other)));
+  }
   return a.value_ == b.value_;
 }
 
@@ -625,7 +689,7 @@ Comparison Compare(const Variant& a, const Variant& b) {
     if (a.Type() == VarType::Currency && b.Type() == VarType::Currency) {
       return order(a.CurrencyScaled(), b.CurrencyScaled());
     }
-    return order(a.ToDouble(), b.ToDouble());
+    return OrderDoubles(a.ToDouble(), b.ToDouble());
   }
   if (a.IsObject() && b.IsObject()) {
     return a.AsObject() == b.AsObject() ? Comparison::Equal : Comparison::Unequal;

@@ -12,6 +12,7 @@
 #include "platform/drivers/connection_string.h"
 #include "platform/drivers/odbc/odbc_dialect.h"
 #include "platform/drivers/odbc/odbc_driver.h"
+#include "platform/drivers/odbc/postgres_dialect.h"
 #include "platform/drivers/odbc/shape_memo.h"
 #include "platform/drivers/odbc/sqlserver_mapping.h"
 
@@ -171,7 +172,38 @@ TEST(OdbcDialect, ClassifiesDiagnostics) {
   }
 }
 
+// Which statements of the host's leave a PostgreSQL session's transaction
+// block as it was, so that a save need not ask again whether the host has
+// one open: one plain SELECT, nothing else.
+TEST(OdbcDialect, OnlyOnePlainSelectKeepsTheTransactionState) {
+  struct Case {
+    std::u16string_view statement;
+    bool keeps;
+  } cases[] = {
+      {u"SELECT * FROM t WHERE k='a'", true},
+      {u"  select 1;", true},
+      {u"(SELECT 1) UNION (SELECT 2)", true},
+      {u"/* begin */ SELECT ';begin' -- commit", true},
+      {u"SELECT 1; BEGIN", false},
+      {u"SELECT 1;\ncommit", false},
+      {u"BEGIN", false},
+      {u"begin transaction", false},
+      {u"START TRANSACTION", false},
+      {u"COMMIT", false},
+      {u"ROLLBACK", false},
+      {u"UPDATE t SET v=1", false},
+      {u"WITH x AS (SELECT 1) SELECT * FROM x", false},
+      {u"CALL p()", false},
+      {u"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PostgresKeepsTransactionState(c.statement), c.keeps) << ToUtf8(c.statement);
+  }
+}
+
 TEST(OdbcDialect, ParsesDefaults) {
+  // How PostgreSQL writes a float8 default of 1.5e308: a numeric of 309 digits.
+  const std::u16string quotedHuge = u"'15" + std::u16string(307, u'0') + u"'::numeric";
   struct Case {
     Dialect dialect;
     std::optional<std::u16string_view> def;
@@ -192,6 +224,10 @@ TEST(OdbcDialect, ParsesDefaults) {
       {Dialect::PostgreSQL, u"now()", Variant(), u"now()", false},
       {Dialect::PostgreSQL, u"'2024-01-15'::date", Variant(u"2024-01-15"), u"", false},
       {Dialect::PostgreSQL, std::nullopt, Variant(), u"", false},
+      // A numeric constant with all its digits, however many.
+      {Dialect::PostgreSQL, quotedHuge, Variant(1.5e308), u"", false},
+      {Dialect::PostgreSQL, std::u16string_view(quotedHuge).substr(1, 309), Variant(1.5e308), u"", false},
+      {Dialect::PostgreSQL, u"'9007199254740993'::bigint", Variant(int64_t{9007199254740993}), u"", false},
       {Dialect::SqlServer, u"('N/A')", Variant(u"N/A"), u"", false},
       {Dialect::SqlServer, u"(N'台北')", Variant(u"台北"), u"", false},
       {Dialect::SqlServer, u"((0))", Variant(int32_t{0}), u"", false},
@@ -208,6 +244,65 @@ TEST(OdbcDialect, ParsesDefaults) {
     EXPECT_EQ(ToUtf8(parsed.expression), ToUtf8(c.expression));
     EXPECT_EQ(parsed.autoIncrement, c.autoIncrement);
   }
+}
+
+// psqlODBC's text of a date: only a valid date of the years 100 to 9999
+// reads; what psqlODBC writes when it could not read the server's text
+// (zeros, a year below 100, " BC") does not, so no other date is shown.
+TEST(OdbcDialect, ReadsOnlyTheDatesPsqlodbcReadItself) {
+  struct Case {
+    std::string_view text;
+    bool reads;
+    TimestampParts parts;
+  } cases[] = {
+      {"2024-01-02", true, {2024, 1, 2, 0, 0, 0, 0}},
+      {"2024-01-02 10:11:12", true, {2024, 1, 2, 10, 11, 12, 0}},
+      {"2024-01-02 02:00:00.5", true, {2024, 1, 2, 2, 0, 0, 500000000}},
+      {"9999-12-31 23:59:59.999999", true, {9999, 12, 31, 23, 59, 59, 999999000}},
+      {"0100-01-01", true, {100, 1, 1, 0, 0, 0, 0}},
+      {"2024-02-29", true, {2024, 2, 29, 0, 0, 0, 0}},
+      {"1000-00-00", false, {}},                 // 10000-01-01
+      {"5874-00-00", false, {}},                 // 5874897-12-31
+      {"0000-00-00", false, {}},                 // 'infinity'
+      {"0000-00-00 00:00:00", false, {}},        // another DateStyle, or a year past 9999
+      {"0002-00-00", false, {}},                 // 'SQL, DMY': 02/01/2024
+      {"0001-02-20", false, {}},                 // 'Postgres, MDY': 01-02-2024
+      {"0050-01-01", false, {}},                 // before the platform's dates
+      {"4713-01-01 00:00:00 BC", false, {}},
+      {"9999-01-01 00:00:00 BC", false, {}},     // '-infinity'
+      {"2023-02-29", false, {}},
+      {"2024-13-01", false, {}},
+      {"2024-01-02 24:00:00", false, {}},
+      {"2024-01-02 10:11", false, {}},
+      {"2024-01-02 10:11:12.", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    TimestampParts parts;
+    ASSERT_EQ(ReadTimestampText(c.text, parts), c.reads);
+    if (!c.reads) continue;
+    EXPECT_EQ(parts.year, c.parts.year);
+    EXPECT_EQ(parts.month, c.parts.month);
+    EXPECT_EQ(parts.day, c.parts.day);
+    EXPECT_EQ(parts.hour, c.parts.hour);
+    EXPECT_EQ(parts.minute, c.parts.minute);
+    EXPECT_EQ(parts.second, c.parts.second);
+    EXPECT_EQ(parts.fraction, c.parts.fraction);
+  }
+}
+
+TEST(OdbcDialect, StatementsThatMayChangeDateStyle) {
+  for (std::u16string_view text : {u"set datestyle = 'SQL, DMY'", u"SET DateStyle TO German",
+                                   u"select set_config('DATESTYLE', 'SQL', false)", u"RESET ALL",
+                                   u"reset datestyle", u"DISCARD ALL", u"begin; reset all; commit"})
+    EXPECT_TRUE(MayChangeDateStyle(text)) << ToUtf8(text);
+  for (std::u16string_view text : {u"select * from Customer where CustNo = 'C01'", u"select * from reset_log",
+                                   u"update discarded set n = 1", u"set search_path = public"})
+    EXPECT_FALSE(MayChangeDateStyle(text)) << ToUtf8(text);
+  EXPECT_TRUE(IsTruncatedColumnDef(u"TRUNCATE"));
+  EXPECT_TRUE(IsTruncatedColumnDef(u"TRUNCATED"));
+  EXPECT_FALSE(IsTruncatedColumnDef(u"'TRUNCATE'::text"));
 }
 
 TEST(OdbcDialect, MapsColumnTypes) {

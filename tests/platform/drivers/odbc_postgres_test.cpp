@@ -91,6 +91,15 @@ constexpr const char* kCustomer =
     "Created timestamp default CURRENT_TIMESTAMP, Balance numeric(19,4), Notes text, "
     "Big bigint, Small smallint, Ratio real, Score double precision, Photo bytea, Code char(3))";
 
+// A string for an ODBC driver goes to it as written: keys that only the
+// embedded database would refuse are the driver's to read (psqlODBC ignores
+// one it does not know).
+TEST_F(OdbcPostgres, AnOdbcStringPassesThroughWithKeysOfItsOwn) {
+  auto driver = OpenOdbcDriver(db_->ConnectionString() + u";Busy_Timeout=10;NoSuchKey=1");
+  EXPECT_EQ(driver->DbmsName(), u"PostgreSQL");
+  EXPECT_EQ(driver->Execute(u"CREATE TABLE T(x int)", {}), 0);
+}
+
 // Each column says how PostgreSQL compares its texts: char(n) without its
 // trailing blanks, text and varchar exactly (the C collation of the server).
 TEST_F(OdbcPostgres, DescribesHowEachColumnComparesItsTexts) {
@@ -292,6 +301,31 @@ TEST_F(OdbcPostgres, CommitsAndRollsBack) {
   driver_->Execute(u"INSERT INTO t VALUES(4)", {});
   EXPECT_EQ(db_->QueryOne("SELECT count(*) FROM t"), "3");
   EXPECT_EQ(Failing([&] { driver_->Commit(); }).Number(), err::IllegalOperation);
+}
+
+// A write that the query timeout (which psqlODBC puts in force as the
+// statement timeout) ends while it waits for another session's row lock is
+// reported as locked, as lock_timeout is; the server's own state stays on
+// the record. A query the timeout ends without a lock in its way stays the
+// database's own failure.
+TEST_F(OdbcPostgres, AWriteTheQueryTimeoutEndsWhileItWaitsForALockIsLocked) {
+  db_->Exec("CREATE TABLE t(id int primary key, v int); INSERT INTO t VALUES(1, 1)");
+  OdbcOptions quick;
+  quick.queryTimeoutSeconds = 1;
+  auto driver = OpenOdbcDriver(db_->ConnectionString(), quick);
+  db_->Exec("BEGIN; SELECT * FROM t WHERE id=1 FOR UPDATE");
+  driver->BeginTransaction();
+  auto f = Failing([&] { driver->Execute(u"UPDATE t SET v=? WHERE id=?", {Variant(2), Variant(1)}); });
+  driver->Rollback();
+  db_->Exec("ROLLBACK");
+  EXPECT_EQ(f.Number(), err::DatabaseLocked) << f.what();
+  ASSERT_FALSE(f.Records().empty());
+  EXPECT_EQ(f.Records()[0].sqlState, u"57014");
+  EXPECT_EQ(db_->QueryOne("SELECT v FROM t"), "1");
+  Collect rows;
+  auto g = Failing([&] { driver->Query(u"SELECT pg_sleep(3)", rows); });
+  EXPECT_EQ(g.Number(), err::ProviderFailed) << g.what();
+  EXPECT_EQ(driver->Execute(u"UPDATE t SET v=? WHERE id=?", {Variant(3), Variant(1)}), 1);
 }
 
 TEST_F(OdbcPostgres, DescribesKeysAndDefaults) {

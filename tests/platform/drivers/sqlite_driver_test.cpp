@@ -291,6 +291,60 @@ TEST_F(SqliteDriverTest, SyntaxErrorRecord) {
   }
 }
 
+// Every constant form SQLite accepts as a default reads as the value SQLite
+// stores for a row that takes it: quoted names and bare words are texts,
+// hexadecimal numbers are 64-bit integers, a sign may stand apart.
+TEST_F(SqliteDriverTest, DescribeTableReadsEveryConstantDefaultForm) {
+  struct Case {
+    const char* declared;
+    Variant value;
+  } cases[] = {
+      {"\"dq\"", Variant(u"dq")},
+      {"\"d\"\"q\"", Variant(u"d\"q")},
+      {"'it''s'", Variant(u"it's")},
+      {"[br]", Variant(u"br")},
+      {"`bt`", Variant(u"bt")},
+      {"abc", Variant(u"abc")},
+      {"\"\"", Variant(u"")},
+      {"0x10", Variant(int32_t{16})},
+      {"+0x10", Variant(int32_t{16})},
+      {"-0x10", Variant(int32_t{-16})},
+      {"(0x10)", Variant(int32_t{16})},
+      {"0xFFFFFFFFFFFFFFFF", Variant(int32_t{-1})},
+      {"0x7FFFFFFFFFFFFFFF", Variant(int64_t{INT64_MAX})},
+      {"(- 5)", Variant(int32_t{-5})},
+      {"00012", Variant(int32_t{12})},
+      {".5", Variant(0.5)},
+      {"1.5e308", Variant(1.5e308)},
+      {"9223372036854775808", Variant(9223372036854775808.0)},
+      {"'x'", Variant(u"x")},
+  };
+  std::string columns;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    columns += ", C" + std::to_string(i) + " DEFAULT " + cases[i].declared;
+  db_->Exec("Create Table D (ID integer Primary Key" + columns + "); Insert Into D(ID) Values (1);");
+  auto driver = Open();
+  const TableSchema t = driver->DescribeTable(u"D");
+  ASSERT_EQ(t.columns.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].declared);
+    const TableColumn& c = t.columns[i + 1];
+    EXPECT_TRUE(c.defaultValue == cases[i].value) << ToUtf8(c.defaultValue.IsEmpty() ? u"<none>" : c.defaultValue.ToText());
+    EXPECT_EQ(c.defaultExpression, u"");
+    // It is what SQLite itself stored for the row that took the default.
+    std::string literal = ToUtf8(cases[i].value.ToText());
+    if (cases[i].value.IsText()) {
+      std::string quoted = "'";
+      for (char ch : literal) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+      literal = quoted + "'";
+    }
+    const std::string column = "C" + std::to_string(i);
+    EXPECT_EQ(db_->QueryOne("Select " + column + " = " + literal + " And typeof(" + column + ") = typeof(" +
+                            literal + ") From D"),
+              "1");
+  }
+}
+
 TEST_F(SqliteDriverTest, DescribeTableKeysAndDefaults) {
   db_->Exec(
       "Create Table T (ID integer Primary Key, Code varchar(10) Not Null Default 'N/A',"
@@ -550,6 +604,28 @@ TEST_F(SqliteDriverTest, WriterWaitsForAnotherConnectionsLock) {
   EXPECT_EQ(db_->QueryOne("Select count(*) From T"), "1");
 }
 
+// A key the driver does not read is refused, naming it, before any file is
+// opened or made: a misspelt "Read Only" must not open the file writable.
+TEST_F(SqliteDriverTest, AKeyItDoesNotReadIsRefusedByName) {
+  for (const std::u16string keys : {u";Read_Only=True", u";ReadOnli=True", u";Version=3", u";Password=hush"}) {
+    SCOPED_TRACE(ToUtf8(keys));
+    const std::u16string key = keys.substr(1, keys.find(u'=') - 1);
+    try {
+      Open(keys);
+      ADD_FAILURE() << "opened";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.Number(), err::InvalidArgument);
+      EXPECT_NE(f.Description().find(u"'" + key + u"'"), std::u16string::npos) << f.what();
+      EXPECT_EQ(f.Description().find(u"hush"), std::u16string::npos) << f.what();
+    }
+  }
+  const std::u16string missing = db_->ConnectionString() + u".never";
+  EXPECT_THROW(OpenDriver(missing + u";Mode=ReadOnly", Settings{}), Failure);
+  std::FILE* made = std::fopen(ToUtf8(missing.substr(std::u16string(u"Data Source=").size())).c_str(), "rb");
+  EXPECT_EQ(made, nullptr) << "a file was made";
+  if (made) std::fclose(made);
+}
+
 // Whether opening creates a missing file and whether the connection may
 // write: SQLite's usual rule creates a missing file; FailIfMissing=True opens
 // existing files only; Read Only=True opens an existing file for reading.
@@ -575,6 +651,10 @@ TEST_F(SqliteDriverTest, OpeningKeysDecideWhetherTheFileIsCreatedAndWritten) {
       {true, u";FailIfMissing=True", true, true},
       {true, u";Read Only=True", true, false},
       {true, u";read only=1;failifmissing=yes", true, false},
+      // The spellings without blanks are the same keys.
+      {true, u";ReadOnly=True", true, false},
+      {false, u";Fail If Missing=True", false, false},
+      {true, u";ReadOnly=False;BusyTimeout=100;ShapeCache=False", true, true},
   };
   for (const Case& c : cases) {
     const std::u16string target = c.fileThere ? existing : u"Data Source=" + FromUtf8(missingPath);

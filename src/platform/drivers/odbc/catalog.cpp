@@ -42,6 +42,7 @@ TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
   auto [schema, name] = CatalogName(table);
   TableSchema result;
   result.name = std::u16string(table);
+  std::vector<size_t> truncated;  // columns whose default SQLColumns could not give whole
   {
     Handle stmt = NewStatement();
     Check(SQLColumnsW(stmt.get(), nullptr, 0, schema.empty() ? nullptr : W(schema.data()),
@@ -59,6 +60,7 @@ TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
       const auto digits = IntegerData(stmt, 9).value_or(0);
       column.nullable = IntegerData(stmt, 11).value_or(SQL_NULLABLE) != SQL_NO_NULLS;
       const auto def = StringData(stmt, 13);
+      if (def && dialect_ == Dialect::PostgreSQL && IsTruncatedColumnDef(*def)) truncated.push_back(result.columns.size());
       const MappedType mapped = MapSqlType(static_cast<int>(dataType), size, static_cast<int>(digits), typeName);
       column.type = mapped.type;
       column.definedSize = mapped.definedSize;
@@ -72,6 +74,17 @@ TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
   if (result.columns.empty())
     throw ProviderFailure(err::ItemNotFound, std::u16string(kSource),
                           u"The table '" + std::u16string(table) + u"' does not exist.", {});
+  // A default longer than SQLColumns' column (a float8 default of 1.5e308
+  // is a numeric constant of 309 digits): the catalog's own text.
+  for (size_t i : truncated) {
+    TableColumn& column = result.columns[i];
+    const Variant def = ScalarQuery(PostgresColumnDefaultQuery(schema, name, column.name));
+    const ParsedDefault parsed =
+        ParseColumnDefault(dialect_, def.IsText() ? std::optional<std::u16string_view>(def.Text()) : std::nullopt);
+    column.defaultValue = parsed.value;
+    column.defaultExpression = parsed.expression;
+    column.autoIncrement = column.autoIncrement || parsed.autoIncrement;
+  }
   Handle stmt = NewStatement();
   Check(SQLPrimaryKeysW(stmt.get(), nullptr, 0, schema.empty() ? nullptr : W(schema.data()),
                         static_cast<SQLSMALLINT>(schema.size()), W(name.data()),

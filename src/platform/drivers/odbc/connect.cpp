@@ -1,7 +1,8 @@
 // Connecting the ODBC driver: the environment and connection handles, the
 // connection string handed to unixODBC (a driver it cannot load is a missing
 // provider), what the server tells of itself (its name, dialect, identifier
-// case, SQLGetData extensions; on PostgreSQL the probe of postgres_dialect.cpp),
+// case, SQLGetData extensions; on PostgreSQL the probe of postgres_dialect.cpp
+// and DateStyle's ISO output),
 // closing, and a new statement handle with the query timeout.
 #include "platform/drivers/odbc/odbc_driver_impl.h"
 
@@ -56,6 +57,9 @@ OdbcDriver::OdbcDriver(const OdbcTarget& target, const OdbcOptions& options)
   if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
     getDataExtensions_ = getData;
   if (dialect_ == Dialect::PostgreSQL && (options_.shapeCache || options_.rawUtf8Texts)) ProbePostgres();
+  // A new session in autocommit has no transaction block open.
+  outsideBlock_ = dialect_ == Dialect::PostgreSQL;
+  if (dialect_ == Dialect::PostgreSQL) PinIsoDates();
 }
 
 OdbcDriver::~OdbcDriver() { Disconnect(); }
@@ -75,7 +79,9 @@ void OdbcDriver::Close() { Disconnect(); }
 void OdbcDriver::Disconnect() {
   DropPrepared();  // statement handles go before their connection
   if (connected_) {
-    if (inTransaction_ && !broken_) SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
+    // A save's own transaction is rolled back; a host's block the save
+    // joined ends with the connection, as the server ends it.
+    if (inTransaction_ && !joined_ && !broken_) SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
     SQLDisconnect(dbc_.get());
     connected_ = false;
   }

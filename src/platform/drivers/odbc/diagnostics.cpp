@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/drivers/odbc/postgres_dialect.h"
+
 namespace sqldb::drivers::odbc {
 
 // The diagnostic records of a handle, passwords blanked.
@@ -46,10 +48,13 @@ void OdbcDriver::FailOn(const Handle& handle, std::u16string_view what) {
 }
 
 // Throws diagnostic records as a ProviderFailure, classified.
-void OdbcDriver::ThrowRecords(std::vector<ProviderError> records, std::u16string_view what) {
+void OdbcDriver::ThrowRecords(std::vector<ProviderError> records, std::u16string_view what, bool timeoutIsLock) {
   int32_t number = err::ProviderFailed;
   for (const auto& record : records) {
-    const DiagKind kind = ClassifyDiagnostic(record.sqlState, record.nativeError, record.description);
+    DiagKind kind = ClassifyDiagnostic(record.sqlState, record.nativeError, record.description);
+    if (timeoutIsLock && kind == DiagKind::Other && dialect_ == Dialect::PostgreSQL &&
+        PostgresStatementTimeout(record.sqlState, record.description))
+      kind = DiagKind::Locked;
     if (kind == DiagKind::DuplicateKey && number == err::ProviderFailed) number = err::DuplicateKey;
     if (kind == DiagKind::Locked && number == err::ProviderFailed) number = err::DatabaseLocked;
     if (kind == DiagKind::ConnectionLost) number = err::ConnectionLost;

@@ -3,7 +3,9 @@
 // read again whole), and the long columns read value by value.
 #include "platform/drivers/odbc/odbc_driver_impl.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace sqldb::drivers::odbc {
 namespace {
@@ -28,6 +30,23 @@ void EmitTimestamp(RowSink& sink, size_t column, const SQL_TIMESTAMP_STRUCT& ts,
 }
 
 }  // namespace
+
+// Emits a date psqlODBC wrote as text: as the text the record set reads
+// dates from, or, for one outside the platform's dates or one psqlODBC could
+// not read, as a NaN, which the record set holds as a date that every
+// conversion refuses (failure 6): shown blank, never as another date.
+void OdbcDriver::EmitDateText(RowSink& sink, size_t i, std::string_view text, bool dateOnly) {
+  TimestampParts parts;
+  if (!ReadTimestampText(text, parts)) {
+    datesUnsure_ = true;  // perhaps DateStyle is no longer ISO
+    return sink.Real(i, std::numeric_limits<double>::quiet_NaN());
+  }
+  char16_t wide[kTimestampTextMax];
+  const size_t n = TimestampText(parts, dateOnly, wide);
+  char bytes[kTimestampTextMax];
+  for (size_t k = 0; k < n; ++k) bytes[k] = static_cast<char>(wide[k]);
+  sink.Text(i, std::string_view(bytes, n));
+}
 
 // Fetches every row of stmt's result into sink through a bound plan.
 void OdbcDriver::FetchRows(const Handle& stmt, ResultPlan& plan, RowSink& sink) {
@@ -85,6 +104,11 @@ void OdbcDriver::EmitBound(const Handle& stmt, BoundColumn& column, size_t i, SQ
       SQL_TIMESTAMP_STRUCT ts;
       std::memcpy(&ts, cell, sizeof ts);
       return EmitTimestamp(sink, i, ts, column.sqlType == SQL_TYPE_DATE);
+    }
+    case Binding::DateText: {
+      const auto length = std::min<size_t>(static_cast<size_t>(std::max<SQLLEN>(indicator, 0)), kTimestampTextMax - 1);
+      return EmitDateText(sink, i, std::string_view(reinterpret_cast<const char*>(cell), length),
+                          column.sqlType == SQL_TYPE_DATE);
     }
     case Binding::Boolean: {
       const auto* text = reinterpret_cast<const char16_t*>(cell);
@@ -147,6 +171,14 @@ void OdbcDriver::EmitLong(const Handle& stmt, BoundColumn& column, size_t i, Row
       Check(SQLGetData(stmt.get(), n, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator), stmt, u"read a value");
       if (indicator == SQL_NULL_DATA) return sink.Null(i);
       return EmitTimestamp(sink, i, ts, column.sqlType == SQL_TYPE_DATE);
+    }
+    case Binding::DateText: {
+      char text[kTimestampTextMax] = {};
+      SQLLEN indicator = 0;
+      Check(SQLGetData(stmt.get(), n, SQL_C_CHAR, text, sizeof text, &indicator), stmt, u"read a value");
+      if (indicator == SQL_NULL_DATA) return sink.Null(i);
+      const auto length = std::min<size_t>(static_cast<size_t>(std::max<SQLLEN>(indicator, 0)), sizeof text - 1);
+      return EmitDateText(sink, i, std::string_view(text, length), column.sqlType == SQL_TYPE_DATE);
     }
     case Binding::Boolean: {
       const auto value = StringData(stmt, n);

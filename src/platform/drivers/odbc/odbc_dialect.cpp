@@ -72,9 +72,11 @@ std::optional<std::u16string> QuotedLiteral(std::u16string_view text) {
   return out;
 }
 
-// A plain decimal number: integers as Long (LongLong when wider), others Double.
+// A plain decimal number: integers as Long (LongLong when wider), others
+// Double, of any length (PostgreSQL writes a numeric constant with all its
+// digits: 1.5e308 as 309 of them).
 std::optional<Variant> NumberLiteral(std::u16string_view text) {
-  if (text.empty() || text.size() > 40) return std::nullopt;
+  if (text.empty()) return std::nullopt;
   std::string narrow;
   bool digit = false, dot = false, exponent = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -453,6 +455,72 @@ size_t TimestampText(const TimestampParts& ts, bool dateOnly, char16_t (&out)[kT
   out[n++] = u'.';
   digits(ts.fraction / 1000, 6);
   return n;
+}
+
+bool ReadTimestampText(std::string_view text, TimestampParts& parts) {
+  size_t at = 0;
+  const auto number = [&](size_t width, unsigned& out) {
+    if (at + width > text.size()) return false;
+    out = 0;
+    for (size_t i = 0; i < width; ++i) {
+      const char c = text[at + i];
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + static_cast<unsigned>(c - '0');
+    }
+    at += width;
+    return true;
+  };
+  const auto separator = [&](char c) { return at < text.size() && text[at++] == c; };
+  unsigned year = 0;
+  TimestampParts p;
+  if (!number(4, year) || !separator('-') || !number(2, p.month) || !separator('-') || !number(2, p.day))
+    return false;
+  p.year = static_cast<int>(year);
+  if (at < text.size()) {
+    if (!separator(' ') || !number(2, p.hour) || !separator(':') || !number(2, p.minute) || !separator(':') ||
+        !number(2, p.second))
+      return false;
+    if (at < text.size()) {
+      if (!separator('.')) return false;
+      uint32_t scale = 100000000;
+      const size_t first = at;
+      for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && at - first < 9; ++at, scale /= 10)
+        p.fraction += static_cast<uint32_t>(text[at] - '0') * scale;
+      if (at == first || at != text.size()) return false;  // " BC" and anything else after the time
+    }
+  }
+  static constexpr unsigned kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 100 || year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 || p.day > kDays[p.month - 1] ||
+      (p.month == 2 && p.day == 29 && !leap) || p.hour > 23 || p.minute > 59 || p.second > 59)
+    return false;
+  parts = p;
+  return true;
+}
+
+bool MayChangeDateStyle(std::u16string_view statement) {
+  const auto isNameUnit = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c > 0x7F;
+  };
+  // word (in lower case) anywhere, or only as a word of its own; no copy is
+  // made of a statement that names neither.
+  const auto has = [&](std::u16string_view word, bool whole) {
+    for (size_t i = 0; i + word.size() <= statement.size(); ++i) {
+      size_t k = 0;
+      while (k < word.size() && Lower(statement[i + k]) == word[k]) ++k;
+      if (k < word.size()) continue;
+      if (!whole || ((i == 0 || !isNameUnit(statement[i - 1])) &&
+                     (i + k == statement.size() || !isNameUnit(statement[i + k]))))
+        return true;
+    }
+    return false;
+  };
+  return has(u"datestyle", false) || has(u"reset", true) || has(u"discard", true);
+}
+
+bool IsTruncatedColumnDef(std::u16string_view columnDef) {
+  const std::u16string lower = LowerAscii(Trim(columnDef));
+  return lower == u"truncate" || lower == u"truncated";
 }
 
 }  // namespace sqldb::drivers::odbc

@@ -87,4 +87,24 @@ inline constexpr size_t kTimestampTextMax = 48;
 // there is a fraction. Written into out; returns its length.
 size_t TimestampText(const TimestampParts& ts, bool dateOnly, char16_t (&out)[kTimestampTextMax]);
 
+// A date, or a date and time, as psqlODBC writes one as text (SQL_C_CHAR):
+// "yyyy-mm-dd", or "yyyy-mm-dd hh:nn:ss" with up to nine digits of a
+// fraction. True, with its parts, only for a valid date of the years the
+// platform holds (100 to 9999). False for what psqlODBC writes when it could
+// not read the server's text (a year past 9999, 'infinity', a DateStyle
+// other than ISO: zeros, or a year below 100), a date before the Christian
+// era (" BC"), and any other text: such a value is not a date of ours, and
+// reading it as one would show another date.
+bool ReadTimestampText(std::string_view text, TimestampParts& parts);
+
+// Whether a statement may change PostgreSQL's DateStyle for the session:
+// it names DateStyle (SET, set_config) or resets settings (RESET,
+// DISCARD). Afterwards the driver sets its output to ISO again.
+bool MayChangeDateStyle(std::u16string_view statement);
+
+// Whether a COLUMN_DEF stands for a default too long for the catalog
+// function's column, which the driver then reads itself (psqlODBC writes
+// "TRUNCATE", the ODBC standard "TRUNCATED", both without quotes).
+bool IsTruncatedColumnDef(std::u16string_view columnDef);
+
 }  // namespace sqldb::drivers::odbc

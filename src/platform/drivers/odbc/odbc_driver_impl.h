@@ -90,7 +90,10 @@ bool IsPlainIdentifier(std::u16string_view name);
 // (characters beyond the Basic Multilingual Plane), plus the terminator.
 inline constexpr int64_t kMaxBoundText = 4000;
 
-enum class Binding { Text, Boolean, Integer, Real, Timestamp, Long, LongBinary };
+// DateText: a date or timestamp read as the text psqlODBC writes of it,
+// which (unlike its timestamp structure) shows when it could not read the
+// server's value.
+enum class Binding { Text, Boolean, Integer, Real, Timestamp, DateText, Long, LongBinary };
 
 struct BoundColumn {
   MappedType mapped;
@@ -166,6 +169,7 @@ class OdbcDriver final : public Driver {
 
   // postgres_dialect.cpp
   void ProbePostgres();
+  void PinIsoDates();
 
   // statements.cpp
   Variant ScalarQuery(const std::u16string& query);
@@ -190,6 +194,7 @@ class OdbcDriver final : public Driver {
   void EmitBound(const Handle& stmt, BoundColumn& column, size_t i, SQLULEN row, SQLULEN rows, RowSink& sink);
   void EmitUtf8(const Handle& stmt, size_t i, RowSink& sink);
   void EmitLong(const Handle& stmt, BoundColumn& column, size_t i, RowSink& sink);
+  void EmitDateText(RowSink& sink, size_t i, std::string_view text, bool dateOnly);
 
   // column_data.cpp
   bool Fetch(const Handle& stmt);
@@ -203,13 +208,18 @@ class OdbcDriver final : public Driver {
   void BindParameter(const Handle& stmt, SQLUSMALLINT n, const Variant& value, ParameterBuffers& buffers);
 
   // transactions.cpp
+  bool JoinHostTransaction();
+  void RunText(std::u16string text, std::u16string_view what);
   void EndTransaction(SQLSMALLINT completion, std::u16string_view what);
   bool LinkLost(const std::vector<ProviderError>& records);
   [[noreturn]] void CommitOutcomeUnknown(std::vector<ProviderError> records);
 
   // diagnostics.cpp
   [[noreturn]] void FailOn(const Handle& handle, std::u16string_view what);
-  [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what);
+  // With timeoutIsLock, PostgreSQL's cancel by the statement timeout is a
+  // lock wait given up (the statement could only have been waiting).
+  [[noreturn]] void ThrowRecords(std::vector<ProviderError> records, std::u16string_view what,
+                                 bool timeoutIsLock = false);
   void Check(SQLRETURN r, const Handle& handle, std::u16string_view what) {
     if (!SQL_SUCCEEDED(r)) FailOn(handle, what);
   }
@@ -229,12 +239,19 @@ class OdbcDriver final : public Driver {
   bool closed_ = false;
   bool broken_ = false;
   bool inTransaction_ = false;
+  // The open save joined a transaction the host began on the connection
+  // (a savepoint in it) rather than beginning one of its own.
+  bool joined_ = false;
+  // PostgreSQL: the session was last found outside any transaction block,
+  // and no statement that could open one has run since (Query keeps it).
+  bool outsideBlock_ = false;
   std::u16string dbmsName_;
   Dialect dialect_ = Dialect::Other;
   SQLUSMALLINT identifierCase_ = 0;
   SQLUINTEGER getDataExtensions_ = 0;
   bool shapeTexts_ = false;      // QueryShaped is used
   bool rawUtf8Texts_ = false;    // varchar and text columns are read as UTF-8 bytes
+  bool datesUnsure_ = false;     // a date was read that psqlODBC could not read: DateStyle is set again
   std::string bytes_;            // a long UTF-8 value being read
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   std::map<std::u16string, std::unique_ptr<Prepared>> prepared_;

@@ -10,6 +10,29 @@
 
 namespace sqldb::drivers::odbc {
 
+bool PostgresKeepsTransactionState(std::u16string_view statement) {
+  bool selected = false;
+  bool ended = false;  // a ';' came after the SELECT
+  for (size_t pos = 0; pos < statement.size();) {
+    const dialect::Token t = dialect::NextToken(statement, pos);
+    pos = t.end;
+    if (t.kind == dialect::TokenKind::Blank || t.kind == dialect::TokenKind::Comment) continue;
+    if (ended) return false;  // a second statement
+    if (!selected) {
+      if (t.kind == dialect::TokenKind::Punct && statement[t.begin] == u'(') continue;
+      if (!dialect::IsKeyword(statement, t, "select")) return false;
+      selected = true;
+      continue;
+    }
+    if (t.kind == dialect::TokenKind::Punct && statement[t.begin] == u';') ended = true;
+  }
+  return selected;
+}
+
+bool PostgresStatementTimeout(std::u16string_view sqlState, std::u16string_view message) {
+  return sqlState == u"57014" && message.find(u"statement timeout") != std::u16string_view::npos;
+}
+
 // A name as PostgreSQL must see it to keep its letter case.
 std::u16string PostgresQuoted(std::u16string_view name) {
   std::u16string out = u"\"";
@@ -44,6 +67,21 @@ std::u16string PostgresSchemaQuery(std::u16string_view name) {
   return u"SELECT n.nspname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
          u"ON n.oid = c.relnamespace WHERE c.oid = to_regclass(" +
          SqlLiteral(Variant(PostgresQuoted(name)), LiteralDialect::PostgreSQL) + u")";
+}
+
+std::u16string PostgresColumnDefaultQuery(std::u16string_view schema, std::u16string_view table,
+                                          std::u16string_view column) {
+  const auto literal = [](std::u16string_view text) {
+    return SqlLiteral(Variant(std::u16string(text)), LiteralDialect::PostgreSQL);
+  };
+  std::u16string query =
+      u"SELECT pg_catalog.pg_get_expr(d.adbin, d.adrelid) FROM pg_catalog.pg_attrdef d "
+      u"JOIN pg_catalog.pg_attribute a ON a.attrelid = d.adrelid AND a.attnum = d.adnum "
+      u"JOIN pg_catalog.pg_class c ON c.oid = d.adrelid "
+      u"JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = " +
+      literal(table) + u" AND a.attname = " + literal(column);
+  query += schema.empty() ? u" AND pg_catalog.pg_table_is_visible(c.oid)" : u" AND n.nspname = " + literal(schema);
+  return query;
 }
 
 bool PostgresRawUtf8Column(int sqlType, std::u16string_view declaredType) {
@@ -87,6 +125,23 @@ void OdbcDriver::ProbePostgres() {
       raw = bytes && *bytes == "\nx";
     }
     rawUtf8Texts_ = raw;
+  } catch (const Failure&) {
+  }
+}
+
+// Sets DateStyle's output to ISO (kPostgresIsoDates), the form psqlODBC
+// reads dates in: when connecting (psqlODBC does too, other drivers may
+// not), and after a statement that may have changed it. A failure (a
+// transaction the host's statement left aborted, a lost link) is left for
+// the next statement to try again; meanwhile a date that cannot be read is
+// refused, never read as another date.
+void OdbcDriver::PinIsoDates() {
+  datesUnsure_ = true;
+  try {
+    Handle stmt = NewStatement();
+    std::u16string text(kPostgresIsoDates);
+    const SQLRETURN r = SQLExecDirectW(stmt.get(), W(text.data()), static_cast<SQLINTEGER>(text.size()));
+    if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) datesUnsure_ = false;
   } catch (const Failure&) {
   }
 }

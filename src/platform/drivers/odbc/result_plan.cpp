@@ -63,7 +63,10 @@ OdbcDriver::ResultPlan OdbcDriver::Describe(const Handle& stmt, size_t count) {
         column.binding = Binding::Real;
         break;
       case adDate:
-        column.binding = Binding::Timestamp;
+        // psqlODBC fills a timestamp structure with another date when it
+        // cannot read the server's (10000-01-01 as 1000-01-02, 'infinity'
+        // as today); its text shows that it could not.
+        column.binding = dialect_ == Dialect::PostgreSQL ? Binding::DateText : Binding::Timestamp;
         break;
       case adBinary: case adVarBinary: case adLongVarBinary:
         column.binding = Binding::LongBinary;
@@ -131,6 +134,7 @@ SQLLEN OdbcDriver::ElementBytes(const BoundColumn& column) {
     case Binding::Integer: return sizeof(SQLBIGINT);
     case Binding::Real: return sizeof(double);
     case Binding::Timestamp: return sizeof(SQL_TIMESTAMP_STRUCT);
+    case Binding::DateText: return static_cast<SQLLEN>(kTimestampTextMax);
     case Binding::Boolean: return 16 * sizeof(char16_t);
     case Binding::Text: {
       int64_t chars = column.mapped.definedSize;
@@ -154,6 +158,7 @@ SQLSMALLINT OdbcDriver::CType(const BoundColumn& column) {
     case Binding::Integer: return SQL_C_SBIGINT;
     case Binding::Real: return SQL_C_DOUBLE;
     case Binding::Timestamp: return SQL_C_TYPE_TIMESTAMP;
+    case Binding::DateText: return SQL_C_CHAR;
     default: return column.utf8 ? SQL_C_BINARY : SQL_C_WCHAR;
   }
 }

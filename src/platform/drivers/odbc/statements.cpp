@@ -23,6 +23,16 @@ bool MayHaveTop(std::u16string_view statement) {
 }  // namespace
 
 bool OdbcDriver::Query(std::u16string_view statement, RowSink& sink) {
+  // Dates are read in DateStyle's ISO output. After a statement that may
+  // have changed it, or one that read a date psqlODBC could not, it is set
+  // to ISO again, whatever the statement's outcome.
+  struct IsoDatesAfter {
+    OdbcDriver& driver;
+    bool mayChange = false;
+    ~IsoDatesAfter() {
+      if (driver.dialect_ == Dialect::PostgreSQL && (mayChange || driver.datesUnsure_)) driver.PinIsoDates();
+    }
+  } isoDatesAfter{*this};
   // Only a statement with "top" somewhere can have its Top rewritten.
   std::u16string rewritten;
   std::u16string_view text = statement;
@@ -31,8 +41,13 @@ bool OdbcDriver::Query(std::u16string_view statement, RowSink& sink) {
     text = rewritten;
   }
   if (shapeTexts_) {
+    // A kept statement is one plain SELECT: the session's transaction
+    // state stays as it was.
     if (const std::optional<bool> shaped = QueryShaped(text, sink)) return *shaped;
   }
+  // A statement of the host's may open or end a transaction block.
+  if (outsideBlock_ && !PostgresKeepsTransactionState(text)) outsideBlock_ = false;
+  isoDatesAfter.mayChange = dialect_ == Dialect::PostgreSQL && MayChangeDateStyle(text);
   Handle stmt = NewStatement();
   // SQLExecDirectW only reads the text.
   SQLRETURN r = SQLExecDirectW(stmt.get(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.data())),
@@ -63,7 +78,14 @@ int64_t OdbcDriver::Execute(std::u16string_view statement, const std::vector<Var
   for (size_t i = 0; i < params.size(); ++i) BindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), params[i], buffers);
   SQLRETURN r = SQLExecute(stmt.get());
   if (r == SQL_NO_DATA) return 0;
-  Check(r, stmt, u"run the statement");
+  if (!SQL_SUCCEEDED(r)) {
+    auto records = Diagnostics(SQL_HANDLE_STMT, stmt.get(), secret_);
+    if (records.empty()) records = Diagnostics(SQL_HANDLE_DBC, dbc_.get(), secret_);
+    // The record set's writes locate one row by its key and finish at once
+    // unless they wait for another transaction's lock: one the statement
+    // timeout cancelled was waiting for a lock, and is reported as locked.
+    ThrowRecords(std::move(records), u"run the statement", /*timeoutIsLock=*/true);
+  }
   SQLLEN rows = 0;
   if (!SQL_SUCCEEDED(SQLRowCount(stmt.get(), &rows)) || rows < 0) rows = 0;
   return rows;

@@ -1,7 +1,12 @@
-// Transactions on the ODBC connection: begun by turning autocommit off,
-// ended with SQLEndTran; a commit whose link broke before its reply came is
-// reported as an unknown outcome, never as a plain refusal.
+// Transactions on the ODBC connection: a save's own begun by turning
+// autocommit off and ended with SQLEndTran; inside a transaction the host
+// began on the connection itself (on PostgreSQL, a "BEGIN" sent as text,
+// which leaves ODBC's autocommit on), a savepoint that joins it and never
+// commits it. A commit whose link broke before its reply came is reported
+// as an unknown outcome, never as a plain refusal.
 #include "platform/drivers/odbc/odbc_driver_impl.h"
+
+#include "platform/drivers/odbc/postgres_dialect.h"
 
 namespace sqldb::drivers::odbc {
 
@@ -11,9 +16,43 @@ void OdbcDriver::BeginTransaction() {
   if (inTransaction_)
     throw ProviderFailure(err::IllegalOperation, std::u16string(kSource),
                           u"A transaction is already open on this connection.", {});
+  if (dialect_ == Dialect::PostgreSQL && JoinHostTransaction()) {
+    inTransaction_ = true;
+    joined_ = true;
+    return;
+  }
   CheckDbc(SQLSetConnectAttrW(dbc_.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
            u"begin a transaction");
   inTransaction_ = true;
+  joined_ = false;
+}
+
+// PostgreSQL: sets the save's savepoint when the host has a transaction
+// block open on the connection, and says whether it did. The server
+// refuses a savepoint outside a block (25P01), which is the answer "none";
+// that answer is kept until a statement that could open a block runs, so
+// that a form's saves between moves ask once. Turning autocommit off here
+// would make psqlODBC commit the host's block first.
+bool OdbcDriver::JoinHostTransaction() {
+  if (outsideBlock_) return false;
+  Handle stmt = NewStatement();
+  std::u16string text(kPostgresSaveSavepoint);
+  const SQLRETURN r = SQLExecDirectW(stmt.get(), W(text.data()), static_cast<SQLINTEGER>(text.size()));
+  if (SQL_SUCCEEDED(r)) return true;
+  auto records = Diagnostics(SQL_HANDLE_STMT, stmt.get(), secret_);
+  if (!records.empty() && records.front().sqlState == kPostgresNoTransaction) {
+    outsideBlock_ = true;
+    return false;
+  }
+  // Another refusal (the host's block failed and waits for its ROLLBACK,
+  // the link broke) fails the save before it writes anything.
+  ThrowRecords(std::move(records), u"join the open transaction");
+}
+
+// Runs a statement of the driver's own as written.
+void OdbcDriver::RunText(std::u16string text, std::u16string_view what) {
+  Handle stmt = NewStatement();
+  Check(SQLExecDirectW(stmt.get(), W(text.data()), static_cast<SQLINTEGER>(text.size())), stmt, what);
 }
 
 void OdbcDriver::Commit() { EndTransaction(SQL_COMMIT, u"commit the transaction"); }
@@ -26,6 +65,16 @@ void OdbcDriver::EndTransaction(SQLSMALLINT completion, std::u16string_view what
     throw ProviderFailure(err::IllegalOperation, std::u16string(kSource),
                           u"No transaction is open on this connection.", {});
   DropPrepared();
+  if (joined_) {
+    // The host's block goes on: the save is kept in it or undone, and
+    // stored only when the host commits. A link that breaks here stores
+    // nothing (the server ends the block), so it is a plain lost link.
+    inTransaction_ = false;
+    joined_ = false;
+    if (completion != SQL_COMMIT) RunText(std::u16string(kPostgresRollbackToSavepoint), what);
+    RunText(std::u16string(kPostgresReleaseSavepoint), what);
+    return;
+  }
   const SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), completion);
   inTransaction_ = false;
   if (!SQL_SUCCEEDED(r) && completion == SQL_COMMIT) {

@@ -89,22 +89,79 @@ bool IsNumberText(std::string_view s, bool* integral) {
   return digits > 0;
 }
 
+// The value of a hexadecimal integer literal ("0x1F"), as SQLite reads it:
+// the 64 bits as a signed integer. False for any other text.
+bool HexInteger(std::string_view s, int64_t& out) {
+  if (s.size() < 3 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X') || s.size() > 18) return false;
+  uint64_t v = 0;
+  for (size_t i = 2; i < s.size(); ++i) {
+    const char c = s[i];
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return false;
+    v = v << 4 | static_cast<uint64_t>(d);
+  }
+  out = static_cast<int64_t>(v);
+  return true;
+}
+
+// A signed number as SQLite reads a default: decimal (an integer when it
+// fits 64 bits, else a double) or hexadecimal, with a sign that may stand
+// apart from it ("- 5"). Nothing for any other text.
+std::optional<Variant> NumberDefault(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s = Trim(s.substr(1));
+  }
+  int64_t hex = 0;
+  if (HexInteger(s, hex)) {
+    // -(-2^63) does not fit: SQLite makes it a double.
+    if (negative && hex == INT64_MIN) return Variant(9223372036854775808.0);
+    const int64_t v = negative ? -hex : hex;
+    if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
+    return Variant(v);
+  }
+  bool integral = false;
+  if (s.empty() || s.front() == '+' || s.front() == '-' || !IsNumberText(s, &integral)) return std::nullopt;
+  const std::string digits = (negative ? "-" : "") + std::string(s);
+  if (integral) {
+    int64_t v = 0;
+    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec == std::errc() && p == digits.data() + digits.size()) {
+      if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
+      return Variant(v);
+    }
+  }
+  return Variant(std::strtod(digits.c_str(), nullptr));
+}
+
+// The text of a quoted token: '...' and "..." with the quote doubled
+// inside, `...` likewise, [...] as it stands.
+std::string Unquoted(std::string_view token) {
+  const char close = token.front() == '[' ? ']' : token.front();
+  std::string text;
+  for (size_t i = 1; i + 1 < token.size(); ++i) {
+    text += token[i];
+    if (token[i] == close && close != ']') ++i;  // a doubled quote stands for one
+  }
+  return text;
+}
+
 // A column default as SQLite keeps it in the schema: constants become their
 // value, anything else (CURRENT_TIMESTAMP, function calls) an expression.
+// SQLite takes as text a quoted string, and also a name standing alone
+// (DEFAULT "dq", DEFAULT [x], DEFAULT abc); numbers may be hexadecimal.
 void ParseDefault(const unsigned char* raw, TableColumn& column) {
   if (raw == nullptr) return;
   const std::string_view original = Trim(reinterpret_cast<const char*>(raw));
   std::string_view s = original;
   while (WrappedInParentheses(s)) s = Trim(s.substr(1, s.size() - 2));
 
-  if (s.size() >= 2 && s.front() == '\'' && s.back() == '\'' &&
-      dialect::NextToken(s, 0).end == s.size()) {
-    std::string text;
-    for (size_t i = 1; i + 1 < s.size(); ++i) {
-      text += s[i];
-      if (s[i] == '\'') ++i;  // '' stands for one quote
-    }
-    column.defaultValue = Variant(FromUtf8(text));
+  const dialect::Token token = s.empty() ? dialect::Token{dialect::TokenKind::Blank, 0, 0}
+                                         : dialect::NextToken(s, 0);
+  const bool whole = !s.empty() && token.end == s.size() && token.closed;
+  if (whole && (token.kind == dialect::TokenKind::Text || token.kind == dialect::TokenKind::Identifier)) {
+    column.defaultValue = Variant(FromUtf8(Unquoted(s)));
     return;
   }
   if (EqualsNoCase(s, "null")) {
@@ -115,22 +172,13 @@ void ParseDefault(const unsigned char* raw, TableColumn& column) {
     column.defaultValue = Variant(EqualsNoCase(s, "true"));
     return;
   }
-  bool integral = false;
-  if (IsNumberText(s, &integral)) {
-    std::string_view digits = s;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    if (integral) {
-      int64_t v = 0;
-      auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-      if (ec == std::errc() && p == digits.data() + digits.size()) {
-        if (v >= INT32_MIN && v <= INT32_MAX)
-          column.defaultValue = Variant(static_cast<int32_t>(v));
-        else
-          column.defaultValue = Variant(v);
-        return;
-      }
-    }
-    column.defaultValue = Variant(std::strtod(std::string(digits).c_str(), nullptr));
+  if (auto number = NumberDefault(s)) {
+    column.defaultValue = std::move(*number);
+    return;
+  }
+  if (whole && token.kind == dialect::TokenKind::Word && !EqualsNoCase(s, "current_date") &&
+      !EqualsNoCase(s, "current_time") && !EqualsNoCase(s, "current_timestamp")) {
+    column.defaultValue = Variant(FromUtf8(s));
     return;
   }
   column.defaultExpression = FromUtf8(original);
@@ -386,9 +434,30 @@ class SqliteDriver final : public Driver {
     return Variant(static_cast<int64_t>(sqlite3_last_insert_rowid(Db())));
   }
 
-  void BeginTransaction() override { Exec("BEGIN IMMEDIATE"); }
-  void Commit() override { Exec("COMMIT"); }
-  void Rollback() override { Exec("ROLLBACK"); }
+  // A save's transaction: the connection's own (taking the write lock at
+  // once) when none is open; inside a transaction the host began on this
+  // connection, a savepoint that joins it: released or rolled back with the
+  // save, never committing what the host began.
+  void BeginTransaction() override {
+    if (sqlite3_get_autocommit(Db()) == 0) {
+      Exec("SAVEPOINT sqldb_save");
+      joined_ = true;
+      return;
+    }
+    Exec("BEGIN IMMEDIATE");
+    joined_ = false;
+  }
+  void Commit() override {
+    if (!joined_) return Exec("COMMIT");
+    joined_ = false;
+    Exec("RELEASE sqldb_save");
+  }
+  void Rollback() override {
+    if (!joined_) return Exec("ROLLBACK");
+    joined_ = false;
+    Exec("ROLLBACK TO sqldb_save");
+    Exec("RELEASE sqldb_save");
+  }
 
   TableSchema DescribeTable(std::u16string_view table) override {
     TableSchema schema;
@@ -768,6 +837,7 @@ class SqliteDriver final : public Driver {
   sqlite3* db_ = nullptr;
   int busyTimeoutMs_;
   int running_ = 0;
+  bool joined_ = false;  // the open save joined the host's transaction
   bool shapeCache_;
   dialect::ShapedQuery shaped_;  // reused to keep its buffers
   dialect::ShapeMemo memo_;
@@ -777,33 +847,74 @@ class SqliteDriver final : public Driver {
   uint64_t clock_ = 0;
 };
 
-// A True/False key of the connection string (also Yes/No, 1/0), or
-// fallback when it is absent; failure 3001 for any other value.
-bool Switch(const ConnectionString& connection, std::u16string_view key, bool fallback) {
-  const auto text = connection.Get(key);
-  if (!text) return fallback;
-  if (SameKey(*text, u"True") || SameKey(*text, u"Yes") || *text == u"1") return true;
-  if (SameKey(*text, u"False") || SameKey(*text, u"No") || *text == u"0") return false;
-  Throw(err::InvalidArgument, std::u16string(key) + u" must be True or False, not '" + *text + u"'.");
-}
+// The keys of a SQLite connection string, by the names this driver reads.
+// Each matches without regard to letter case and to the blanks inside it,
+// so "ReadOnly" and "BusyTimeout" (the spellings other SQLite libraries
+// use) are "Read Only" and "Busy Timeout". Any other key is refused, naming
+// it, so that a misspelt key never leaves a file writable that the host
+// meant to open for reading only.
+class SqliteKeys {
+ public:
+  explicit SqliteKeys(const ConnectionString& connection) {
+    for (const ConnectionString::Part& part : connection.Parts()) {
+      const std::u16string folded = Folded(part.key);
+      const std::u16string_view* known = nullptr;
+      for (const std::u16string_view& name : kNames)
+        if (Folded(name) == folded) known = &name;
+      if (!known)
+        Throw(err::InvalidArgument, u"The connection string key '" + part.key +
+                                        u"' is not one of a SQLite database (Data Source, Read Only, "
+                                        u"FailIfMissing, Busy Timeout, Shape Cache).");
+      values_[static_cast<size_t>(known - kNames)] = part.value;  // a later value wins
+    }
+  }
+  std::optional<std::u16string> Get(std::u16string_view name) const {
+    for (size_t i = 0; i < std::size(kNames); ++i)
+      if (kNames[i] == name) return values_[i];
+    return std::nullopt;
+  }
+  // A True/False key (also Yes/No, 1/0), or fallback when it is absent;
+  // failure 3001 for any other value.
+  bool Switch(std::u16string_view key, bool fallback) const {
+    const auto text = Get(key);
+    if (!text) return fallback;
+    if (SameKey(*text, u"True") || SameKey(*text, u"Yes") || *text == u"1") return true;
+    if (SameKey(*text, u"False") || SameKey(*text, u"No") || *text == u"0") return false;
+    Throw(err::InvalidArgument, std::u16string(key) + u" must be True or False, not '" + *text + u"'.");
+  }
+
+ private:
+  static constexpr std::u16string_view kNames[] = {u"Data Source", u"Database",    u"Busy Timeout",
+                                                   u"Shape Cache", u"Read Only",   u"FailIfMissing"};
+  static std::u16string Folded(std::u16string_view key) {
+    std::u16string out;
+    for (char16_t c : key) {
+      if (c == u' ' || c == u'\t') continue;
+      out += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
+    return out;
+  }
+  std::optional<std::u16string> values_[std::size(kNames)];
+};
 
 }  // namespace
 
 std::unique_ptr<Driver> Open(const ConnectionString& connection, const Settings&) {
-  std::optional<std::u16string> path = connection.Get(u"Data Source");
-  if (!path) path = connection.Get(u"Database");
+  const SqliteKeys keys(connection);
+  std::optional<std::u16string> path = keys.Get(u"Data Source");
+  if (!path) path = keys.Get(u"Database");
   if (!path || path->empty())
     Throw(err::InvalidConnection, u"The connection string names no SQLite database (Data Source).");
   int busy = kDefaultBusyTimeoutMs;
-  if (const auto text = connection.Get(u"Busy Timeout")) {
+  if (const auto text = keys.Get(u"Busy Timeout")) {
     const std::string digits = ToUtf8(*text);
     auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), busy);
     if (ec != std::errc() || p != digits.data() + digits.size() || busy < 0)
       Throw(err::InvalidArgument, u"Busy Timeout must be a whole number of milliseconds, not '" + *text + u"'.");
   }
-  const bool shapeCache = Switch(connection, u"Shape Cache", true);
-  const bool readOnly = Switch(connection, u"Read Only", false);
-  const bool failIfMissing = Switch(connection, u"FailIfMissing", false);
+  const bool shapeCache = keys.Switch(u"Shape Cache", true);
+  const bool readOnly = keys.Switch(u"Read Only", false);
+  const bool failIfMissing = keys.Switch(u"FailIfMissing", false);
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (!readOnly && !failIfMissing) flags |= SQLITE_OPEN_CREATE;
   return std::make_unique<SqliteDriver>(*path, flags, busy, shapeCache);

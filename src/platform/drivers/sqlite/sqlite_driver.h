@@ -19,7 +19,9 @@ inline constexpr int kDefaultBusyTimeoutMs = 5000;
 // sets how long a statement waits for another connection's lock before it
 // fails with err::DatabaseLocked. "Shape Cache=False" turns off the sharing
 // of one prepared statement by queries that differ only in the literals of
-// their WHERE condition (on by default).
+// their WHERE condition (on by default). Keys match without regard to case
+// and to the blanks inside them ("ReadOnly" is "Read Only"); any other key
+// is failure 3001, naming it, so that a misspelt key is never ignored.
 //
 // Query and Execute take several statements separated by ';' and run them
 // in turn; Query streams the rows of the last one (the rows of earlier ones
