@@ -165,20 +165,58 @@ void ValueIndex::BuildNow(size_t slots) {
   Layout(std::max(slots, n) + n / 16 + 16);
   buckets_ = PodArray<uint32_t>();
   buckets_.resize(TableSize(n));
+  const size_t size = buckets_.size();
+  std::string scratch;
+  // A table larger than the processor's caches: the rows are placed a
+  // chunk at a time, each chunk in the order of its home buckets' 256ths of
+  // the table, so that consecutive rows write near each other (placing them
+  // in the order they lie writes all over the table: a cache and an address
+  // miss a row, which costs most in a virtual machine). The chunk's hashes
+  // and slots take 16 bytes a row of it: a chunk of a sixteenth of the rows
+  // holds a byte a row while the table is built.
+  constexpr size_t kBins = 256;
+  if (size > (size_t{4} << 20)) {
+    const size_t chunk = std::max<size_t>(size_t{1} << 18, n / 16);
+    std::vector<uint64_t> found, sorted(chunk);
+    found.reserve(chunk);
+    const int shift = std::bit_width(size) > 8 ? std::bit_width(size) - 8 : 0;
+    for (size_t from = 0; from < n; from += chunk) {
+      const size_t to = std::min(n, from + chunk);
+      found.clear();
+      size_t count[kBins + 1] = {};
+      for (size_t s = from; s < to; ++s) {
+        if (!alive[s]) continue;
+        const KeyView key = CellKey(static_cast<uint32_t>(s), scratch);
+        if (key.kind == IndexKey::None) continue;
+        const uint32_t hash = key.Hash();
+        found.push_back(uint64_t{hash} << 32 | s);
+        ++count[(Home(hash, size) >> shift) + 1];
+      }
+      for (size_t b = 1; b <= kBins; ++b) count[b] += count[b - 1];
+      for (uint64_t e : found) sorted[count[Home(static_cast<uint32_t>(e >> 32), size) >> shift]++] = e;
+      constexpr size_t kAhead = 16;
+      for (size_t i = 0; i < found.size(); ++i) {
+        if (i + kAhead < found.size())
+          __builtin_prefetch(&buckets_[Home(static_cast<uint32_t>(sorted[i + kAhead] >> 32), size)]);
+        const auto slot = static_cast<uint32_t>(sorted[i]);
+        // The layout has room for every slot and as many groups.
+        Place(slot, static_cast<uint32_t>(sorted[i] >> 32), nullptr);
+      }
+    }
+    return;
+  }
   // The hashes a few slots ahead, their buckets fetched while the slots
   // before them are placed.
   constexpr size_t kAhead = 16;
   uint32_t hashes[kAhead];
   bool present[kAhead];
-  const size_t size = buckets_.size();
-  std::string ahead, scratch;
+  std::string ahead;
   for (size_t s = 0; s < n + kAhead; ++s) {
     // Slot s - kAhead is placed, then slot s takes its place in the ring.
     if (s >= kAhead && present[(s - kAhead) % kAhead]) {
       const size_t t = s - kAhead;
       const KeyView key = CellKey(static_cast<uint32_t>(t), scratch);
-      // The layout has room for every slot and as many groups.
-      Place(static_cast<uint32_t>(t), key, hashes[t % kAhead]);
+      Place(static_cast<uint32_t>(t), hashes[t % kAhead], &key);
     }
     if (s >= n) continue;
     const KeyView key = alive[s] ? CellKey(static_cast<uint32_t>(s), ahead) : KeyView{};
@@ -190,8 +228,19 @@ void ValueIndex::BuildNow(size_t slots) {
   }
 }
 
-bool ValueIndex::Place(uint32_t slot, const KeyView& key, uint32_t hash) {
+bool ValueIndex::Place(uint32_t slot, uint32_t hash, const KeyView* key) {
   if (slot >= slotLimit_) return false;
+  // The slot's own key, read from its cell only when a bucket's hash bits
+  // match (most rows are placed without it).
+  std::string own;
+  KeyView read;
+  const auto keyOfSlot = [&]() -> const KeyView& {
+    if (!key) {
+      read = CellKey(slot, own);
+      key = &read;
+    }
+    return *key;
+  };
   const size_t size = buckets_.size();
   const uint32_t bits = HashBits(hash);
   std::string scratch;
@@ -211,7 +260,7 @@ bool ValueIndex::Place(uint32_t slot, const KeyView& key, uint32_t hash) {
       if (free == size) free = i;
       continue;
     }
-    if ((b & ~fieldMask_) == bits && CellKey(FirstSlot(field), scratch) == key) {
+    if ((b & ~fieldMask_) == bits && CellKey(FirstSlot(field), scratch) == keyOfSlot()) {
       if (!IsGroup(field)) {
         const size_t group = groups_.size();
         if (group >= fieldMask_ - 1 - slotLimit_) return false;
@@ -238,7 +287,7 @@ void ValueIndex::Insert(uint32_t slot) {
   if (key.kind == IndexKey::None) return;
   if (TooFull(used_ + 1, buckets_.size())) Grow();
   // A slot or a group past what the layout holds: built again, wider.
-  if (!Place(slot, key, key.Hash())) BuildNow(std::max<size_t>(alive_->size(), size_t{slot} + 1) * 2);
+  if (!Place(slot, key.Hash(), &key)) BuildNow(std::max<size_t>(alive_->size(), size_t{slot} + 1) * 2);
 }
 
 void ValueIndex::Remove(uint32_t slot) {

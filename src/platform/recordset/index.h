@@ -80,9 +80,10 @@ class ValueIndex {
   KeyView CellKey(uint32_t slot, std::string& scratch) const;
   // The bucket holding key, or the end of the table.
   size_t FindBucket(const KeyView& key, uint32_t hash) const;
-  // Adds slot under key (hash) to the table, which has room; false when its
-  // reference does not fit the layout (a slot or a group too many).
-  bool Place(uint32_t slot, const KeyView& key, uint32_t hash);
+  // Adds slot under its key's hash to the table, which has room; false when
+  // its reference does not fit the layout (a slot or a group too many). key
+  // is the slot's key, or null to read it from its cell where it is needed.
+  bool Place(uint32_t slot, uint32_t hash, const KeyView* key);
   void Grow();
   void BuildNow(size_t slots);
   void EnsureBuilt() const {
