@@ -13,11 +13,14 @@
 //   BM_Scale_Open       open to the first row shown, on a new connection
 //       each time: Connection::Open, OpenRSObj, six text boxes bound, Show;
 //       beside sqlite3_open_v2, the first key and its row as text.
-//   BM_Scale_MoveNext   Move(-1) + fetch + Show beside the prepared
-//       statement of the same row, its key bound, every column as text.
+//   BM_Scale_MoveNext   Move(-1) + fetch + Show beside the plain program's
+//       move: the next key of its key list (a std::vector of the keys) and
+//       the prepared statement of its row, the key bound, every column
+//       read as text.
 //   BM_Scale_MoveTo     MoveTo a random position + fetch + Show, likewise.
-//   BM_Scale_Find       Find on the key + fetch + Show beside the prepared
-//       fetch of the same key.
+//   BM_Scale_Find       Find on the key + fetch + Show beside the plain
+//       program's search: the key's position in its sorted key list
+//       (std::lower_bound) and the same prepared fetch.
 //
 // Ours and the plain counterpart of every size run in one loop, in blocks
 // of steps taken in turn, so that the load of a shared machine falls on
@@ -133,12 +136,13 @@ void BM_Scale_KeyLoad(benchmark::State& state) {
   // seconds (Code has no index of its own).
   std::vector<int64_t> sizes = Sizes();
   if (kind == KeyKind::Text16 || kind == KeyKind::Composite) std::erase(sizes, k100M);
-  constexpr int kRounds = 5;
+  // More rounds where a load is short and the machine's load weighs more.
   for (auto _ : state) {
     double ours1M = 0, plain1M = 0;
     for (int64_t rows : sizes) {
       std::vector<KeyLoad> ours, plain;
-      for (int round = 0; round < kRounds; ++round) {
+      const int rounds = rows <= k1M ? 9 : rows <= k10M ? 5 : 3;
+      for (int round = 0; round < rounds; ++round) {
         const auto o = LoadInChild(rows, kind, false);
         const auto p = LoadInChild(rows, kind, true);
         if (!o || !p) {
@@ -231,20 +235,20 @@ struct Loaded {
     row.reset();
     sqlite3_close(plainDb);
   }
-  // The plain program's key of a position: its key list holds the same
-  // keys; written here from the position (a few nanoseconds) rather than
-  // kept, which at 100M rows would hold gigabytes.
-  std::string_view KeyAt(int64_t position) {
-    KeyInto(position, key);
-    return std::string_view(key, 8);
+  // The plain program's key list: its keys in a vector of strings, as its
+  // key load reads them (BM_Scale_KeyLoad), read when a move first needs it.
+  const std::vector<std::string>& Keys() {
+    if (keys.empty()) keys = sqldb::bench::PlainKeyList(plainDb, "Select ID From R Order By ID");
+    return keys;
   }
+  std::string_view KeyAt(int64_t position) { return Keys()[static_cast<size_t>(position)]; }
+  std::vector<std::string> keys;
   int64_t rows;
   sqldb::ConnectionRef cn;
   sqldb::clsSQLDB form;
   sqlite3* plainDb = nullptr;
   std::unique_ptr<sqldb::bench::PreparedRow> row;
   std::vector<std::u16string> shown;
-  char key[8] = {};
 };
 
 Loaded& Form(int64_t rows) {
@@ -365,6 +369,7 @@ void BM_Scale_MoveNext(benchmark::State& state) {
   int64_t sum = 0;
   for (size_t k = 0; k < sizes.size(); ++k) {
     Loaded& f = Form(sizes[k]);
+    f.Keys();
     at[k] = f.rows / 2;
     f.form.MoveTo(static_cast<int32_t>(at[k]));
     steps.emplace_back([&f](size_t) {
@@ -391,6 +396,7 @@ void BM_Scale_MoveTo(benchmark::State& state) {
   int64_t sum = 0;
   for (size_t k = 0; k < sizes.size(); ++k) {
     Loaded& f = Form(sizes[k]);
+    f.Keys();
     // The plain fetch takes the same positions, one block later.
     steps.emplace_back([&f, &t = target[k], random = std::mt19937_64(11 + k)](size_t) mutable {
       t = static_cast<int64_t>(random() % static_cast<uint64_t>(f.rows));
@@ -423,9 +429,14 @@ void BM_Scale_Find(benchmark::State& state) {
       found = f.form.Find(u"ID", key) && found;
       f.form.Show();
     });
+    // The plain program finds the key's position in its sorted key list
+    // (for the moves after it) and fetches its row.
+    f.Keys();
     steps.emplace_back([&f, &sum, random = std::mt19937_64(13 + k)](size_t) mutable {
-      const auto t = static_cast<int64_t>(random() % static_cast<uint64_t>(f.rows));
-      sum += f.row->Show({f.KeyAt(t)}, f.shown);
+      const std::string key = Key(static_cast<int64_t>(random() % static_cast<uint64_t>(f.rows)));
+      const auto at = std::lower_bound(f.keys.begin(), f.keys.end(), key);
+      sum += at - f.keys.begin();
+      sum += f.row->Show({*at}, f.shown);
     });
   }
   const std::vector<double> seconds = Interleaved(state, steps);

@@ -8,7 +8,8 @@
 // line less per row read, and no arena bytes. Rows live in slots numbered in
 // the order they were read (new rows are appended), so a slot number
 // identifies a row for the whole life of the storage and slot order is row
-// order. A key column of integers or of texts up to eight bytes takes nine
+// order. A column whose cells all have the same tag (integers, or texts of
+// one length up to eight bytes: most key columns) keeps no tag byte: eight
 // bytes a row; whether a row is alive and visible, two bits.
 //
 // The cells and flags are arrays grown with realloc (PodArray): a large one
@@ -309,6 +310,9 @@ class VisibleRows {
 
 struct Column {
   drivers::ColumnInfo info;
+  // A tag byte a cell, or none while every cell has the same one (a column
+  // of integers, or of texts all of one length, as most keys are): then
+  // the column keeps its cells in eight bytes a row.
   PodArray<uint8_t> tags;
   PodArray<uint64_t> words;
   PodArray<char> arena;
@@ -316,7 +320,9 @@ struct Column {
   // A tag byte holds the Tag in its low three bits and, for a text or bytes
   // kept in its word, the length plus one above them.
   static constexpr size_t kInlineBytes = sizeof(uint64_t);
-  Tag TagAt(size_t slot) const { return static_cast<Tag>(tags[slot] & 7u); }
+  size_t Size() const { return words.size(); }
+  uint8_t TagByte(size_t slot) const { return shared_ == kPerCell ? tags[slot] : shared_; }
+  Tag TagAt(size_t slot) const { return static_cast<Tag>(TagByte(slot) & 7u); }
   int64_t IntAt(size_t slot) const { return static_cast<int64_t>(words[slot]); }
   double RealAt(size_t slot) const {
     double d;
@@ -325,7 +331,7 @@ struct Column {
   }
   // The bytes of a Text or Blob cell.
   std::string_view BytesAt(size_t slot) const {
-    if (const unsigned kept = tags[slot] >> 3u)
+    if (const unsigned kept = TagByte(slot) >> 3u)
       return std::string_view(reinterpret_cast<const char*>(&words[slot]), kept - 1u);
     size_t at = static_cast<size_t>(words[slot]);
     uint64_t length = 0;
@@ -376,14 +382,25 @@ struct Column {
   void SetBytes(size_t slot, std::string_view bytes, Tag tag) {
     if (bytes.size() <= kInlineBytes) {
       const uint64_t word = Kept(bytes);  // bytes may be this very cell's
-      tags[slot] = KeptTag(bytes, tag);
-      words[slot] = word;
-      return;
+      return SetCell(slot, KeptTag(bytes, tag), word);
     }
     Set(slot, tag, Append(bytes));
   }
+  // Drops every cell, keeping the memory.
+  void Clear() {
+    tags.clear();
+    words.clear();
+    arena.clear();
+    shared_ = kNoCells;
+  }
 
  private:
+  // shared_: the tag byte of every cell, or one of these (no tag byte is
+  // either).
+  static constexpr uint8_t kNoCells = 0xFE;
+  static constexpr uint8_t kPerCell = 0xFF;
+  uint8_t shared_ = kNoCells;
+
   static uint64_t Kept(std::string_view bytes) {
     uint64_t word = 0;
     if (!bytes.empty()) std::memcpy(&word, bytes.data(), bytes.size());
@@ -396,20 +413,36 @@ struct Column {
     PushCell(KeptTag(bytes, tag), Kept(bytes));  // the word read before the push, which may move them
   }
   void Push(Tag tag, uint64_t word) { PushCell(static_cast<uint8_t>(tag), word); }
-  // One check for both arrays, which grow together; the growing out of
-  // line, so that a push of a loaded row saves no registers.
+  // A cell of the shared tag is its word alone; anything else out of line,
+  // so that a push of a loaded row saves no registers.
   void PushCell(uint8_t tag, uint64_t word) {
-    if (!tags.HasRoom() || !words.HasRoom()) [[unlikely]] return PushGrowing(tag, word);
-    tags.PushInRoom(tag);
+    if (tag != shared_ || !words.HasRoom()) [[unlikely]] return PushOther(tag, word);
     words.PushInRoom(word);
   }
-  [[gnu::noinline]] void PushGrowing(uint8_t tag, uint64_t word) {
-    tags.push_back(tag);
+  [[gnu::noinline]] void PushOther(uint8_t tag, uint64_t word) {
+    if (shared_ == kNoCells) shared_ = tag;
+    if (tag != shared_) {
+      Unshare();
+      tags.push_back(tag);
+    }
     words.push_back(word);
   }
-  void Set(size_t slot, Tag tag, uint64_t word) {
-    tags[slot] = static_cast<uint8_t>(tag);
+  void Set(size_t slot, Tag tag, uint64_t word) { SetCell(slot, static_cast<uint8_t>(tag), word); }
+  void SetCell(size_t slot, uint8_t tag, uint64_t word) {
+    if (tag != shared_) {
+      Unshare();
+      tags[slot] = tag;
+    }
     words[slot] = word;
+  }
+  // From here on a tag byte a cell (the shared one for those there are).
+  void Unshare() {
+    if (shared_ == kPerCell) return;
+    const size_t n = words.size();
+    tags.clear();
+    tags.resize_for_overwrite(n);
+    if (n) std::memset(tags.data(), shared_, n);
+    shared_ = kPerCell;
   }
   // Appends length-prefixed bytes to the arena (they may lie in it: a
   // cell set to another cell's text); returns their offset.
@@ -452,11 +485,7 @@ struct RowStore {
   // Empties the rows and the cells, keeping the columns and the memory of
   // their arrays for the next result.
   void ResetRows() {
-    for (Column& column : columns) {
-      column.tags.clear();
-      column.words.clear();
-      column.arena.clear();
-    }
+    for (Column& column : columns) column.Clear();
     alive.clear();
     visible.clear();
   }
@@ -555,7 +584,7 @@ class StoreSink : public drivers::RowSink {
     const size_t rows = ++rows_;
     // A driver that gave fewer values than columns leaves Nulls.
     for (const Column& column : store_.columns)
-      if (column.tags.size() != rows) [[unlikely]] return FillRow(rows);
+      if (column.Size() != rows) [[unlikely]] return FillRow(rows);
   }
   // After the last row: every row read is alive.
   void Finish() { store_.alive.AssignSet(rows_); }
@@ -569,7 +598,7 @@ class StoreSink : public drivers::RowSink {
   // Out of line, so that EndRow's own path saves no registers.
   [[gnu::noinline]] void FillRow(size_t rows) {
     for (Column& column : store_.columns)
-      while (column.tags.size() < rows) column.PushNull();
+      while (column.Size() < rows) column.PushNull();
   }
   RowStore& store_;
   size_t rows_ = 0;

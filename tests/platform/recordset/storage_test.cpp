@@ -55,6 +55,36 @@ TEST(ColumnStorage, TextsAndBytesOfEveryLengthReadBackAsPushedAndSet) {
   }
 }
 
+// A column of one tag keeps none a cell until a cell of another comes.
+TEST(ColumnStorage, CellsOfOneTagReadBackAfterOneOfAnotherIsSetOrPushed) {
+  Column column;
+  for (int64_t i = 0; i < 100; ++i) column.PushInt(i * 3);
+  EXPECT_EQ(column.Size(), 100u);
+  EXPECT_EQ(column.tags.size(), 0u);
+  column.SetInt(7, -1);
+  EXPECT_EQ(column.tags.size(), 0u);
+  column.SetBytes(50, "ab", Tag::Text);
+  column.PushNull();
+  column.PushInt(5);
+  for (int64_t i = 0; i < 100; ++i) {
+    if (i == 50) continue;
+    ASSERT_EQ(column.TagAt(static_cast<size_t>(i)), Tag::Int) << i;
+    ASSERT_EQ(column.IntAt(static_cast<size_t>(i)), i == 7 ? -1 : i * 3) << i;
+  }
+  EXPECT_EQ(column.TagAt(50), Tag::Text);
+  EXPECT_EQ(column.BytesAt(50), "ab");
+  EXPECT_EQ(column.TagAt(100), Tag::Null);
+  EXPECT_EQ(column.IntAt(101), 5);
+  column.Clear();
+  column.PushBytes("K0000001", Tag::Text);
+  column.PushBytes("K0000002", Tag::Text);
+  EXPECT_EQ(column.tags.size(), 0u);
+  EXPECT_EQ(column.BytesAt(1), "K0000002");
+  column.PushBytes("K03", Tag::Text);
+  EXPECT_EQ(column.BytesAt(0), "K0000001");
+  EXPECT_EQ(column.BytesAt(2), "K03");
+}
+
 TEST(VisibleRows, PositionsAgreeWithAListOfFlags) {
   std::mt19937 random(99);
   for (size_t start : {0u, 1u, 63u, 64u, 65u, 200u, 1000u}) {
