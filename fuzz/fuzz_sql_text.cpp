@@ -1,5 +1,7 @@
 // libFuzzer target for the outside texts the drivers read: connection
-// strings, the "Select Top n" rewrite and the shaping of query literals.
+// strings, the "Select Top n" rewrite and the shaping of query literals;
+// and for the host's texts the object writes into its statements: a filter
+// put in parentheses, a table or key name quoted for its database.
 //
 // The input is UTF-8. It is parsed as a connection string (whose redacted
 // form must parse again to the same keys), rewritten from Top to Limit, and
@@ -17,6 +19,8 @@
 #include "platform/drivers/connection_string.h"
 #include "platform/drivers/dialect.h"
 #include "platform/drivers/driver.h"
+#include "platform/drivers/identifiers.h"
+#include "source/sql_composition.h"
 
 namespace {
 
@@ -79,6 +83,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   (void)RewriteTopToLimit(text);
+
+  // A filter that stands in parentheses closes them at the very end, with
+  // nothing of it left open.
+  try {
+    const std::u16string p = detail::Parenthesized(text);
+    int depth = 0;
+    for (size_t at = 0; at < p.size();) {
+      const dialect::Token t = dialect::NextToken(std::u16string_view(p), at);
+      if (!t.closed) std::abort();
+      if (t.kind == dialect::TokenKind::Punct && p[t.begin] == u'(') ++depth;
+      if (t.kind == dialect::TokenKind::Punct && p[t.begin] == u')' && --depth == 0 &&
+          t.end != p.size())
+        std::abort();
+      at = t.end;
+    }
+    if (depth != 0) std::abort();
+  } catch (const Failure&) {
+  }
+  // A host name comes back as written, or as names (quoted where they were
+  // not plain) between dots: nothing a statement could read otherwise.
+  for (const NameRules& rules :
+       {NameRules{}, NameRules{u'[', u']', NameRules::Fold::None, IsReservedWord},
+        NameRules{u'"', u'"', NameRules::Fold::Lower, IsReservedWord}}) {
+    const std::u16string q = QuoteHostName(text, rules);
+    if (q == text) continue;
+    for (size_t at = 0; at < q.size();) {
+      const dialect::Token t = dialect::NextToken(std::u16string_view(q), at);
+      // (A name may begin with # or @ and go on with digits: "@5555".)
+      const bool name = t.kind == dialect::TokenKind::Identifier ||
+                        t.kind == dialect::TokenKind::Word || t.kind == dialect::TokenKind::Number;
+      const bool mark = t.kind == dialect::TokenKind::Punct &&
+                        (q[t.begin] == u'.' || q[t.begin] == u'#' || q[t.begin] == u'@');
+      if (!t.closed || !(name || mark)) std::abort();
+      at = t.end;
+    }
+  }
+  (void)WithLiterals(text, {Variant(text), Variant(int32_t{7})}, LiteralDialect::PostgreSQL);
 
   dialect::ShapedQuery shaped;
   if (dialect::ShapeQuery(input, shaped)) {

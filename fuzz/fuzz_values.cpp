@@ -8,8 +8,9 @@
 // a text that reads as a date is a date of years 100 to 9999 that prints
 // and reads back as itself; a literal of a text is read back by SQLite as
 // that text exactly, and PostgreSQL's form holds no escape that either
-// setting of standard_conforming_strings reads differently. A
-// sqldb::Failure is a fine outcome; anything else escaping (a crash, a
+// setting of standard_conforming_strings reads differently; a text that
+// reads as a Decimal prints a form that reads back as that same Decimal.
+// A sqldb::Failure is a fine outcome; anything else escaping (a crash, a
 // sanitizer report) is a bug.
 #include <sqlite3.h>
 
@@ -172,6 +173,24 @@ void CheckPostgresLiteral(const std::u16string& text) {
   if (i != literal.size() - 1 || back != text) std::abort();
 }
 
+// A Decimal of the text: its text reads back as itself and compares equal.
+void CheckDecimal(const std::u16string& text, const Settings& settings) {
+  Variant d;
+  try {
+    d = Variant::Decimal(text);
+  } catch (const Failure&) {
+    return;
+  }
+  Variant again;
+  try {
+    again = Variant::Decimal(d.ToText());
+  } catch (const Failure&) {
+    std::abort();
+  }
+  if (!(again == d) || Compare(d, again) != Comparison::Equal) std::abort();
+  Convert(d, settings);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -191,6 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(&scaled, &number, sizeof scaled);
   Convert(Variant(CurrencyValue{scaled}), settings);
   Convert(Variant(scaled), settings);
+  CheckDecimal(text, settings);
+  Try([&] { Convert(Variant(number).ToDecimal(), settings); });
   Try([&] { (void)DatePartsFromSerial(number); });
 
   CheckSqliteLiteral(text);

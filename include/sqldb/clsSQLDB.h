@@ -47,23 +47,29 @@ class SQLDB_API clsSQLDB {
   clsSQLDB& operator=(const clsSQLDB&) = delete;
 
   // Re-opens the key list with the standing filter and order, returns to the
-  // row whose key (every key field, compared as the database compares it)
-  // it had, and fetches that row; when that row is gone, the first row
-  // (False, with an empty current row, when no row is left). The new key
-  // list replaces the old one only once it is open and its row fetched: a
-  // row that cannot be fetched returns False with the failure recorded
-  // (code 199), and the form stays on the key list, the row and the filter
-  // it had. Unguarded: a re-open the database refuses raises its own
-  // failure (a lost connection stays a lost connection, a lock a lock, a
-  // closed connection 3709), after recording it, and leaves the form as it
-  // was.
+  // row of the key it stood on (every key field, as the database holds it:
+  // with two key fields, not merely the first row whose first field
+  // agrees; or, when another user wrote that key again in a form the
+  // database calls the same, such as c04 for C04 where letter case does not
+  // count, that row), and fetches that row; when that row is gone, the
+  // first row (False, with an empty current row, when no row is left). The
+  // new key list replaces the old one only once it is open and its row
+  // fetched: a row that cannot be fetched returns False with the failure
+  // recorded (code 199), and the form stays on the key list, the row and
+  // the filter it had. Unguarded: a re-open the database refuses raises its
+  // own failure (a lost connection stays a lost connection, a lock a lock,
+  // a closed connection 3709), after recording it, and leaves the form as
+  // it was.
   bool Refresh();
   // Re-opens the key list with an additional filter and order, fetches the
-  // current row and, with ShowToFront, shows it. As Refresh, a failure
-  // leaves the form on the key list, the row and the filter it had: a row
-  // that cannot be fetched returns False with the failure recorded (and is
-  // not shown, so the record stays for the host); a re-open the database
-  // refuses raises its own failure, after recording it (code 199).
+  // current row and, with ShowToFront, shows it. The additional filter is
+  // joined to the standing one in parentheses (WhereClause); one that
+  // cannot stand in parentheses raises failure 3001 and changes nothing. As
+  // Refresh, a failure leaves the form on the key list, the row and the
+  // filter it had: a row that cannot be fetched returns False with the
+  // failure recorded (and is not shown, so the record stays for the host);
+  // a re-open the database refuses raises its own failure, after recording
+  // it (code 199).
   bool RecoverRS(const std::u16string& sWhereClause = u"", const std::u16string& sOrderClause = u"",
                  bool ShowToFront = true);
   // Fetches the current row again and clears the error record. A fetch that
@@ -90,7 +96,14 @@ class SQLDB_API clsSQLDB {
   void IDName(const Variant& vIDName);
 
   // The standing filter, joined with " And " to the filter last given to
-  // RecoverRS (no parentheses).
+  // RecoverRS, each in its own parentheses: "(A=1 Or A=2) And (B=3)"; one
+  // of them alone as it was given. Wherever the object joins a filter with
+  // another condition (the key list's filters, the current row's and the
+  // duplicate-key lookup's key terms) the filter stands in parentheses, so
+  // that an Or in it never reaches past them. A filter that cannot stand
+  // in parentheses (one that closes a parenthesis it did not open, or
+  // leaves a parenthesis, a quote or a comment open) makes the statement
+  // that would join it fail with failure 3001 instead.
   std::u16string WhereClause() const;
   void WhereClause(const std::u16string& sWhereClause);
 
@@ -104,10 +117,13 @@ class SQLDB_API clsSQLDB {
   // another row has (code 119, -999), writes the controls into a new row
   // (WriteIn), saves it and adds its key to the key list as the current row.
   // A typed key holding U+0000 or a lone surrogate, which no statement can
-  // carry to every database, is refused first (code 118, number 0). Key
-  // values go into the lookup as literals of the connection's database
-  // (Connection::SqlLiteral); a date key's text is read in the settings'
-  // date format.
+  // carry to every database, is refused first (code 118, number 0). The
+  // lookup binds the entered key values as parameters, as the save binds
+  // them, so the database compares them with its keys as it compares its
+  // own (exact numbers, the blanks of a char(n)); a date key's text is read
+  // in the settings' date format. Update looks for another row with the
+  // key, leaving out the row it updates by its key as the database holds
+  // it; a key field the save leaves as it is is looked up as it is stored.
   //
   // Add and Update store the row whole or not at all, and a False result
   // leaves nothing pending to be written by a later save. Neither raises:
@@ -262,10 +278,21 @@ class SQLDB_API clsSQLDB {
   // statement is composed from TableName, IDName, WhereClause and
   // OrderClause. iRecordType 0 opens read-only. Unguarded: a statement the
   // database refuses returns False (code 199, its description); a failure
-  // it did not report (no connection, a closed one: 3709) is raised. The
-  // current row is fetched by its key values, written as literals of the
-  // connection's database; a Null key value is looked for with Is Null, so
-  // rows whose keys hold Null open and browse.
+  // it did not report (no connection, a closed one: 3709) is raised.
+  //
+  // The table and key names go into the statements as the connection's
+  // database reads them (Connection::QuoteName: a reserved word such as
+  // Key or Order quoted, a name the host quoted itself as written). The
+  // key list holds each key as the database stores it (Field::StoredValue:
+  // the exact digits of a numeric, the text of an SQLite date-time, the
+  // blanks of a char(n)), and every statement that finds a row by its key
+  // (the current row's, the duplicate-key lookup's, the save's) binds those
+  // values as parameters, so that it finds exactly that row and no other,
+  // on every server; a Null key value is looked for with Is Null, so rows
+  // whose keys hold Null open and browse. The current row's Source reads
+  // the statement with each key value written in as a literal of the
+  // connection's database ("Select * From Customer Where (Area='N') And
+  // CustNo='C01'"); what ran is that statement with its values bound.
   bool OpenRSObj(ConnectionRef& cnSrc, const std::u16string& sRecordsrc = u"",
                  int16_t iRecordType = -1);
   // Fills every bound list control (one that accepts Clear) with the
@@ -374,13 +401,36 @@ class SQLDB_API clsSQLDB {
   // Opens sStatement in recordset (a new record set when none is given).
   RecordsetRef OpenRecordset(const std::u16string& sStatement, int32_t lLockType,
                              int32_t lCursorType, RecordsetRef recordset = nullptr);
+  // The same, with the statement's '?' placeholders bound to parameters.
+  RecordsetRef OpenRecordset(const std::u16string& sStatement,
+                             const std::vector<Variant>& parameters, int32_t lLockType,
+                             int32_t lCursorType, RecordsetRef recordset = nullptr);
+  // The table, the key fields and the standing filter as the statements
+  // that find rows by their key write them: the names as the connection's
+  // database reads them (Connection::QuoteName), the filter in its
+  // parentheses. Made again when one of them or the connection changes.
+  // Failure 13 for key fields that are not an array, 3001 for a standing
+  // filter that cannot stand in parentheses.
+  struct KeyParts {
+    bool ready = false;
+    const Connection* connection = nullptr;
+    std::u16string table;
+    std::vector<std::u16string> keys;
+    std::u16string joinedKeys;  // "k1,k2"
+    std::u16string standing;    // "(filter)", or empty
+  };
+  const KeyParts& KeyStatementParts();
+  // The key-list statement (BuildKeyListSql) with the table and key names
+  // written for the connection.
+  std::u16string KeyListStatement(const std::u16string& sWhere);
   void DetachKeys();
   bool FetchCurrent();
   bool SyncCurrent();
   bool ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause);
-  // The standing filter and one term per key field, each value written as
-  // a literal of the connection's database (failure 91 without one).
-  std::u16string KeyCriteria(const std::vector<Variant>& values) const;
+  // Puts the key list on the first row whose key fields hold exactly
+  // vStored (as the database holds them, Field::StoredValue); false, on
+  // its end, when no row does. vFirst is the first key field's value.
+  bool PositionOnStoredKey(const std::vector<Variant>& vStored, const Variant& vFirst);
   // Where the form stands: the key list's row (none off the rows) and the
   // current row fetched for it. A move whose fetch fails returns there.
   struct FormPosition {
@@ -492,9 +542,12 @@ class SQLDB_API clsSQLDB {
   std::u16string sExtraOrder;
   std::u16string sTag;
 
-  // The current-row statement of the last fetch, kept for its memory, and
-  // the record sets the current rows are fetched into.
+  KeyParts keyParts_;
+  // The current-row statement of the last fetch and its key values, kept
+  // for their memory, and the record sets the current rows are fetched
+  // into.
   std::u16string sFetchStatement;
+  std::vector<Variant> fetchValues_;
   std::shared_ptr<detail::RecordsetPool> currentRows_;
 };
 

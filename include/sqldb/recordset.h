@@ -181,9 +181,25 @@ class SQLDB_API Connection : public Object, public std::enable_shared_from_this<
   // ('2024-02-01', '2024-02-01 10:20:30.5'; 'yyyymmdd' and
   // 'yyyy-mm-ddThh:nn:ss' for SQL Server), Null as Null. Failure 3001 for a
   // text the database cannot hold in a statement (U+0000 outside SQLite, a
-  // lone surrogate), 13 for an object or array, 6 for a date outside years
-  // 100 to 9999, 3704 when the connection is closed.
+  // lone surrogate) and for a backslash on a server whose quoting rules are
+  // not known (MariaDB and MySQL read it as an escape), 13 for an object or
+  // array, 6 for a date outside years 100 to 9999, 3704 when the connection
+  // is closed. The form itself writes no values into its statements: it
+  // binds them (Recordset::Open with parameters).
   std::u16string SqlLiteral(const Variant& value) const;
+
+  // A name the host wrote (a table, a field; a dotted schema.table), as
+  // this database reads it in a statement: a part that is a reserved word
+  // of the database (Key, Order, User) or not a plain name (a blank, a
+  // hyphen, a leading digit) quoted the database's way (SQL Server
+  // [brackets], "double quotes" elsewhere), in the letter case the
+  // database gives the name written without quotes (PostgreSQL's lower
+  // case), so that it names the same thing; every other part, and a part
+  // the host quoted itself, as written. A text with blanks, parentheses,
+  // commas, quotes or semicolons around or between its names (an alias, a
+  // join, a sub-select) is the host's own SQL and comes back unchanged.
+  // Failure 3704 when the connection is closed.
+  std::u16string QuoteName(const std::u16string& name) const;
 
   // Runs a statement. Returns an open static, read-only record set for a
   // statement that returns rows, a closed one otherwise. Forgets the table
@@ -260,8 +276,9 @@ class SQLDB_API Field {
   // reported.
   int32_t Attributes() const;
   // The value at the current row as a Variant of the column's type (a
-  // pending edit's value while one is pending); failure 3021 at BOF, EOF or
-  // on a deleted row.
+  // pending edit's value while one is pending): a numeric or decimal
+  // column's as a Decimal of every digit, a date's as a Date; failure 3021
+  // at BOF, EOF or on a deleted row.
   Variant Value() const;
   // The same value written into `into`: a text goes into the text `into`
   // holds, using its memory, so that reading row after row into the same
@@ -280,6 +297,22 @@ class SQLDB_API Field {
   Variant Converted(const Variant& value) const;
   // The value as read from the database (or as last saved); Null on a new row.
   Variant OriginalValue() const;
+  // The value as the database holds it, to find its row again (a key): as
+  // the database gave it, before the column's type is applied, so nothing
+  // of it is converted away. An integer as LongLong, a real as Double, a
+  // text as String (the blanks of a char(n), the digits of a numeric as
+  // the server writes them, the text of a date-time as SQLite keeps it:
+  // '2024-01-01' and '2024-01-01 00:00:00' are two values), bytes as an
+  // array; a Boolean, and a date in the plain ISO forms every driver
+  // writes back ("yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss"), come typed, so that
+  // each server compares them with its own column's type. A value assigned
+  // here and saved is the value as assigned. Bound as a parameter
+  // (Recordset::Open with parameters), it finds the row it came from and
+  // no other. A pending edit is not looked at; Null on a new row. Failure
+  // 3021 without a current row.
+  Variant StoredValue() const;
+  // The same value written into `into`, a text into the text `into` holds.
+  void StoredValueInto(Variant& into) const;
   Properties GetProperties() const;
 
  private:
@@ -331,6 +364,22 @@ class SQLDB_API Recordset : public Object {
   void Open(const std::u16string& source, const ConnectionRef& connection,
             CursorTypeEnum cursorType = adOpenStatic, LockTypeEnum lockType = adLockReadOnly,
             int32_t options = adCmdText);
+  // Opens a statement with parameters: each '?' of statement (outside
+  // quotes, quoted names and comments) stands for the value at its place
+  // in parameters, which the driver binds as a parameter of that value's
+  // type and never writes into the text (Field::StoredValue gives a key's
+  // value in the form that finds its row). So no value can change what the
+  // statement does, on any server, and the statement stays prepared for
+  // the next values. Requery runs it again with the same values. Failure
+  // 3001 when the statement has another number of placeholders.
+  void Open(const std::u16string& statement, const std::vector<Variant>& parameters,
+            const ConnectionRef& connection, CursorTypeEnum cursorType = adOpenStatic,
+            LockTypeEnum lockType = adLockReadOnly);
+  // The statement as given. For a statement with parameters, the statement
+  // with each value written where its '?' stands, as a literal of the
+  // connection's database (Connection::SqlLiteral; a value it cannot write
+  // shows between quotes as it is): what was asked for, to read, log or
+  // compare. What ran is the statement with its parameters.
   const std::u16string& Source() const;
   ObjectStateEnum State() const;
   void Close();

@@ -14,6 +14,22 @@
 //  - to Boolean: a number is True when non-zero; the texts "True"/"False" in
 //    any letter case (and numeric texts); anything else is failure 13.
 // Booleans are -1 (True) and 0 (False) as numbers.
+//
+// Decimal holds a number exactly, as its decimal digits, of any length: the
+// value of a numeric or decimal column (numeric(20,0) past 2^53,
+// numeric(30,10)), which a Double could only approximate. Its text is the
+// plain decimal form, in full: an optional "-", the integer digits (no
+// leading zeros, "0" when there are none), and, when the value has a
+// fraction, "." and its digits without trailing zeros ("-12.5", "0.0001",
+// "9007199254740993"; never an exponent). Two Decimals of the same value
+// have the same text, so == compares values. Conversions from it are exact
+// where the target can hold the value: to an integer width and to Currency
+// with halves to the even neighbour (failure 6 out of range); to Double and
+// Single the nearest one; to Date the nearest serial; to Boolean True when
+// non-zero. ToDecimal makes one: from a text as written (blanks, sign,
+// digits, a point, an exponent; failure 13 otherwise), from integers,
+// Booleans and Currency exactly, from Single and Double their shortest
+// round-trip digits (failure 6 for NaN and the infinities), from Empty 0.
 #pragma once
 
 #include <cstdint>
@@ -41,17 +57,18 @@ using ObjectRef = std::shared_ptr<Object>;
 enum class VarType : uint16_t {
   Empty = 0,
   Null = 1,
-  Integer = 2,   // 16-bit signed
-  Long = 3,      // 32-bit signed
+  Integer = 2,  // 16-bit signed
+  Long = 3,     // 32-bit signed
   Single = 4,
   Double = 5,
   Currency = 6,  // 64-bit, scaled by 10,000
   Date = 7,      // days since 1899-12-30 as a double
   String = 8,
+  Decimal = 14,  // exact decimal digits (see the top of this file)
   Object = 9,
   Boolean = 11,
-  Byte = 17,     // 8-bit unsigned
-  LongLong = 20, // 64-bit signed
+  Byte = 17,      // 8-bit unsigned
+  LongLong = 20,  // 64-bit signed
   Array = 0x200C,
 };
 
@@ -67,6 +84,11 @@ class SQLDB_API Variant {
  public:
   Variant() = default;  // Empty
   static Variant Null();
+  // A Decimal of the number the text writes (blanks, sign, digits with at
+  // most one point, an optional exponent), exactly; failure 13 for any
+  // other text.
+  static Variant Decimal(std::u16string_view number);
+  static Variant Decimal(std::string_view number);
 
   Variant(int16_t v) : type_(VarType::Integer), value_(int64_t{v}) {}
   Variant(int32_t v) : type_(VarType::Long), value_(int64_t{v}) {}
@@ -94,7 +116,8 @@ class SQLDB_API Variant {
   bool IsObject() const noexcept { return type_ == VarType::Object; }
   bool IsArray() const noexcept { return type_ == VarType::Array; }
   bool IsText() const noexcept { return type_ == VarType::String; }
-  // Integer, Long, LongLong, Byte, Single, Double, Currency or Boolean.
+  // Integer, Long, LongLong, Byte, Single, Double, Currency, Decimal or
+  // Boolean.
   bool IsNumber() const noexcept;
 
   // Direct access; failure 13 when the variant holds another type.
@@ -133,6 +156,8 @@ class SQLDB_API Variant {
   CurrencyValue ToCurrency() const;
   DateValue ToDate(const Settings& settings = DefaultSettings()) const;
   bool ToBoolean() const;
+  // A Decimal of the same value (see the top of this file).
+  Variant ToDecimal() const;
 
   // Same type and same value (texts exactly; arrays element by element;
   // objects by identity; a NaN is the same value as a NaN). Not the
@@ -173,6 +198,9 @@ enum class Comparison {
 // Empty compares as 0 with a number and as the empty text with a text.
 // A NaN equals only a NaN and is greater than every other number (as
 // PostgreSQL orders it), so a number typed over a stored NaN is a change.
+// A Decimal compares exactly with a Decimal, an integer, a Boolean,
+// Currency and Empty, and as the nearest Double with a Single, a Double or
+// a Date (as databases compare a numeric with a floating-point value).
 SQLDB_API Comparison Compare(const Variant& a, const Variant& b);
 
 // Date serials from a calendar date and time, and back. Dates run from

@@ -142,6 +142,8 @@ py::object FromVariant(const Variant& v, const GroupRef& group) {
       py::object d = ModuleTypes().decimal(py::int_(v.CurrencyScaled()));
       return d.attr("scaleb")(-4);
     }
+    case VarType::Decimal:
+      return ModuleTypes().decimal(py::str(ToUtf8(v.ToText())));
     case VarType::Date: {
       const double serial = v.DateSerial();
       const DateParts p = DatePartsFromSerial(serial);

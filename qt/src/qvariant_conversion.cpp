@@ -85,6 +85,9 @@ QVariant ToQVariant(const Variant& value) {
     }
     case VarType::String:
       return QVariant(ToQString(value.Text()));
+    case VarType::Decimal:
+      // Its digits in full, which a double could only approximate.
+      return QVariant(ToQString(value.ToText()));
     case VarType::Boolean:
       return QVariant(value.ToBoolean());
     case VarType::Array: {

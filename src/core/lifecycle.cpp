@@ -26,6 +26,7 @@ void clsSQLDB::InitState() {
   sBaseOrder.clear();
   sExtraOrder.clear();
   vIDName = Variant();
+  keyParts_ = KeyParts{};
   rsKeys.reset();
   rsCurrent.reset();
 }

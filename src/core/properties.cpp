@@ -1,16 +1,23 @@
 // The simple properties: table name, tag, key fields, filter and order.
 #include "core/text.h"
+#include "source/sql_composition.h"
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
 
 std::u16string clsSQLDB::TableName() const { return sTableName; }
-void clsSQLDB::TableName(const std::u16string& value) { sTableName = text::Trim(value); }
+void clsSQLDB::TableName(const std::u16string& value) {
+  sTableName = text::Trim(value);
+  keyParts_.ready = false;
+}
 
 std::u16string clsSQLDB::Tag() const { return sTag; }
 void clsSQLDB::Tag(const std::u16string& value) { sTag = text::Trim(value); }
 
-void clsSQLDB::IDName(const Variant& value) { vIDName = value; }
+void clsSQLDB::IDName(const Variant& value) {
+  vIDName = value;
+  keyParts_.ready = false;
+}
 
 std::u16string clsSQLDB::GetIDName(int16_t Index) const {
   if (vIDName.IsEmpty()) return {};
@@ -20,10 +27,12 @@ std::u16string clsSQLDB::GetIDName(int16_t Index) const {
 }
 
 std::u16string clsSQLDB::WhereClause() const {
-  if (!sBaseWhere.empty() && !sExtraWhere.empty()) return sBaseWhere + u" And " + sExtraWhere;
-  return sBaseWhere + sExtraWhere;
+  return detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/false);
 }
-void clsSQLDB::WhereClause(const std::u16string& value) { sBaseWhere = text::Trim(value); }
+void clsSQLDB::WhereClause(const std::u16string& value) {
+  sBaseWhere = text::Trim(value);
+  keyParts_.ready = false;
+}
 
 std::u16string clsSQLDB::OrderClause() const {
   const size_t at = text::FindIgnoreCase(sExtraOrder, u" Desc");

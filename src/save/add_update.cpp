@@ -92,6 +92,7 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
   const int32_t upper = vIDName.UBound();
   if (upper < 0) return false;
   std::u16string criteria;
+  std::vector<Variant> params;
   if (upper < kMaxCheckedKeyFields) {
     // The key the save will write: each key field as WriteIn will leave it,
     // converted as the record set converts it.
@@ -107,7 +108,36 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
     for (const Variant& value : entered) {
       if (value.IsNull()) return false;
     }
-    criteria = KeyCriteria(entered);
+    std::vector<Variant> own;  // the updated row's key, as the database holds it
+    if (!bIsNew) {
+      Recordset& keys = Keys();
+      Recordset& current = Current();
+      const bool onRow = !current.IsBOF() && !current.IsEOF();
+      for (int32_t i = 0; i <= upper; ++i) {
+        own.push_back(keys.GetField(vIDName.At(i)).StoredValue());
+        // A key field the save leaves as the row has it is looked up by its
+        // stored value: the row's own text (SQLite's
+        // '2024-01-01T10:00:00.5') need not be the text the value would be
+        // written as, which another row may hold.
+        Variant& value = entered[static_cast<size_t>(i)];
+        if (onRow && value == current.GetField(vIDName.At(i)).Value()) value = own.back();
+      }
+    }
+    // The entered values are bound, as the save binds them, and compared
+    // by the database as it compares them with its keys (the blanks of a
+    // char(n), its collation).
+    const KeyParts& parts = KeyStatementParts();
+    criteria = parts.standing;
+    detail::AppendKeyTerms(criteria, parts.keys, entered.data(), params);
+    if (!bIsNew) {
+      // The row being updated is no other row: the database leaves out the
+      // row of the key list's current key, found by the key as it holds it
+      // (its own digits, the text of its date-time), so that only another
+      // row with the entered key is found.
+      std::u16string itself;
+      detail::AppendKeyTerms(itself, parts.keys, own.data(), params);
+      criteria += u" And Not (" + itself + u")";
+    }
   }
   std::u16string statement;
   const size_t where = text::FindIgnoreCase(sRecordSource, u" Where ");
@@ -121,21 +151,8 @@ bool clsSQLDB::CheckDuplicateKey(bool bIsNew) {
   }
   auto lookup = std::make_shared<Recordset>();
   lookup->CursorLocation(adUseServer);
-  lookup->Open(statement, cnSource, adOpenStatic, adLockReadOnly, adCmdText);
-  bool taken = false;
-  if (!lookup->IsBOF() && !lookup->IsEOF()) {
-    if (bIsNew) {
-      taken = true;
-    } else {
-      // The row found is the row being updated unless some key differs.
-      Recordset& keys = Keys();
-      for (int32_t i = 0; i <= upper && !taken; ++i) {
-        const Comparison c = Compare(lookup->GetField(vIDName.At(i)).Value(),
-                                     keys.GetField(vIDName.At(i)).Value());
-        taken = c != Comparison::Equal && c != Comparison::NullSide;
-      }
-    }
-  }
+  lookup->Open(statement, params, cnSource, adOpenStatic, adLockReadOnly);
+  const bool taken = !lookup->IsBOF() && !lookup->IsEOF();
   lookup->Close();
   return taken;
 }

@@ -74,6 +74,9 @@ Variant clsSQLDB::ReadBoundValue(Control& control, int16_t kind, const Field& fi
       // No number reads from an empty box; where the column takes Null, it
       // is cleared.
       if (Emptied(text) && TakesNull(field)) return Variant::Null();
+      // A number of the text: exactly, every digit, for a numeric or
+      // decimal column; a Double otherwise.
+      if (field.Type() == adNumeric || field.Type() == adDecimal) return text.ToDecimal();
       return Variant(text.ToDouble());
     }
     case 3:

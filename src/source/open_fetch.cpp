@@ -1,7 +1,6 @@
 // Opening statements on the host's connection, and fetching the full row
 // of the key list's current key.
 #include "core/text.h"
-#include "platform/drivers/sql_literal.h"
 #include "platform/recordset/recycle.h"
 #include "source/sql_composition.h"
 #include "sqldb/clsSQLDB.h"
@@ -53,20 +52,50 @@ RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement, int32_t l
   return recordset;
 }
 
-namespace {
-// A key value as a literal of the connection's database.
-std::u16string KeyLiteral(const ConnectionRef& connection, const Variant& value) {
-  if (!connection) throw Failure(err::ObjectNotSet, kSource, u"Object variable not set (no connection)");
-  // A closed connection has no database to ask; the open that follows
-  // fails and records why, as any failed open does.
-  if (connection->State() != adStateOpen) return drivers::SqlLiteral(value, drivers::LiteralDialect::Standard);
-  return connection->SqlLiteral(value);
+RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement,
+                                     const std::vector<Variant>& parameters, int32_t lLockType,
+                                     int32_t lCursorType, RecordsetRef recordset) {
+  if (!recordset) recordset = std::make_shared<Recordset>();
+  recordset->CursorLocation(adUseClient);
+  recordset->StayInSync(false);
+  try {
+    recordset->Open(sStatement, parameters, cnSource, static_cast<CursorTypeEnum>(lCursorType),
+                    static_cast<LockTypeEnum>(lLockType));
+  } catch (const Failure& failure) {
+    // As above: only a failure the database reported is recorded.
+    const ProviderError* provider = ProviderErrorFor(failure);
+    if (!provider) throw;
+    SetError(199, provider->description, failure);
+    return nullptr;
+  }
+  return recordset;
 }
-}  // namespace
 
-std::u16string clsSQLDB::KeyCriteria(const std::vector<Variant>& values) const {
-  return detail::BuildKeyCriteria(sBaseWhere, vIDName, values,
-                                  [this](const Variant& value) { return KeyLiteral(cnSource, value); });
+const clsSQLDB::KeyParts& clsSQLDB::KeyStatementParts() {
+  KeyParts& parts = keyParts_;
+  if (parts.ready && parts.connection == cnSource.get()) return parts;
+  // Names as the database reads them; as written while there is no open
+  // connection to ask (the open that follows fails and says why).
+  const bool canAsk = cnSource && cnSource->State() == adStateOpen;
+  const detail::NameWriter name = [&](const std::u16string& n) {
+    return canAsk ? cnSource->QuoteName(n) : n;
+  };
+  const int32_t upper = vIDName.UBound();
+  KeyParts made;
+  made.table = name(sTableName);
+  for (int32_t i = 0; i <= upper; ++i) made.keys.push_back(name(vIDName.At(i).ToText()));
+  for (size_t i = 0; i < made.keys.size(); ++i)
+    made.joinedKeys += (i > 0 ? u"," : u"") + made.keys[i];
+  if (!sBaseWhere.empty()) made.standing = detail::Parenthesized(sBaseWhere);
+  made.connection = cnSource.get();
+  made.ready = canAsk;
+  parts = std::move(made);
+  return parts;
+}
+
+std::u16string clsSQLDB::KeyListStatement(const std::u16string& sWhere) {
+  const KeyParts& parts = KeyStatementParts();
+  return detail::BuildKeyListSql(parts.table, parts.joinedKeys, sWhere, OrderClause());
 }
 
 void clsSQLDB::DetachKeys() {
@@ -78,9 +107,12 @@ void clsSQLDB::DetachKeys() {
   }
 }
 
-// The statement is "Select * From <table> Where <KeyCriteria>" ("Where 1=0"
-// off the keys, no Where without key fields), composed in place in a
-// buffer kept from the last fetch: this runs on every move.
+// The statement is "Select * From <table> Where (<standing filter>) And
+// <key>=? ..." ("Where 1=0" off the keys, no Where without key fields), its
+// values the key's as the key list holds them, bound: each finds exactly
+// its row, whatever its type and the server. It is composed in place in a
+// buffer kept from the last fetch, and the driver keeps it prepared: this
+// runs on every move.
 bool clsSQLDB::FetchCurrent() {
   Recordset& keys = Keys();
   const int32_t upper = vIDName.UBound();
@@ -88,39 +120,38 @@ bool clsSQLDB::FetchCurrent() {
     SetError(199, u"鍵值欄位超過 4 個,無法讀取目前記錄!");
     return false;
   }
+  const KeyParts& parts = KeyStatementParts();
   std::u16string& statement = sFetchStatement;
-  statement.assign(u"Select * From ").append(sTableName);
+  statement.assign(u"Select * From ").append(parts.table);
+  size_t bound = 0;
   if (upper >= 0 && (keys.IsBOF() || keys.IsEOF())) {
     // No current key: a criterion every database accepts for a key of any
     // type and that matches no row, so rsCurrent gets the table's columns
     // and no row.
     statement.append(u" Where 1=0");
   } else if (upper >= 0) {
-    Variant values[kMaxKeyFields];
-    for (int32_t i = 0; i <= upper; ++i) values[static_cast<size_t>(i)] = keys.GetField(vIDName.At(i)).Value();
     statement.append(u" Where ");
-    const size_t criteria = statement.size();
-    statement.append(sBaseWhere);
+    statement.append(parts.standing);
     for (int32_t i = 0; i <= upper; ++i) {
-      if (statement.size() != criteria) statement.append(u" And ");
-      const Variant& key = vIDName.At(i);
-      if (key.IsText()) {
-        statement.append(key.Text());
-      } else {
-        statement.append(key.ToText());
-      }
-      const Variant& value = values[static_cast<size_t>(i)];
+      if (fetchValues_.size() <= bound) fetchValues_.emplace_back();
+      Variant& value = fetchValues_[bound];
+      keys.GetField(vIDName.At(i)).StoredValueInto(value);
+      if (i > 0 || !parts.standing.empty()) statement.append(u" And ");
+      statement.append(parts.keys[static_cast<size_t>(i)]);
       if (value.IsNull()) {
         statement.append(u" Is Null");
-        continue;
+      } else {
+        statement.append(u"=?");
+        ++bound;
       }
-      statement += u'=';
-      if (!cnSource) throw Failure(err::ObjectNotSet, kSource, u"Object variable not set (no connection)");
-      if (!detail::AppendPlainTextLiteral(statement, value)) statement.append(KeyLiteral(cnSource, value));
     }
   }
+  if (fetchValues_.size() > bound) fetchValues_.resize(bound);
   if (!currentRows_) currentRows_ = detail::RecordsetPool::Make();
-  RecordsetRef current = OpenRecordset(statement, adLockOptimistic, adOpenStatic, currentRows_->Take());
+  RecordsetRef current =
+      upper >= 0 ? OpenRecordset(statement, fetchValues_, adLockOptimistic, adOpenStatic,
+                                 currentRows_->Take())
+                 : OpenRecordset(statement, adLockOptimistic, adOpenStatic, currentRows_->Take());
   if (!current) return false;
   rsCurrent = std::move(current);
   return true;

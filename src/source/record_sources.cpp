@@ -54,9 +54,10 @@ class FormSnapshot {
 bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsrc*/,
                          int16_t iRecordType) {
   cnSource = cnSrc;
+  const std::u16string where = detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/true);
   const std::u16string statement = detail::ApplyTop1(
-      vIDName.UBound() < 0 ? detail::FirstRowSql(sTableName, WhereClause(), OrderClause())
-                           : detail::BuildKeyListSql(sTableName, vIDName, WhereClause(), OrderClause()));
+      vIDName.UBound() < 0 ? detail::FirstRowSql(KeyStatementParts().table, where, OrderClause())
+                           : KeyListStatement(where));
   rsKeys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
   if (!rsKeys) return false;
   rsKeys->ActiveConnection(nullptr);
@@ -74,9 +75,10 @@ bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsr
 
 bool clsSQLDB::GetAllID() {
   if (!text::ContainsIgnoreCase(Keys().Source(), u"Select Top ")) return true;
+  const std::u16string where = detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/true);
   const std::u16string statement =
-      vIDName.UBound() < 0 ? detail::WholeRowSql(sTableName, WhereClause(), OrderClause())
-                           : detail::BuildKeyListSql(sTableName, vIDName, WhereClause(), OrderClause());
+      vIDName.UBound() < 0 ? detail::WholeRowSql(KeyStatementParts().table, where, OrderClause())
+                           : KeyListStatement(where);
   RecordsetRef keys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
   if (!keys) return false;
   rsKeys = std::move(keys);
@@ -90,11 +92,14 @@ bool clsSQLDB::GetAllID() {
 // once it is open and indexed; until then the form keeps its key list, its
 // current row and the filter and order it had. The callers fetch the row.
 bool clsSQLDB::ReopenKeys(const std::u16string& sWhereClause, const std::u16string& sOrderClause) {
+  // A filter that cannot stand in its parentheses is refused before
+  // anything changes.
+  const std::u16string extra = text::Trim(sWhereClause);
+  const std::u16string where = detail::JoinFilters(sBaseWhere, extra, /*check=*/true);
   FormSnapshot before(rsKeys, rsCurrent, sExtraWhere, sExtraOrder);
-  sExtraWhere = text::Trim(sWhereClause);
+  sExtraWhere = extra;
   sExtraOrder = text::Trim(sOrderClause);
-  const std::u16string statement =
-      detail::BuildKeyListSql(sTableName, vIDName, WhereClause(), OrderClause());
+  const std::u16string statement = KeyListStatement(where);
   RecordsetRef fresh =
       OpenRecordset(statement, bUpdatable == 0 ? adLockReadOnly : adLockOptimistic, adOpenStatic);
   if (!fresh) return false;  // the failed open is recorded
@@ -117,25 +122,83 @@ bool clsSQLDB::RecoverRS(const std::u16string& sWhereClause, const std::u16strin
 }
 
 bool clsSQLDB::Refresh() {
-  // The whole key of the row the host is on; without one (no key fields,
-  // no current key row) the call fails here, before anything changed.
-  const std::u16string keyName = GetIDName(0);
-  std::vector<Variant> was{Keys().GetField(Variant(keyName)).Value()};
-  for (int32_t i = 1; i <= vIDName.UBound(); ++i) was.push_back(Keys().GetField(vIDName.At(i)).Value());
+  GetIDName(0);  // no key fields: failure 9, before anything changes
+  // The key of the row the host is on, every key field as the database
+  // holds it, so that the row found again is that row and no other; without
+  // a current key row the call fails here, before anything changed.
+  Recordset& old = Keys();
+  const int32_t upper = vIDName.UBound();
+  std::vector<Variant> stored, was;
+  bool texts = true;
+  for (int32_t i = 0; i <= upper; ++i) {
+    const Field field = old.GetField(vIDName.At(i));
+    stored.push_back(field.StoredValue());
+    was.push_back(field.Value());
+    texts = texts && was.back().IsText();
+  }
   // Whatever fails from here on (the re-open raises, a fetch fails) leaves
   // the form on the key list and the row it had.
   FormSnapshot before(rsKeys, rsCurrent, sExtraWhere, sExtraOrder);
   if (!ReopenKeys(u"", u"")) RaiseFailedOpen(cnSource, lErrNo, sErrMsg);
-  // Back to that row, every key field compared as the database compares
-  // it (a row of another key with the same first field is another row);
-  // the first row when it is gone.
-  PositionOnKey(was);
-  const bool found = Keys().RecordCount() > 0;  // a row to stand on
+  Recordset& keys = Keys();
+  if (!PositionOnStoredKey(stored, was[0]) && keys.RecordCount() > 0) {
+    // Not as it was stored: another user may have written the key again
+    // in a form the database calls the same (c04 for C04 where letter case
+    // does not count, 'ab  ' for 'ab' where trailing blanks do not): that
+    // row, found as the database compares texts; else the first row.
+    if (texts) {
+      PositionOnKey(was);
+    } else {
+      keys.MoveFirst();
+    }
+  }
+  const bool found = keys.RecordCount() > 0;  // a row to stand on
   // No row is left: the current row becomes the empty one, as for an empty
   // source, rather than the row of the key list that was replaced.
   if (!SyncCurrent()) return false;
   before.Keep();
   return found;
+}
+
+bool clsSQLDB::PositionOnStoredKey(const std::vector<Variant>& vStored, const Variant& vFirst) {
+  Recordset& keys = Keys();
+  keys.Filter(u"");  // on the first row
+  if (keys.IsEOF()) return false;
+  std::vector<Field> fields;
+  for (size_t i = 0; i < vStored.size(); ++i)
+    fields.push_back(keys.GetField(vIDName.At(static_cast<int32_t>(i))));
+  Variant cell;
+  const auto here = [&] {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      fields[i].StoredValueInto(cell);
+      if (!(cell == vStored[i])) return false;
+    }
+    return true;
+  };
+  // A text or an integer key narrows the search through the key list's
+  // index: every row its criterion finds is looked at, as no other row can
+  // hold the key. Any other key (a date, a decimal, a real, whose criterion
+  // compares converted values) is looked for row by row.
+  const std::u16string name = GetIDName(0);
+  const VarType type = vFirst.Type();
+  const bool integral = type == VarType::Integer || type == VarType::Long ||
+                        type == VarType::LongLong || type == VarType::Byte;
+  if ((type == VarType::String || integral) && name.find(u']') == std::u16string::npos) {
+    try {
+      const std::u16string criterion = u"[" + name + u"] = " + detail::CriteriaLiteral(vFirst);
+      keys.Find(criterion, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
+      while (!keys.IsEOF()) {
+        if (here()) return true;
+        keys.Find(criterion, 1, adSearchForward);
+      }
+      return false;
+    } catch (const Failure&) {
+      // A criterion the key list cannot read for this column: row by row.
+    }
+  }
+  for (keys.MoveFirst(); !keys.IsEOF(); keys.MoveNext())
+    if (here()) return true;
+  return false;
 }
 
 bool clsSQLDB::ReGetRecords() {

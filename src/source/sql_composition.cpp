@@ -3,16 +3,18 @@
 #include <cmath>
 
 #include "core/text.h"
+#include "platform/drivers/dialect.h"
 #include "platform/drivers/sql_literal.h"
+#include "sqldb/failure.h"
 
 namespace sqldb::detail {
 
-std::u16string JoinKeys(const Variant& keys) {
+std::u16string JoinKeys(const Variant& keys, const NameWriter& name) {
   std::u16string joined;
   const int32_t upper = keys.UBound();
   for (int32_t i = 0; i <= upper; ++i) {
     if (i > 0) joined += u",";
-    joined += keys.At(i).ToText();
+    joined += name ? name(keys.At(i).ToText()) : keys.At(i).ToText();
   }
   return joined;
 }
@@ -26,11 +28,10 @@ std::u16string OrderPart(std::u16string_view order) {
 }
 }  // namespace
 
-std::u16string BuildKeyListSql(std::u16string_view table, const Variant& keys,
+std::u16string BuildKeyListSql(std::u16string_view table, std::u16string_view keys,
                                std::u16string_view where, std::u16string_view order) {
-  const std::u16string joined = JoinKeys(keys);
-  return u"Select " + joined + u" From " + std::u16string(table) + WherePart(where) +
-         u" Order By " + (order.empty() ? joined : std::u16string(order));
+  return u"Select " + std::u16string(keys) + u" From " + std::u16string(table) + WherePart(where) +
+         u" Order By " + std::u16string(order.empty() ? keys : order);
 }
 
 std::u16string WholeRowSql(std::u16string_view table, std::u16string_view where,
@@ -69,51 +70,56 @@ std::u16string Enclose(std::u16string_view value, std::u16string_view delimiter)
   return d + std::u16string(value) + d;
 }
 
-std::u16string BuildKeyCriteria(std::u16string_view baseWhere, const Variant& keys,
-                                const std::vector<Variant>& values, const LiteralWriter& literal) {
-  std::u16string criteria(baseWhere);
-  const int32_t upper = keys.UBound();
-  if (static_cast<int32_t>(values.size()) - 1 < upper) return criteria;
-  for (int32_t i = 0; i <= upper; ++i) {
-    const Variant& value = values[static_cast<size_t>(i)];
-    if (!criteria.empty()) criteria += u" And ";
-    // Appended piece by piece: this runs on every move.
-    const Variant& key = keys.At(i);
-    if (key.IsText()) {
-      criteria += key.Text();
-    } else {
-      criteria += key.ToText();
-    }
-    if (value.IsNull()) {
-      criteria += u" Is Null";
-    } else {
-      criteria += u'=';
-      criteria += literal(value);
-    }
+namespace {
+[[noreturn]] void RefuseFilter(std::u16string_view filter, const char16_t* why) {
+  throw Failure(err::InvalidArgument, u"sqldb.clsSQLDB",
+                u"The filter \"" + std::u16string(filter) +
+                    u"\" cannot be joined with another condition: it " + why + u".");
+}
+}  // namespace
+
+std::u16string Parenthesized(std::u16string_view filter) {
+  using drivers::dialect::Token;
+  using drivers::dialect::TokenKind;
+  int depth = 0;
+  bool endsInLineComment = false;
+  for (size_t pos = 0; pos < filter.size();) {
+    const Token t = drivers::dialect::NextToken(filter, pos);
+    if (!t.closed) RefuseFilter(filter, u"leaves a quote, a quoted name or a comment open");
+    if (t.kind == TokenKind::Punct && filter[t.begin] == u'(') ++depth;
+    if (t.kind == TokenKind::Punct && filter[t.begin] == u')' && --depth < 0)
+      RefuseFilter(filter, u"closes a parenthesis it did not open");
+    endsInLineComment = t.kind == TokenKind::Comment && filter[t.begin] == u'-';
+    pos = t.end;
   }
-  return criteria;
+  if (depth != 0) RefuseFilter(filter, u"leaves a parenthesis open");
+  std::u16string out;
+  out.reserve(filter.size() + 3);
+  out += u'(';
+  out.append(filter);
+  if (endsInLineComment) out += u'\n';
+  out += u')';
+  return out;
 }
 
-bool AppendPlainTextLiteral(std::u16string& out, const Variant& value) {
-  if (!value.IsText()) return false;
-  const std::u16string& text = value.Text();
-  size_t quotes = 0;
-  for (char16_t c : text) {
-    if (c < 0x20 || c > 0x7E || c == u'\\') return false;
-    if (c == u'\'') ++quotes;
-  }
-  out.reserve(out.size() + text.size() + quotes + 2);
-  out += u'\'';
-  if (quotes == 0) {
-    out.append(text);
-  } else {
-    for (char16_t c : text) {
-      out += c;
-      if (c == u'\'') out += c;
+std::u16string JoinFilters(std::u16string_view standing, std::u16string_view extra, bool check) {
+  if (standing.empty() || extra.empty()) return std::u16string(standing.empty() ? extra : standing);
+  if (check) return Parenthesized(standing) + u" And " + Parenthesized(extra);
+  return u"(" + std::u16string(standing) + u") And (" + std::u16string(extra) + u")";
+}
+
+void AppendKeyTerms(std::u16string& criteria, const std::vector<std::u16string>& names,
+                    const Variant* values, std::vector<Variant>& params) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!criteria.empty()) criteria += u" And ";
+    criteria += names[i];
+    if (values[i].IsNull()) {
+      criteria += u" Is Null";
+    } else {
+      criteria += u"=?";
+      params.push_back(values[i]);
     }
   }
-  out += u'\'';
-  return true;
 }
 
 std::u16string CriteriaLiteral(const Variant& value) {

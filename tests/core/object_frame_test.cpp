@@ -38,8 +38,9 @@ TEST(ObjectFrame, WhereClauseJoinsStandingAndExtraFilters) {
   } cases[] = {
       {u"A=1", u"", u"A=1"},
       {u"", u"B=2", u"B=2"},
-      {u"A=1", u"B=2", u"A=1 And B=2"},
-      {u"A=1 Or C=3", u"B=2", u"A=1 Or C=3 And B=2"},
+      {u"A=1", u"B=2", u"(A=1) And (B=2)"},
+      // Each filter keeps its own Or.
+      {u"A=1 Or C=3", u"B=2 Or D=4", u"(A=1 Or C=3) And (B=2 Or D=4)"},
       {u"", u"", u""},
   };
   for (const auto& c : cases) {

@@ -281,6 +281,10 @@ class SqlServerDefaults : public drivers::Driver {
   bool Query(std::u16string_view s, drivers::RowSink& sink) override {
     return real_->Query(s, sink);
   }
+  bool QueryWith(std::u16string_view s, const std::vector<Variant>& p,
+                 drivers::RowSink& sink) override {
+    return real_->QueryWith(s, p, sink);
+  }
   int64_t Execute(std::u16string_view s, const std::vector<Variant>& p) override {
     return real_->Execute(s, p);
   }

@@ -13,7 +13,8 @@ TEST_P(FetchCurrent, CurrentRowIsFetchedByKeyUnderTheStandingFilter) {
   form_.IDName(KeyNames({u"CustNo"}));
   form_.WhereClause(u"Area='N'");
   ASSERT_TRUE(form_.OpenRSObj(cn_));
-  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer Where Area='N' And CustNo='C01'");
+  EXPECT_EQ(form_.GetRSObj()->Source(),
+            u"Select * From Customer Where (Area='N') And CustNo='C01'");
   EXPECT_EQ(form_.GetRSSource(), u"Select Top 1 CustNo From Customer Where Area='N' Order By CustNo");
   ASSERT_TRUE(form_.GetAllID());
   EXPECT_EQ(form_.GetRSCount(), 2);
@@ -31,12 +32,21 @@ TEST_P(FetchCurrent, DeletedFirstKeyRowGivesAnEmptyCurrentRowWithoutMovingOn) {
   EXPECT_EQ(form_.GetRSObj()->GetFields().Count(), 7);
 }
 
-TEST_P(FetchCurrent, EmptyKeyListFetchesWithACriterionThatMatchesNoRow) {
-  // Not the key compared with an empty text, which a numeric key refuses.
+// What a host sees of an empty source: a current row with the table's
+// columns and no row, which a new row starts in (an integer key:
+// EmptySource in failed_fetch_test.cpp).
+TEST_P(FetchCurrent, AnEmptyKeyListGivesACurrentRowOfTheTablesColumnsAndNoRow) {
   OpenCustomers();
-  EXPECT_EQ(form_.GetRSObj()->Source(), u"Select * From Customer Where 1=0");
   EXPECT_TRUE(form_.IsZeroRecords());
   EXPECT_EQ(form_.GetRSCount(), 0);
+  const RecordsetRef row = form_.GetRSObj();
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->GetFields().Count(), 7);
+  std::u16string first = row->GetFields().Item(Variant(int32_t{0})).Name();
+  for (char16_t& c : first) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  EXPECT_EQ(first, u"custno");  // in the letter case the database gives it
+  EXPECT_TRUE(row->IsEOF());
+  EXPECT_EQ(form_.GetFieldCount(), 7);
 }
 
 TEST_P(FetchCurrent, WithoutKeyFieldsTheWholeTableIsTheCurrentRow) {

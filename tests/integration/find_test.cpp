@@ -397,6 +397,10 @@ class CaseBlindDriver : public drivers::Driver {
     Relabel relabel(sink);
     return real_->Query(s, relabel);
   }
+  bool QueryWith(std::u16string_view s, const std::vector<Variant>& p,
+                 drivers::RowSink& sink) override {
+    return real_->QueryWith(s, p, sink);
+  }
   int64_t Execute(std::u16string_view s, const std::vector<Variant>& p) override {
     return real_->Execute(s, p);
   }

@@ -81,7 +81,7 @@ TEST_P(RecordSources, RecoverRsAddsFilterAndOrderUntilRefresh) {
   EXPECT_EQ(form_.GetRSCount(), 6);
   EXPECT_TRUE(form_.RecoverRS(u" Credit>50 ", u"Credit Desc", false));
   EXPECT_EQ(form_.GetRSSource(),
-            u"Select CustNo From Customer Where Area='N' And Credit>50 Order By Credit  Desc");
+            u"Select CustNo From Customer Where (Area='N') And (Credit>50) Order By Credit  Desc");
   EXPECT_EQ(form_.GetRSCount(), 4);
   EXPECT_EQ(CurrentKey(), u"C11");
   EXPECT_TRUE(form_.Refresh());  // back to the standing filter, on the same row

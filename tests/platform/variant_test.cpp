@@ -200,6 +200,103 @@ TEST(VariantCompare, PlatformRules) {
   }
 }
 
+// Decimals keep every digit: their text is the value in full, equal values
+// have equal texts, and they convert exactly wherever the target can hold
+// the value.
+TEST(VariantDecimal, TextIsTheExactValueInFull) {
+  struct Case {
+    std::u16string in, text;
+  } cases[] = {
+      {u"9007199254740993", u"9007199254740993"},
+      {u"12345678901234567890", u"12345678901234567890"},
+      {u"12345678901234567.1234567890", u"12345678901234567.123456789"},
+      {u" -0012.50 ", u"-12.5"},
+      {u"+.5", u"0.5"},
+      {u"0.0001", u"0.0001"},
+      {u"-0.000", u"0"},
+      {u"1.5E+3", u"1500"},
+      {u"25e-3", u"0.025"},
+      {u"7.", u"7"},
+  };
+  for (const auto& c : cases) {
+    const Variant d = Variant::Decimal(c.in);
+    EXPECT_EQ(d.Type(), VarType::Decimal);
+    EXPECT_EQ(d.ToText(), c.text) << ToUtf8(c.in);
+    EXPECT_EQ(d, Variant::Decimal(c.text));
+    EXPECT_TRUE(d.IsNumber());
+    EXPECT_TRUE(IsNumeric(d));
+  }
+  for (const std::u16string bad : {u"", u"-", u"1e", u"1.2.3", u"12a", u"0x10", u"NaN", u"."}) {
+    EXPECT_EQ(FailureNumber([&] { Variant::Decimal(bad); }), err::TypeMismatch) << ToUtf8(bad);
+  }
+  EXPECT_EQ(FailureNumber([] { Variant::Decimal(u"1e99999"); }), err::Overflow);
+  std::u16string into = u"old";
+  Variant::Decimal(u"-3.25").ToText(into);
+  EXPECT_EQ(into, u"-3.25");
+}
+
+TEST(VariantDecimal, ConversionsAreExactWhereTheTargetHoldsTheValue) {
+  EXPECT_EQ(Variant::Decimal(u"9007199254740993").ToLongLong(), 9007199254740993LL);
+  EXPECT_EQ(Variant::Decimal(u"-9223372036854775808").ToLongLong(),
+            std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(FailureNumber([] { Variant::Decimal(u"9223372036854775808").ToLongLong(); }),
+            err::Overflow);
+  EXPECT_EQ(Variant::Decimal(u"2.5").ToLong(), 2);  // halves to the even neighbour
+  EXPECT_EQ(Variant::Decimal(u"3.5").ToLong(), 4);
+  EXPECT_EQ(Variant::Decimal(u"2.5000000000000000001").ToLong(), 3);
+  EXPECT_EQ(Variant::Decimal(u"-2.5").ToInteger(), -2);
+  EXPECT_EQ(FailureNumber([] { Variant::Decimal(u"32768").ToInteger(); }), err::Overflow);
+  EXPECT_EQ(FailureNumber([] { Variant::Decimal(u"-1").ToByte(); }), err::Overflow);
+  EXPECT_EQ(Variant::Decimal(u"1.23455").ToCurrency().scaled, 12346);
+  EXPECT_EQ(Variant::Decimal(u"1.23445").ToCurrency().scaled, 12344);
+  EXPECT_EQ(Variant::Decimal(u"922337203685477.5807").ToCurrency().scaled,
+            std::numeric_limits<int64_t>::max());
+  EXPECT_DOUBLE_EQ(Variant::Decimal(u"0.1").ToDouble(), 0.1);
+  EXPECT_TRUE(Variant::Decimal(u"0.5").ToBoolean());
+  EXPECT_FALSE(Variant::Decimal(u"0").ToBoolean());
+  // Into a Decimal.
+  EXPECT_EQ(Variant(int64_t{-9007199254740993}).ToDecimal().ToText(), u"-9007199254740993");
+  EXPECT_EQ(Variant(CurrencyValue{-12345}).ToDecimal().ToText(), u"-1.2345");
+  EXPECT_EQ(Variant(0.1).ToDecimal().ToText(), u"0.1");
+  EXPECT_EQ(Variant(1e21).ToDecimal().ToText(), u"1000000000000000000000");
+  EXPECT_EQ(Variant(0.1f).ToDecimal().ToText(), u"0.1");
+  EXPECT_EQ(Variant(true).ToDecimal().ToText(), u"-1");
+  EXPECT_EQ(Variant().ToDecimal().ToText(), u"0");
+  EXPECT_EQ(Variant(u" 12.340 ").ToDecimal().ToText(), u"12.34");
+  EXPECT_EQ(FailureNumber([] { Variant(u"abc").ToDecimal(); }), err::TypeMismatch);
+  EXPECT_EQ(FailureNumber([] { Variant::Null().ToDecimal(); }), err::InvalidUseOfNull);
+  EXPECT_EQ(FailureNumber([] { Variant(std::nan("")).ToDecimal(); }), err::Overflow);
+}
+
+TEST(VariantDecimal, ComparesExactlyWithExactValuesAndAsADoubleWithFloatingOnes) {
+  struct Case {
+    Variant a, b;
+    Comparison expected;
+  } cases[] = {
+      {Variant::Decimal(u"9007199254740993"), Variant::Decimal(u"9007199254740992"),
+       Comparison::Greater},
+      {Variant::Decimal(u"9007199254740993"), Variant(int64_t{9007199254740993}),
+       Comparison::Equal},
+      {Variant::Decimal(u"9007199254740993"), Variant(int64_t{9007199254740992}),
+       Comparison::Greater},
+      {Variant::Decimal(u"-1.5"), Variant::Decimal(u"-1.25"), Comparison::Less},
+      {Variant::Decimal(u"-1"), Variant::Decimal(u"0.5"), Comparison::Less},
+      {Variant::Decimal(u"10"), Variant::Decimal(u"9.99"), Comparison::Greater},
+      {Variant::Decimal(u"1.25"), Variant(CurrencyValue{12500}), Comparison::Equal},
+      {Variant::Decimal(u"-1"), Variant(true), Comparison::Equal},
+      {Variant::Decimal(u"0"), Variant(), Comparison::Equal},
+      {Variant::Decimal(u"0.1"), Variant(0.1), Comparison::Equal},
+      {Variant::Decimal(u"9007199254740993"), Variant(9007199254740992.0), Comparison::Equal},
+      {Variant::Decimal(u"2"), Variant(u"2"), Comparison::Unequal},
+      {Variant::Decimal(u"2"), Variant::Null(), Comparison::NullSide},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Compare(c.a, c.b), c.expected)
+        << ToUtf8(c.a.ToText()) << " " << ToUtf8(c.b.IsNull() ? u"Null" : c.b.ToText());
+  }
+  EXPECT_FALSE(Variant::Decimal(u"2") == Variant(int32_t{2}));  // == is the same type and value
+}
+
 TEST(VariantCompare, SameValueTreatsNaNAsItself) {
   EXPECT_TRUE(Variant(std::nan("")) == Variant(std::nan("")));
   EXPECT_FALSE(Variant(std::nan("")) == Variant(2.5));

@@ -1,7 +1,7 @@
+#include "source/sql_composition.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/drivers/sql_literal.h"
-#include "source/sql_composition.h"
 #include "sqldb/failure.h"
 
 namespace sqldb::detail {
@@ -27,9 +27,11 @@ TEST(SqlComposition, KeyListStatement) {
       {{}, u"T", u"", u"", u"Select  From T Order By "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(BuildKeyListSql(c.table, Keys(c.keys), c.where, c.order), c.expected);
+    EXPECT_EQ(BuildKeyListSql(c.table, JoinKeys(Keys(c.keys)), c.where, c.order), c.expected);
   }
-  EXPECT_THROW(BuildKeyListSql(u"T", Variant(u"ID"), u"", u""), Failure);
+  EXPECT_THROW(JoinKeys(Variant(u"ID")), Failure);
+  const NameWriter bracket = [](const std::u16string& name) { return u"[" + name + u"]"; };
+  EXPECT_EQ(JoinKeys(Keys({u"Key", u"Code"}), bracket), u"[Key],[Code]");
 }
 
 TEST(SqlComposition, OtherStatementForms) {
@@ -40,33 +42,66 @@ TEST(SqlComposition, OtherStatementForms) {
   EXPECT_EQ(CurrentRowSql(u"T", u"   "), u"Select * From T");
 }
 
-TEST(SqlComposition, KeyCriteria) {
-  const Variant two = Keys({u"CustNo", u"Branch"});
-  const LiteralWriter sqlite = [](const Variant& v) {
-    return drivers::SqlLiteral(v, drivers::LiteralDialect::SQLite);
-  };
+// Key values never go into the text: each is a placeholder, its value
+// handed on to be bound; a Null is looked for with Is Null.
+TEST(SqlComposition, KeyTermsBindTheirValues) {
+  const std::vector<std::u16string> two = {u"CustNo", u"Branch"};
   struct Case {
-    std::u16string base;
-    Variant keys;
+    std::u16string start;
     std::vector<Variant> values;
     std::u16string expected;
+    size_t bound;
   } cases[] = {
-      {u"", two, {Variant(u"C01"), Variant(u"N")}, u"CustNo='C01' And Branch='N'"},
-      {u"Active=1", two, {Variant(u"C01"), Variant(u"N")}, u"Active=1 And CustNo='C01' And Branch='N'"},
-      {u"", Keys({u"CustNo"}), {Variant(u"O'Neil")}, u"CustNo='O''Neil'"},
-      {u"", Keys({u"ID"}), {Variant(u"")}, u"ID=''"},
-      {u"", Keys({u"ID"}), {Variant(int32_t{7})}, u"ID='7'"},
-      {u"Active=1", Keys({u"A", u"B", u"C"}), {Variant(u"1"), Variant(u"2")}, u"Active=1"},
-      {u"Active=1", Keys({}), {}, u"Active=1"},
-      // A Null key value is found with Is Null, alone or beside others.
-      {u"", Keys({u"ID"}), {Variant::Null()}, u"ID Is Null"},
-      {u"Active=1", two, {Variant(u"C01"), Variant::Null()}, u"Active=1 And CustNo='C01' And Branch Is Null"},
-      // Dates in ISO form whatever the display format.
-      {u"", Keys({u"D"}), {Variant(DateValue{DateSerialFromParts(2024, 2, 1)})}, u"D='2024-02-01'"},
+      {u"", {Variant(u"C01"), Variant(u"N")}, u"CustNo=? And Branch=?", 2},
+      {u"(A=1 Or A=2)",
+       {Variant(u"x'; --"), Variant(u"N")},
+       u"(A=1 Or A=2) And CustNo=? And Branch=?",
+       2},
+      {u"", {Variant::Null(), Variant(int32_t{7})}, u"CustNo Is Null And Branch=?", 1},
+      {u"", {Variant::Null(), Variant::Null()}, u"CustNo Is Null And Branch Is Null", 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(BuildKeyCriteria(c.base, c.keys, c.values, sqlite), c.expected);
+    std::u16string criteria = c.start;
+    std::vector<Variant> params;
+    AppendKeyTerms(criteria, two, c.values.data(), params);
+    EXPECT_EQ(criteria, c.expected);
+    ASSERT_EQ(params.size(), c.bound);
+    for (size_t i = 0, k = 0; i < c.values.size(); ++i) {
+      if (!c.values[i].IsNull()) {
+        EXPECT_EQ(params[k++], c.values[i]);
+      }
+    }
   }
+}
+
+// A filter joined with another condition keeps its own parentheses: what
+// it holds never reaches past them.
+TEST(SqlComposition, FiltersStandInTheirOwnParentheses) {
+  struct Case {
+    std::u16string filter, expected;
+  } kept[] = {
+      {u"A=1 Or A=2", u"(A=1 Or A=2)"},
+      {u"(A=1) Or (B=2)", u"((A=1) Or (B=2))"},
+      {u"Name = ')' Or [x)] = 1", u"(Name = ')' Or [x)] = 1)"},
+      {u"A=1 -- only the first", u"(A=1 -- only the first\n)"},
+      {u"A=1 /* ) */", u"(A=1 /* ) */)"},
+  };
+  for (const auto& c : kept) EXPECT_EQ(Parenthesized(c.filter), c.expected) << ToUtf8(c.filter);
+  for (const std::u16string refused :
+       {u"A=1) Or (1=1", u"(A=1", u"Name = 'x", u"A=1 /* x", u"[A=1", u")("}) {
+    try {
+      Parenthesized(refused);
+      ADD_FAILURE() << ToUtf8(refused);
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.Number(), err::InvalidArgument) << ToUtf8(refused);
+      EXPECT_NE(f.Description().find(refused), std::u16string::npos) << f.what();
+    }
+  }
+  EXPECT_EQ(JoinFilters(u"A=1 Or A=2", u"B=1 Or B=2", true), u"(A=1 Or A=2) And (B=1 Or B=2)");
+  EXPECT_EQ(JoinFilters(u"A=1 Or A=2", u"", true), u"A=1 Or A=2");
+  EXPECT_EQ(JoinFilters(u"", u"B=1", true), u"B=1");
+  EXPECT_THROW(JoinFilters(u"A=1", u"B=1) Or (1=1", true), Failure);
+  EXPECT_EQ(JoinFilters(u"A=1", u"B=1) Or (1=1", false), u"(A=1) And (B=1) Or (1=1)");
 }
 
 TEST(SqlComposition, CriteriaLiteralReadsBackTheValue) {

@@ -30,6 +30,14 @@ class TestDatabase {
   // The text of the first column of the first row of a query, or
   // "<null>" / "<none>", through the same side channel.
   virtual std::string QueryOne(std::string_view sql) = 0;
+  // The text of the first column of every row of a query ("<null>" for a
+  // Null), through the same side channel.
+  virtual std::vector<std::string> QueryColumn(std::string_view sql) = 0;
+  // Runs valuesQuery and binds the columns of its first row, in order and
+  // as the database gave them, to the '?' placeholders of sql; the text of
+  // the first column of sql's first row, or "<null>" / "<none>". What the
+  // database itself finds with "Where key = ?" for the key of one row.
+  virtual std::string QueryOneWithValuesOf(std::string_view sql, std::string_view valuesQuery) = 0;
 };
 
 // "sqlite" always; "postgres" when SQLDB_TEST_PG_ODBC is set.

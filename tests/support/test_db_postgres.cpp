@@ -8,8 +8,10 @@
 #include <sqlucode.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "support/test_db.h"
@@ -76,8 +78,70 @@ class PostgresTestDatabase : public TestDatabase {
     Run(sql, &result);
     return result;
   }
+  std::vector<std::string> QueryColumn(std::string_view sql) override {
+    Statement stmt(*this, sql, {});
+    std::vector<std::string> out;
+    while (SQL_SUCCEEDED(SQLFetch(stmt.handle)))
+      out.push_back(ToUtf8(Column(stmt.handle, 1).value_or(u"<null>")));
+    return out;
+  }
+  // The values are read as the server's text and bound as texts of no
+  // declared type, which PostgreSQL reads in the column's own type, as it
+  // reads a quoted literal: exactly the stored value.
+  std::string QueryOneWithValuesOf(std::string_view sql, std::string_view valuesQuery) override {
+    std::vector<std::optional<std::u16string>> values;
+    {
+      Statement first(*this, valuesQuery, {});
+      if (!SQL_SUCCEEDED(SQLFetch(first.handle))) return "<none>";
+      SQLSMALLINT columns = 0;
+      SQLNumResultCols(first.handle, &columns);
+      for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i)
+        values.push_back(Column(first.handle, i));
+    }
+    Statement stmt(*this, sql, values);
+    if (!SQL_SUCCEEDED(SQLFetch(stmt.handle))) return "<none>";
+    return ToUtf8(Column(stmt.handle, 1).value_or(u"<null>"));
+  }
 
  private:
+  // A statement run with texts bound to its placeholders (a nullopt one as
+  // Null), freed when it goes.
+  struct Statement {
+    Statement(PostgresTestDatabase& db, std::string_view sql,
+              std::vector<std::optional<std::u16string>> params)
+        : texts(std::move(params)) {
+      SQLAllocHandle(SQL_HANDLE_STMT, db.dbc_, &handle);
+      lengths.resize(texts.size());
+      for (size_t i = 0; i < texts.size(); ++i) {
+        lengths[i] = texts[i] ? static_cast<SQLLEN>(texts[i]->size() * 2) : SQL_NULL_DATA;
+        SQLBindParameter(handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                         SQL_WVARCHAR, texts[i] ? std::max<size_t>(texts[i]->size(), 1) : 1, 0,
+                         texts[i] ? texts[i]->data() : nullptr, lengths[i], &lengths[i]);
+      }
+      std::u16string text = FromUtf8(sql);
+      const SQLRETURN r = SQLExecDirectW(handle, W(text), static_cast<SQLINTEGER>(text.size()));
+      if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
+        const std::string diag = DiagText(SQL_HANDLE_STMT, handle);
+        SQLFreeHandle(SQL_HANDLE_STMT, handle);
+        throw std::runtime_error("postgres:" + diag + " in: " + std::string(sql));
+      }
+    }
+    ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, handle); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    SQLHANDLE handle = nullptr;
+    std::vector<std::optional<std::u16string>> texts;
+    std::vector<SQLLEN> lengths;
+  };
+  static std::optional<std::u16string> Column(SQLHANDLE stmt, SQLUSMALLINT column) {
+    std::u16string value(8192, u'\0');
+    SQLLEN indicator = 0;
+    SQLGetData(stmt, column, SQL_C_WCHAR, value.data(), static_cast<SQLLEN>(value.size() * 2),
+               &indicator);
+    if (indicator == SQL_NULL_DATA) return std::nullopt;
+    value.resize(std::min<size_t>(static_cast<size_t>(indicator) / 2, value.size() - 1));
+    return value;
+  }
   void Connect(const std::string& connection) {
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
     SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);

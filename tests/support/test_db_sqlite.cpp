@@ -50,8 +50,43 @@ class SqliteTestDatabase : public TestDatabase {
     sqlite3_finalize(stmt);
     return result;
   }
+  std::vector<std::string> QueryColumn(std::string_view sql) override {
+    sqlite3_stmt* stmt = Prepare(sql);
+    std::vector<std::string> out;
+    while (sqlite3_step(stmt) == SQLITE_ROW) out.push_back(FirstText(stmt));
+    sqlite3_finalize(stmt);
+    return out;
+  }
+  std::string QueryOneWithValuesOf(std::string_view sql, std::string_view valuesQuery) override {
+    sqlite3_stmt* values = Prepare(valuesQuery);
+    std::string result = "<none>";
+    if (sqlite3_step(values) == SQLITE_ROW) {
+      sqlite3_stmt* stmt = Prepare(sql);
+      for (int i = 0; i < sqlite3_column_count(values); ++i)
+        sqlite3_bind_value(stmt, i + 1,
+                           sqlite3_column_value(values, i));  // the stored value, as it is
+      if (sqlite3_step(stmt) == SQLITE_ROW) result = FirstText(stmt);
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_finalize(values);
+    return result;
+  }
 
  private:
+  sqlite3_stmt* Prepare(std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+        SQLITE_OK)
+      throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_) +
+                               " in: " + std::string(sql));
+    return stmt;
+  }
+  static std::string FirstText(sqlite3_stmt* stmt) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              static_cast<size_t>(sqlite3_column_bytes(stmt, 0)))
+                : "<null>";
+  }
   std::string path_;
   sqlite3* db_ = nullptr;
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/drivers/collation.h"
+#include "platform/drivers/identifiers.h"
 #include "platform/drivers/sql_literal.h"
 #include "sqldb/failure.h"
 #include "sqldb/recordset.h"
@@ -120,6 +121,21 @@ class Driver {
   // calls nothing on sink.
   virtual bool Query(std::u16string_view statement, RowSink& sink) = 0;
 
+  // Runs a query as Query does, with its '?' placeholders (outside quotes
+  // and comments) bound to params in order, each as a parameter of its own
+  // type and never written into the text: a String as text, an integer or
+  // a Boolean as the driver writes them, a Double as a double, a Decimal as
+  // its exact digits, a Date as the driver writes dates, bytes as bytes, a
+  // Null as Null. So no value changes what the statement does, on any
+  // server, and each is compared as the database compares its kind of
+  // value with the column (a text read as a number column's number, as a
+  // quoted literal would be). The statement is kept prepared: running it
+  // again with other values (the current row of the next key) binds them
+  // anew. Failure 3001 when the statement has another number of
+  // placeholders than params holds.
+  virtual bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params,
+                         RowSink& sink) = 0;
+
   // Runs a statement of this database's own dialect with '?' placeholders
   // bound to params in order. Returns the number of rows it changed. These
   // are the record set's writes, each of one row located by its key: where
@@ -147,6 +163,12 @@ class Driver {
   // The identifier as this database must see it in a statement (quoted only
   // where a plain name would be read differently).
   virtual std::u16string QuoteIdentifier(std::u16string_view name) const = 0;
+
+  // How this database quotes a name, which words it reserves and what it
+  // makes of a name's letter case (identifiers.h): the rules by which the
+  // names the host wrote go into the statements the object composes
+  // (Connection::QuoteName). Standard SQL's double quotes by default.
+  virtual NameRules Names() const { return {}; }
 
   // How this database reads literals in statement text (sql_literal.h).
   virtual LiteralDialect Literals() const { return LiteralDialect::Standard; }

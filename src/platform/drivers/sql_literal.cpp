@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/drivers/dialect.h"
 #include "sqldb/failure.h"
 
 namespace sqldb::drivers {
@@ -108,6 +109,9 @@ std::u16string TextLiteral(std::u16string_view text, LiteralDialect dialect) {
       break;
   }
   if (hasNul) Refuse(u"the text holds the character U+0000.", dialect);
+  if (text.find(u'\\') != std::u16string_view::npos)
+    Refuse(u"the text holds a backslash, which this database may read as an escape character.",
+           dialect);
   return Quoted(text, false);
 }
 
@@ -194,6 +198,34 @@ std::u16string SqlLiteral(const Variant& value, LiteralDialect dialect) {
       // display settings, quoted as the text of a key value.
       return Quoted(value.ToText(), false);
   }
+}
+
+std::u16string WithLiterals(std::u16string_view statement, const std::vector<Variant>& values,
+                            LiteralDialect dialect) {
+  std::u16string out;
+  out.reserve(statement.size() + 16 * values.size());
+  size_t next = 0;
+  for (size_t pos = 0; pos < statement.size();) {
+    const dialect::Token t = dialect::NextToken(statement, pos);
+    if (t.kind == dialect::TokenKind::Punct && statement[t.begin] == u'?' && next < values.size()) {
+      const Variant& value = values[next++];
+      try {
+        out += SqlLiteral(value, dialect);
+      } catch (const Failure&) {
+        std::u16string text;
+        try {
+          text = value.ToText();
+        } catch (const Failure&) {
+          text = u"?";
+        }
+        out += Quoted(text, false);
+      }
+    } else {
+      out.append(statement.substr(t.begin, t.end - t.begin));
+    }
+    pos = t.end;
+  }
+  return out;
 }
 
 }  // namespace sqldb::drivers

@@ -14,7 +14,8 @@
 //    in a backslash to the next one inside a literal, so such a text is cut
 //    after the backslash and joined with +. SQLite stops reading a statement
 //    at U+0000, so that character is written char(0) and joined with ||.
-//  - Numbers are quoted decimal text with a '.' ('7', '-1.5', '1E+20'),
+//  - Numbers are quoted decimal text with a '.' ('7', '-1.5', '1E+20', a
+//    Decimal in all its digits),
 //    Booleans '1' and '0', so that a text key column compares them as text
 //    and a number column converts them (the form SQL Server hosts rely on).
 //  - Dates are ISO text: 'yyyy-mm-dd', or 'yyyy-mm-dd hh:nn:ss' with up to
@@ -25,13 +26,19 @@
 //  - Null is the word Null (the caller writes "Is Null" for a criterion).
 //
 // Refused (failure 3001, "cannot be written in ..."): U+0000 for a database
-// whose text cannot hold it here (PostgreSQL, SQL Server, others), and a
-// lone surrogate (no database of ours stores it as text). Objects and
-// arrays are failure 13; a date outside years 100 to 9999 failure 6.
+// whose text cannot hold it here (PostgreSQL, SQL Server, others), a lone
+// surrogate (no database of ours stores it as text), and, for a server
+// whose quoting rules are not known (Standard), a backslash, which some
+// servers (MariaDB, MySQL) read as an escape. Objects and arrays are
+// failure 13; a date outside years 100 to 9999 failure 6.
+//
+// The object itself composes no literals: the values it puts into its own
+// statements are bound as parameters (Driver::QueryWith, Execute).
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sqldb/variant.h"
 
@@ -46,6 +53,16 @@ enum class LiteralDialect {
 
 // The value as a literal of the dialect (see above).
 std::u16string SqlLiteral(const Variant& value, LiteralDialect dialect);
+
+// The statement with each '?' placeholder (outside quotes, quoted names and
+// comments) replaced by the literal of the value at its place, for reading
+// what a statement with parameters asked for (Recordset::Source): the
+// dialect's literal, or, for a value the dialect cannot write (U+0000 on
+// PostgreSQL, a backslash for a server whose quoting is not known), its
+// text between quotes with the quotes doubled. Placeholders beyond the
+// values stay as they are. Never fails.
+std::u16string WithLiterals(std::u16string_view statement, const std::vector<Variant>& values,
+                            LiteralDialect dialect);
 
 // The text of a date serial in ISO form: "yyyy-mm-dd" at midnight, else
 // "yyyy-mm-dd hh:nn:ss" (separator ' ' or 'T') with the fraction of the

@@ -14,7 +14,12 @@ void Recordset::Open(const std::u16string& source, const ConnectionRef& connecti
                      CursorTypeEnum cursorType, LockTypeEnum lockType, int32_t options) {
   core_->Open(source, connection, cursorType, lockType, options);
 }
-const std::u16string& Recordset::Source() const { return core_->source; }
+void Recordset::Open(const std::u16string& statement, const std::vector<Variant>& parameters,
+                     const ConnectionRef& connection, CursorTypeEnum cursorType,
+                     LockTypeEnum lockType) {
+  core_->Open(statement, connection, cursorType, lockType, adCmdText, &parameters);
+}
+const std::u16string& Recordset::Source() const { return core_->SourceText(); }
 ObjectStateEnum Recordset::State() const { return core_->open ? adStateOpen : adStateClosed; }
 void Recordset::Close() { core_->Close(); }
 void Recordset::Cancel() {}
@@ -264,6 +269,15 @@ Variant Field::Converted(const Variant& value) const {
 Variant Field::OriginalValue() const {
   InfoOf(*core_, column_);
   return core_->Original(column_);
+}
+Variant Field::StoredValue() const {
+  Variant value;
+  StoredValueInto(value);
+  return value;
+}
+void Field::StoredValueInto(Variant& into) const {
+  InfoOf(*core_, column_);
+  core_->StoredInto(column_, into);
 }
 Properties Field::GetProperties() const {
   InfoOf(*core_, column_);

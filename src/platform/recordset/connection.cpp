@@ -123,6 +123,12 @@ std::u16string Connection::SqlLiteral(const Variant& value) const {
   return drivers::SqlLiteral(value, core_->Driver().Literals());
 }
 
+std::u16string Connection::QuoteName(const std::u16string& name) const {
+  if (!core_->IsOpen())
+    detail::Fail(err::ObjectClosed, u"Operation is not allowed when the object is closed.");
+  return drivers::QuoteHostName(name, core_->Driver().Names());
+}
+
 std::shared_ptr<Recordset> Connection::Execute(const std::u16string& statement, int32_t options) {
   if (!core_->IsOpen())
     detail::Fail(err::ObjectClosed, u"Operation is not allowed when the object is closed.");

@@ -90,8 +90,9 @@ class ConnectionCore {
   std::vector<RowStore> spares_;
 };
 
-// Every member is put back to its first value by Recycle: a member added
-// here is added there too.
+// Every member is put back to its first value by Recycle (params keep
+// their values' memory, unread until the next Open with parameters): a
+// member added here is added there too.
 class RecordsetCore : public std::enable_shared_from_this<RecordsetCore> {
  public:
   RecordsetCore() = default;
@@ -108,9 +109,17 @@ class RecordsetCore : public std::enable_shared_from_this<RecordsetCore> {
   ConnectionRef connection;
 
   bool open = false;
-  std::u16string source;
+  // The statement as the host reads it (Source); for a statement with
+  // parameters it is made when it is first read (SourceText).
+  mutable std::u16string source;
   std::u16string statement;  // what is sent to the driver when it is not the source
   const std::u16string& Statement() const { return statement.empty() ? source : statement; }
+  // A statement with parameters: statement holds its '?' placeholders and
+  // params their values, bound by the driver (Driver::QueryWith).
+  bool bound = false;
+  std::vector<Variant> params;
+  drivers::LiteralDialect literals = drivers::LiteralDialect::Standard;  // how Source writes params
+  const std::u16string& SourceText() const;
   std::u16string filter;
   RowStore rows;
   detail::SharedSettings settings;
@@ -144,7 +153,7 @@ class RecordsetCore : public std::enable_shared_from_this<RecordsetCore> {
 
   // Opening and loading.
   void Open(const std::u16string& source, const ConnectionRef& connection, CursorTypeEnum type,
-            LockTypeEnum lock, int32_t options);
+            LockTypeEnum lock, int32_t options, const std::vector<Variant>* parameters = nullptr);
   // Runs the statement on the connection into fresh rows; false when the
   // statement returns no rows.
   bool Load(ConnectionCore& connection);
@@ -169,6 +178,8 @@ class RecordsetCore : public std::enable_shared_from_this<RecordsetCore> {
   Variant Value(int32_t column) const;
   void ValueInto(int32_t column, Variant& into) const;  // Value, a text into into's memory
   Variant Original(int32_t column) const;
+  // The cell as the database holds it (LocateCell), whatever edit is pending.
+  void StoredInto(int32_t column, Variant& into) const;
   void Assign(int32_t column, const Variant& value);
   void RequireWritable() const;
 

@@ -35,19 +35,32 @@ void RecordsetCore::RequireOpen() const {
 }
 
 void RecordsetCore::Open(const std::u16string& text, const ConnectionRef& conn, CursorTypeEnum type,
-                         LockTypeEnum lock, int32_t options) {
+                         LockTypeEnum lock, int32_t options,
+                         const std::vector<Variant>* parameters) {
   if (open) Fail(err::ObjectOpen, u"Operation is not allowed when the object is open.");
   ConnectionRef use = conn ? conn : connection;
   if (!use || !use->Core().IsOpen())
     Fail(err::InvalidConnection,
          u"The connection cannot be used to perform this operation. It is either closed or "
          u"invalid in this context.");
-  if (options == adCmdTable) {
-    statement = u"Select * From " + use->Core().Driver().QuoteIdentifier(text);
+  bound = parameters != nullptr;
+  if (bound) {
+    statement = text;  // Source writes the values into it when it is read
+    source.clear();
+    // Element by element, so that a text goes into the memory the last
+    // value held (a recycled record set keeps its values for that).
+    params.resize(parameters->size());
+    for (size_t i = 0; i < params.size(); ++i) params[i] = (*parameters)[i];
+    literals = use->Core().Driver().Literals();
   } else {
-    statement.clear();  // the source itself
+    params.clear();
+    if (options == adCmdTable) {
+      statement = u"Select * From " + use->Core().Driver().QuoteIdentifier(text);
+    } else {
+      statement.clear();  // the source itself
+    }
+    source = text;
   }
-  source = text;
   connection = use;
   settings = use->Core().SharedSettings();
   likeCase = use->Core().Driver().TextLikeCase();
@@ -83,6 +96,8 @@ void RecordsetCore::Recycle() {
   open = false;
   source.clear();
   statement.clear();
+  bound = false;  // params keep their memory for the next values; unread while not bound
+  literals = drivers::LiteralDialect::Standard;
   filter.clear();
   settings = SharedSettings();
   likeCase = drivers::LikeCase::Broad;
@@ -109,7 +124,9 @@ bool RecordsetCore::Load(ConnectionCore& conn) {
   StoreSink sink(fresh);
   bool hasRows = false;
   try {
-    hasRows = conn.Run([&](drivers::Driver& d) { return d.Query(Statement(), sink); });
+    hasRows = conn.Run([&](drivers::Driver& d) {
+      return bound ? d.QueryWith(Statement(), params, sink) : d.Query(Statement(), sink);
+    });
   } catch (...) {
     if (inPlace) rows = RowStore{};
     conn.GiveSpare(std::move(spare));
@@ -130,6 +147,11 @@ bool RecordsetCore::Load(ConnectionCore& conn) {
     conn.GiveSpare(std::move(spare));
   }
   return true;
+}
+
+const std::u16string& RecordsetCore::SourceText() const {
+  if (bound && source.empty()) source = drivers::WithLiterals(statement, params, literals);
+  return source;
 }
 
 void RecordsetCore::Close() {
@@ -258,6 +280,16 @@ Variant RecordsetCore::Original(int32_t column) const {
   if (!OnRow()) NoCurrentRecord();
   if (edit.mode == adEditAdd) return Variant::Null();
   return ReadCell(rows.columns[static_cast<size_t>(column)], slot, settings);
+}
+
+void RecordsetCore::StoredInto(int32_t column, Variant& into) const {
+  RequireOpen();
+  if (!OnRow()) NoCurrentRecord();
+  if (edit.mode == adEditAdd) {
+    into = Variant::Null();
+    return;
+  }
+  LocateCellInto(rows.columns[static_cast<size_t>(column)], slot, settings, into);
 }
 
 void RecordsetCore::RequireWritable() const {

@@ -254,8 +254,15 @@ Variant FromText(DataTypeEnum type, std::string_view utf8, const Settings& setti
   // read from the bytes; anything else through the text.
   double parsed;
   if (IsDateType(type) && ParseIsoDate(utf8, parsed)) return Variant(DateValue{parsed});
-  if ((type == adDouble || type == adNumeric || type == adDecimal) && PlainDecimal(utf8, parsed))
-    return Variant(parsed);
+  if (type == adDouble && PlainDecimal(utf8, parsed)) return Variant(parsed);
+  if (type == adNumeric || type == adDecimal) {
+    // Every digit, as the database holds it.
+    try {
+      return Variant::Decimal(utf8);
+    } catch (const Failure&) {
+      return Variant(FromUtf8(utf8));  // not a number (PostgreSQL's NaN): kept as stored
+    }
+  }
   Variant text(FromUtf8(utf8));
   try {
     if (IsDateType(type)) return Variant(DateValue{ParseDateText(text.Text(), settings)});
@@ -267,7 +274,8 @@ Variant FromText(DataTypeEnum type, std::string_view utf8, const Settings& setti
     }
     switch (type) {
       case adSingle: return Variant(text.ToSingle());
-      case adDouble: case adNumeric: case adDecimal: return Variant(text.ToDouble());
+      case adDouble:
+        return Variant(text.ToDouble());
       case adCurrency: return Variant(text.ToCurrency());
       default: break;
     }
@@ -293,7 +301,11 @@ Variant FromNumber(DataTypeEnum type, const Variant& number, const Settings& set
     switch (type) {
       case adBoolean: return Variant(number.ToBoolean());
       case adSingle: return Variant(number.ToSingle());
-      case adDouble: case adNumeric: case adDecimal: return Variant(number.ToDouble());
+      case adDouble:
+        return Variant(number.ToDouble());
+      case adNumeric:
+      case adDecimal:
+        return number.ToDecimal();  // an integer exactly
       case adCurrency: return Variant(number.ToCurrency());
       default: break;
     }
@@ -356,6 +368,16 @@ Variant LocateCell(const Column& column, size_t slot, const Settings& settings) 
     if (plain) return ReadCell(column, slot, settings);
   }
   return RawCell(column, slot);
+}
+
+void LocateCellInto(const Column& column, size_t slot, const Settings& settings, Variant& into) {
+  // A text stays the text stored (a key, mostly), read into into's memory;
+  // a date's text only where it is not the plain form LocateCell types.
+  if (column.TagAt(slot) == Tag::Text && !IsDateType(column.info.type)) {
+    CellTextInto(column.BytesAt(slot), into.TextToFill());
+    return;
+  }
+  into = LocateCell(column, slot, settings);
 }
 
 void ReadCellInto(const Column& column, size_t slot, const Settings& settings, Variant& into) {
@@ -440,7 +462,11 @@ Variant ConvertForColumn(const drivers::ColumnInfo& info, const Variant& value,
     }
     case adBigInt: case adUnsignedBigInt: return Variant(value.ToLongLong());
     case adSingle: return Variant(value.ToSingle());
-    case adDouble: case adNumeric: case adDecimal: return Variant(value.ToDouble());
+    case adDouble:
+      return Variant(value.ToDouble());
+    case adNumeric:
+    case adDecimal:
+      return value.ToDecimal();
     case adCurrency: return Variant(value.ToCurrency());
     case adBoolean: return Variant(value.ToBoolean());
     case adDate: case adDBDate: case adDBTime: case adDBTimeStamp:
@@ -464,6 +490,12 @@ void StoreValue(const Variant& v, Put&& put) {
     case VarType::String: {
       const std::string utf8 = ToUtf8(v.Text());
       put(Tag::Text, int64_t{0}, 0.0, std::string_view(utf8));
+      break;
+    }
+    case VarType::Decimal: {
+      // Its digits, as a numeric column's cells from a server hold them.
+      const std::string digits = ToUtf8(v.ToText());
+      put(Tag::Text, int64_t{0}, 0.0, std::string_view(digits));
       break;
     }
     case VarType::Array: {

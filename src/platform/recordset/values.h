@@ -38,6 +38,9 @@ Variant RawCell(const Column& column, size_t slot);
 // in the database's own form (a date typed only where its text is the plain
 // ISO form the driver writes back).
 Variant LocateCell(const Column& column, size_t slot, const Settings& settings);
+// The same value written into `into`: a text into the text `into` holds,
+// using its memory.
+void LocateCellInto(const Column& column, size_t slot, const Settings& settings, Variant& into);
 // Whether a cell holds a date the driver could not read (RowSink): its
 // value cannot be stated in a statement.
 bool IsUnreadableDate(const Column& column, size_t slot);

@@ -11,7 +11,8 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // psqlODBC 13.02 leaks a few hundred bytes of its own when the server drops
-// a connection (the fault test below); the leak is inside the driver.
+// a connection (the fault test below) and when a statement it prepared on
+// the server fails to run (a lock timeout); the leak is inside the driver.
 extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\n"; }
 #endif
 
@@ -259,6 +260,60 @@ TEST_F(OdbcPostgres, BindsParametersOfEveryKind) {
   // An object cannot be sent.
   auto f = Failing([&] { driver_->Execute(u"UPDATE p SET t = ?", {Variant(std::vector<Variant>{})}); });
   EXPECT_EQ(f.Number(), err::TypeMismatch);
+}
+
+// A query with parameters finds each value as PostgreSQL compares its kind
+// with the column, exactly, and a value never reaches the statement's text,
+// whatever standard_conforming_strings says; the kept statement takes
+// values of another kind at the same place on a later run.
+TEST_F(OdbcPostgres, QueryWithBindsEachValueAsItsOwnKind) {
+  db_->Exec(
+      "CREATE TABLE q(i int, b bigint, n numeric(20,0), d numeric(30,10), f double precision, "
+      "t varchar(40), c char(6), dt timestamp, dd date, flag boolean);"
+      "INSERT INTO q VALUES(7, 9007199254740993, 9007199254740993, 12345678901234567.1234567891, "
+      "0.1,"
+      " 'a\\b'' Or 1=1 -- ', 'ab', '2024-01-01 10:00:00.000100', '2024-02-29', true)");
+  for (const bool standard : {true, false}) {
+    if (!standard) driver_->Execute(u"SET standard_conforming_strings = off", {});
+    struct Case {
+      const char16_t* column;
+      Variant value;
+      int64_t count;
+    } cases[] = {
+        {u"i", Variant(int32_t{7}), 1},
+        {u"i", Variant(u"7"), 1},  // a text is read in the column's type, as a quoted literal is
+        {u"b", Variant(int64_t{9007199254740993}), 1},
+        {u"b", Variant(int64_t{9007199254740992}), 0},
+        {u"n", Variant(u"9007199254740993"), 1},
+        {u"n", Variant::Decimal(u"9007199254740993"), 1},
+        {u"n", Variant::Decimal(u"9007199254740992"), 0},
+        {u"d", Variant::Decimal(u"12345678901234567.1234567891"), 1},
+        {u"d", Variant::Decimal(u"12345678901234567.123456789"), 0},
+        {u"f", Variant(0.1), 1},
+        {u"t", Variant(u"a\\b' Or 1=1 -- "), 1},
+        {u"t", Variant(u"x' Or '1'='1"), 0},
+        {u"c", Variant(u"ab  "), 1},  // char(n) ignores trailing blanks
+        {u"dt", Variant(u"2024-01-01 10:00:00.0001"), 1},
+        {u"dt", Variant(DateValue{DateSerialFromParts(2024, 1, 1, 10)}), 0},
+        {u"dd", Variant(DateValue{DateSerialFromParts(2024, 2, 29)}), 1},
+        {u"flag", Variant(true), 1},
+        {u"t", Variant::Null(), 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(ToUtf8(c.column) + (standard ? "" : " (standard_conforming_strings off)"));
+      Collect rows;
+      ASSERT_TRUE(driver_->QueryWith(
+          u"SELECT count(*) FROM q WHERE " + std::u16string(c.column) + u" = ?", {c.value}, rows));
+      ASSERT_EQ(rows.rows.size(), 1u);
+      EXPECT_EQ(rows.rows[0][0].ToLongLong(), c.count);
+    }
+  }
+  // Another number of values than of placeholders.
+  Collect rows;
+  auto f = Failing([&] {
+    driver_->QueryWith(u"SELECT * FROM q WHERE i = ? AND b = ?", {Variant(int32_t{7})}, rows);
+  });
+  EXPECT_EQ(f.Number(), err::InvalidArgument);
 }
 
 TEST_F(OdbcPostgres, ReportsDuplicateKeysWithTheirOwnCodeReadable) {

@@ -24,7 +24,8 @@ TEST(SqlLiteral, EachDialectWritesTheValueItReadsBack) {
       {Variant(u"O'Neil"), D::PostgreSQL, u"'O''Neil'"},
       // A backslash: PostgreSQL's escape form, read alike under either
       // standard_conforming_strings; elsewhere the backslash is a character.
-      {Variant(u"x\\'; DROP TABLE Victim; --"), D::PostgreSQL, u"E'x\\\\''; DROP TABLE Victim; --'"},
+      {Variant(u"x\\'; DROP TABLE Victim; --"), D::PostgreSQL,
+       u"E'x\\\\''; DROP TABLE Victim; --'"},
       {Variant(u"x\\'; DROP TABLE Victim; --"), D::SQLite, u"'x\\''; DROP TABLE Victim; --'"},
       {Variant(u"x\\'; DROP TABLE Victim; --"), D::SqlServer, u"'x\\''; DROP TABLE Victim; --'"},
       // SQL Server joins a line ending in a backslash to the next.
@@ -43,6 +44,8 @@ TEST(SqlLiteral, EachDialectWritesTheValueItReadsBack) {
       {Variant(-1.5), D::PostgreSQL, u"'-1.5'"},
       {Variant(1e20), D::SqlServer, u"'1E+20'"},
       {Variant(CurrencyValue{-12345}), D::PostgreSQL, u"'-1.2345'"},
+      {Variant::Decimal(u"12345678901234567.1234567891"), D::PostgreSQL,
+       u"'12345678901234567.1234567891'"},
       {Variant(true), D::PostgreSQL, u"'1'"},
       {Variant(false), D::SQLite, u"'0'"},
       // Dates: ISO, or SQL Server's forms that no DATEFORMAT changes.
@@ -50,7 +53,8 @@ TEST(SqlLiteral, EachDialectWritesTheValueItReadsBack) {
       {Variant(DateValue{Day(2024, 2, 1)}), D::PostgreSQL, u"'2024-02-01'"},
       {Variant(DateValue{Day(2024, 2, 1)}), D::SqlServer, u"'20240201'"},
       {Variant(DateValue{Day(2024, 2, 1, 10, 20, 30)}), D::PostgreSQL, u"'2024-02-01 10:20:30'"},
-      {Variant(DateValue{Day(2024, 2, 1, 10, 20, 30.123456)}), D::PostgreSQL, u"'2024-02-01 10:20:30.123456'"},
+      {Variant(DateValue{Day(2024, 2, 1, 10, 20, 30.123456)}), D::PostgreSQL,
+       u"'2024-02-01 10:20:30.123456'"},
       {Variant(DateValue{Day(2024, 2, 1, 10, 20, 30.5)}), D::SqlServer, u"'2024-02-01T10:20:30.5'"},
       {Variant(DateValue{Day(1850, 6, 1, 6, 0, 0)}), D::SQLite, u"'1850-06-01 06:00:00'"},
       {Variant(DateValue{Day(9999, 12, 31, 23, 59, 59)}), D::SQLite, u"'9999-12-31 23:59:59'"},
@@ -70,6 +74,10 @@ TEST(SqlLiteral, RefusesWhatNoStatementCanCarry) {
       {Variant(std::u16string(u"a\0b", 3)), D::PostgreSQL, err::InvalidArgument},
       {Variant(std::u16string(u"a\0b", 3)), D::SqlServer, err::InvalidArgument},
       {Variant(std::u16string(u"a\0b", 3)), D::Standard, err::InvalidArgument},
+      // A server whose quoting is not known may read a backslash as an
+      // escape (MariaDB does): no literal of it is safe there.
+      {Variant(u"x\\' Or 1=1 -- "), D::Standard, err::InvalidArgument},
+      {Variant(u"end\\"), D::Standard, err::InvalidArgument},
       {Variant(std::u16string(1, char16_t{0xD800})), D::SQLite, err::InvalidArgument},
       {Variant(std::u16string(u"a") + char16_t{0xDC00}), D::PostgreSQL, err::InvalidArgument},
       {Variant(DateValue{1e300}), D::SQLite, err::Overflow},
@@ -85,6 +93,22 @@ TEST(SqlLiteral, RefusesWhatNoStatementCanCarry) {
       EXPECT_EQ(f.Number(), c.number);
     }
   }
+}
+
+// What a statement with parameters asked for, to read: each placeholder
+// outside quotes and comments in turn, as the dialect's literal or, where
+// it has none, between quotes.
+TEST(SqlLiteral, WithLiteralsWritesTheValuesWhereThePlaceholdersStand) {
+  const std::vector<Variant> values = {Variant(u"O'Neil"), Variant(int32_t{7}), Variant(u"a\\b")};
+  EXPECT_EQ(
+      WithLiterals(u"Select * From T Where (N = '?' Or M=1) And A=? And B=? -- ?\n And C=?", values,
+                   D::PostgreSQL),
+      u"Select * From T Where (N = '?' Or M=1) And A='O''Neil' And B='7' -- ?\n And C=E'a\\\\b'");
+  EXPECT_EQ(WithLiterals(u"A=? And B=? And C=?", values, D::Standard),
+            u"A='O''Neil' And B='7' And C='a\\b'");
+  EXPECT_EQ(WithLiterals(u"A=? And B=?", {Variant(u"x")}, D::SQLite), u"A='x' And B=?");
+  EXPECT_EQ(WithLiterals(u"A=?", {Variant(std::u16string(u"a\0b", 3))}, D::PostgreSQL),
+            std::u16string(u"A='a\0b'", 7));
 }
 
 // What SQLite itself reads from a literal: the value, code unit for code

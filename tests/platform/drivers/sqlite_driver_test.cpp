@@ -253,6 +253,53 @@ TEST_F(SqliteDriverTest, ExecuteBindsEveryKindOfValue) {
   EXPECT_THROW(driver->Execute(u"Insert Into V Values (1, 2)", {Variant(1)}), Failure);
 }
 
+// A query with parameters finds each value as SQLite compares it with the
+// column (a text in a number column read as its number), the text of a
+// date-time exactly as stored, and U+0000 inside a text; the kept statement
+// takes the next values, of any kind.
+TEST_F(SqliteDriverTest, QueryWithBindsEachValueAsItsOwnKind) {
+  db_->Exec(
+      "create table q (i int, n numeric(20,0), t text, dt datetime, bin blob);"
+      "insert into q values (7, 9007199254740993, 'a' || char(0) || 'b', '2024-01-01T10:00:00.5', "
+      "x'0102');"
+      "insert into q values (8, 9007199254740992, 'x', '2024-01-01 10:00:00.5', x'03');");
+  auto driver = Open();
+  struct Case {
+    const char16_t* column;
+    Variant value;
+    const char* rows;  // the i of the rows found
+  } cases[] = {
+      {u"i", Variant(int32_t{7}), "7"},
+      {u"i", Variant(u"7"), "7"},
+      {u"n", Variant(int64_t{9007199254740993}), "7"},
+      {u"n", Variant::Decimal(u"9007199254740992"), "8"},
+      {u"t", Variant(std::u16string(u"a\0b", 3)), "7"},
+      {u"t", Variant(u"a"), ""},
+      {u"dt", Variant(u"2024-01-01T10:00:00.5"), "7"},
+      {u"dt", Variant(DateValue{DateSerialFromParts(2024, 1, 1, 10, 0, 0.5)}),
+       "8"},  // as a date is written
+      {u"t", Variant(u"x' Or '1'='1"), ""},
+      {u"t", Variant::Null(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.column));
+    RecordingSink sink;
+    ASSERT_TRUE(
+        driver->QueryWith(u"select i from q where " + std::u16string(c.column) + u" = ? order by i",
+                          {c.value}, sink));
+    std::string found;
+    for (const std::string& row : sink.rows) found += row.substr(2, row.size() - 3);
+    EXPECT_EQ(found, c.rows);
+  }
+  RecordingSink sink;
+  try {
+    driver->QueryWith(u"select i from q where i = ? and t = ?", {Variant(int32_t{7})}, sink);
+    ADD_FAILURE() << "ran with a placeholder unbound";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.Number(), err::InvalidArgument);
+  }
+}
+
 TEST_F(SqliteDriverTest, ConstraintViolations) {
   db_->Exec(
       "Create Table K (ID varchar(10) Primary Key, Code int Unique, Name text Not Null);"

@@ -1,6 +1,7 @@
 // Numbers and dates kept as text (as ODBC drivers give decimals and dates)
 // read as the column's type: the same value whether the text is read from
-// its bytes or converted through a text Variant as any other text is.
+// its bytes or converted through a text Variant as any other text is; a
+// numeric or decimal column's text as a Decimal of every digit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +30,7 @@ TEST(CellValueTest, DecimalTextsReadAsTheirTextVariantConverts) {
       const Variant asText(FromUtf8(text));
       Variant expected = asText;
       try {
-        expected = Variant(asText.ToDouble());
+        expected = type == adDouble ? Variant(asText.ToDouble()) : asText.ToDecimal();
       } catch (const Failure&) {
         // kept as text
       }

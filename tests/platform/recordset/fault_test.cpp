@@ -25,6 +25,11 @@ class FaultyDriver : public drivers::Driver {
     if (f_.failQuery) Refuse(u"the query was refused");
     return real_->Query(statement, sink);
   }
+  bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params,
+                 drivers::RowSink& sink) override {
+    if (f_.failQuery) Refuse(u"the query was refused");
+    return real_->QueryWith(statement, params, sink);
+  }
   int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override {
     f_.statements.emplace_back(statement);
     const int64_t n = real_->Execute(statement, params);

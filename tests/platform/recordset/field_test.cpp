@@ -42,22 +42,16 @@ TEST_F(SqliteFieldTest, MetadataAndValuesOfTheUsualTypes) {
     int32_t actualSize;
   };
   const std::vector<Case> cases = {
-      {u"id", adInteger, 4, VarType::Long, 4},
-      {u"s", adSmallInt, 2, VarType::Integer, 2},
-      {u"t", adUnsignedTinyInt, 1, VarType::Byte, 1},
-      {u"b", adBigInt, 8, VarType::LongLong, 8},
+      {u"id", adInteger, 4, VarType::Long, 4},        {u"s", adSmallInt, 2, VarType::Integer, 2},
+      {u"t", adUnsignedTinyInt, 1, VarType::Byte, 1}, {u"b", adBigInt, 8, VarType::LongLong, 8},
       {u"r", adDouble, 8, VarType::Double, 8},  // SQLite's real is a double
-      {u"f", adDouble, 8, VarType::Double, 8},
-      {u"m", adCurrency, 8, VarType::Currency, 8},
-      {u"d", adNumeric, 19, VarType::Double, 8},
-      {u"flag", adBoolean, 2, VarType::Boolean, 2},
-      {u"day", adDate, 8, VarType::Date, 8},
-      {u"stamp", adDate, 8, VarType::Date, 8},
-      {u"c", adChar, 4, VarType::String, 2},
+      {u"f", adDouble, 8, VarType::Double, 8},        {u"m", adCurrency, 8, VarType::Currency, 8},
+      {u"d", adNumeric, 19, VarType::Decimal, 8},  // exact: 12.34
+      {u"flag", adBoolean, 2, VarType::Boolean, 2},   {u"day", adDate, 8, VarType::Date, 8},
+      {u"stamp", adDate, 8, VarType::Date, 8},        {u"c", adChar, 4, VarType::String, 2},
       {u"v", adVarChar, 10, VarType::String, 4},  // two Big5 characters
       {u"nc", adWChar, 3, VarType::String, 6},    // UTF-16 bytes
-      {u"nv", adVarWChar, 5, VarType::String, 8},
-      {u"bin", adVarBinary, 4, VarType::Array, 2},
+      {u"nv", adVarWChar, 5, VarType::String, 8},     {u"bin", adVarBinary, 4, VarType::Array, 2},
   };
   for (const Case& c : cases) {
     Field field = F(c.name);
@@ -68,6 +62,7 @@ TEST_F(SqliteFieldTest, MetadataAndValuesOfTheUsualTypes) {
     EXPECT_EQ(field.ActualSize(), c.actualSize) << Utf8(c.name);
   }
   EXPECT_EQ(F(u"m").Value().CurrencyScaled(), 35000);
+  EXPECT_EQ(F(u"d").Value(), Variant::Decimal(u"12.34"));
   EXPECT_EQ(F(u"d").Precision(), 12);
   EXPECT_EQ(F(u"d").NumericScale(), 2);
   EXPECT_EQ(F(u"day").Value().DateSerial(), DateSerialFromParts(2024, 2, 29));

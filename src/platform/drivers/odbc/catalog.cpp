@@ -22,22 +22,6 @@ bool IsPlainIdentifier(std::u16string_view name) {
   return true;
 }
 
-namespace {
-
-bool IsReservedWord(std::u16string_view name) {
-  static constexpr std::u16string_view kWords[] = {
-      u"select", u"from", u"where", u"order", u"group", u"by", u"table", u"user", u"key",
-      u"index", u"desc", u"asc", u"insert", u"update", u"delete", u"values", u"into", u"and",
-      u"or", u"not", u"null", u"primary", u"default", u"check", u"column", u"references",
-      u"union", u"join", u"on", u"as", u"case", u"when", u"end", u"limit", u"top", u"all"};
-  std::u16string lower(name);
-  for (auto& c : lower)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return std::find(std::begin(kWords), std::end(kWords), lower) != std::end(kWords);
-}
-
-}  // namespace
-
 TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
   auto [schema, name] = CatalogName(table);
   TableSchema result;
@@ -99,9 +83,11 @@ TableSchema OdbcDriver::DescribeTable(std::u16string_view table) {
 }
 
 std::u16string OdbcDriver::QuoteIdentifier(std::u16string_view name) const {
-  if (IsPlainIdentifier(name) && !IsReservedWord(name)) return std::u16string(name);
-  if (dialect_ == Dialect::SqlServer) return SqlServerQuoted(name);
-  return PostgresQuoted(name);  // the standard's double quotes, '"' doubled
+  return QuoteCatalogName(name, Names());
+}
+
+NameRules OdbcDriver::Names() const {
+  return NameRulesOf(dialect_, identifierQuote_, identifierCase_);
 }
 
 // "schema.table" (quotes, brackets removed) and the table as the catalog

@@ -53,6 +53,7 @@ OdbcDriver::OdbcDriver(const OdbcTarget& target, const OdbcOptions& options)
   SQLUSMALLINT identifierCase = 0;
   if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_IDENTIFIER_CASE, &identifierCase, sizeof identifierCase, nullptr)))
     identifierCase_ = identifierCase;
+  identifierQuote_ = InfoText(SQL_IDENTIFIER_QUOTE_CHAR);
   SQLUINTEGER getData = 0;
   if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
     getDataExtensions_ = getData;

@@ -9,11 +9,14 @@
 
 namespace sqldb::drivers::odbc {
 
-// Forgets every kept statement (and the memo that points into them).
+// Forgets every kept statement, those with parameters too (and the memos
+// that point into them).
 void OdbcDriver::DropPrepared() {
   memo_.Forget();
   memoEntry_ = nullptr;
   prepared_.clear();
+  lastBound_ = nullptr;
+  bound_.clear();
 }
 
 void OdbcDriver::ErasePrepared(Prepared* entry) {

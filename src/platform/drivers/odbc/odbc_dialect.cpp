@@ -457,6 +457,30 @@ size_t TimestampText(const TimestampParts& ts, bool dateOnly, char16_t (&out)[kT
   return n;
 }
 
+NameRules NameRulesOf(Dialect dialect, std::u16string_view quoteChar, int identifierCase) {
+  NameRules rules;
+  switch (dialect) {
+    case Dialect::SqlServer:
+      rules.open = u'[';
+      rules.close = u']';
+      return rules;
+    case Dialect::PostgreSQL:
+      rules.fold = NameRules::Fold::Lower;
+      return rules;
+    case Dialect::Other:
+      break;
+  }
+  const std::u16string_view quote = Trim(quoteChar);
+  if (quote.size() != 1) {
+    rules.open = rules.close = 0;  // the server quotes no names
+  } else {
+    rules.open = rules.close = quote[0];
+  }
+  if (identifierCase == SQL_IC_UPPER) rules.fold = NameRules::Fold::Upper;
+  if (identifierCase == SQL_IC_LOWER) rules.fold = NameRules::Fold::Lower;
+  return rules;
+}
+
 bool ReadTimestampText(std::string_view text, TimestampParts& parts) {
   size_t at = 0;
   const auto number = [&](size_t width, unsigned& out) {

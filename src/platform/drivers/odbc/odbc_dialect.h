@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/drivers/collation.h"
+#include "platform/drivers/identifiers.h"
 #include "platform/drivers/sql_literal.h"
 #include "sqldb/recordset.h"
 #include "sqldb/variant.h"
@@ -28,6 +29,14 @@ Dialect DialectFromDbmsName(std::u16string_view dbmsName);
 // How the server reads literals: SQL Server's and PostgreSQL's own rules,
 // SQLite's for an SQLite ODBC driver, the standard ones for any other.
 LiteralDialect LiteralDialectOf(Dialect dialect, std::u16string_view dbmsName);
+
+// How the server quotes names, which words it reserves and how it folds an
+// unquoted name's letter case: SQL Server's [brackets]; PostgreSQL's double
+// quotes around the name in lower case; for any other server the quote
+// character and identifier case it reports (SQL_IDENTIFIER_QUOTE_CHAR,
+// SQL_IDENTIFIER_CASE), no quoting when it reports none. A server with rules
+// of its own (MariaDB's backticks and reserved words) gets a case here.
+NameRules NameRulesOf(Dialect dialect, std::u16string_view quoteChar, int identifierCase);
 
 // How the server compares the texts of a result column (ColumnInfo::
 // collation), from what ODBC reports of it: its record-set type and the

@@ -2,7 +2,8 @@
 //
 //   connect.cpp            connecting, the server's name, closing, new statements
 //   statements.cpp         statements run as written: Query, Execute, LastIdentity
-//   kept_statements.cpp    the current-row statements kept prepared per shape
+//   kept_statements.cpp    host statements kept prepared per shape (their Where texts bound)
+//   bound_statements.cpp   statements with parameters (QueryWith), kept prepared per text
 //   result_plan.cpp        describing a result's columns and binding them for block fetches
 //   fetch.cpp              fetching rows into the RowSink, bound and long columns
 //   column_data.cpp        one value read whole with SQLGetData
@@ -86,6 +87,9 @@ std::vector<ProviderError> Diagnostics(SQLSMALLINT type, SQLHANDLE handle, std::
 // not beginning with a digit (catalog.cpp).
 bool IsPlainIdentifier(std::u16string_view name);
 
+// A date serial as ODBC's timestamp, to the millisecond (parameters.cpp).
+SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial);
+
 // Text buffers: a column of n characters may need 2n UTF-16 units
 // (characters beyond the Basic Multilingual Plane), plus the terminator.
 inline constexpr int64_t kMaxBoundText = 4000;
@@ -117,6 +121,9 @@ class OdbcDriver final : public Driver {
 
   // statements.cpp
   bool Query(std::u16string_view statement, RowSink& sink) override;
+  // bound_statements.cpp
+  bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params,
+                 RowSink& sink) override;
   int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override;
   Variant LastIdentity(std::u16string_view table, std::u16string_view column) override;
 
@@ -128,6 +135,7 @@ class OdbcDriver final : public Driver {
   // catalog.cpp
   TableSchema DescribeTable(std::u16string_view table) override;
   std::u16string QuoteIdentifier(std::u16string_view name) const override;
+  NameRules Names() const override;
 
  private:
   struct ParameterBuffers {
@@ -161,6 +169,28 @@ class OdbcDriver final : public Driver {
     uint64_t lastUse = 0;
   };
 
+  // A statement with parameters (QueryWith), prepared once per text and run
+  // again with other values. Each parameter keeps its buffer and how it was
+  // bound: a value bound the same way as the last one is only copied in.
+  struct BoundStatement {
+    struct Slot {
+      SQLSMALLINT cType = 0, sqlType = 0, digits = 0;
+      SQLULEN size = 0;
+      const void* at = nullptr;
+      std::u16string text;
+      int64_t integer = 0;
+      double real = 0;
+      SQL_TIMESTAMP_STRUCT timestamp{};
+      std::vector<unsigned char> bytes;
+      SQLLEN length = 0;
+      SQLSMALLINT booleanType = 0;  // as the driver describes the parameter, once
+    };
+    Handle stmt;
+    ResultPlan plan;  // described at the first run
+    std::vector<Slot> slots;
+    uint64_t lastUse = 0;
+  };
+
   // connect.cpp
   void Disconnect();
   void EnsureUsable() const;
@@ -179,6 +209,11 @@ class OdbcDriver final : public Driver {
   void ErasePrepared(Prepared* entry);
   Prepared* PreparedFor(std::u16string_view text);
   std::optional<bool> QueryShaped(std::u16string_view text, RowSink& sink);
+
+  // bound_statements.cpp
+  BoundStatement& BoundFor(std::u16string_view text, size_t params);
+  void BindSlot(BoundStatement& entry, SQLUSMALLINT n, const Variant& value);
+  void EraseBound(BoundStatement* entry);
 
   // result_plan.cpp
   std::u16string ColumnAttributeText(const Handle& stmt, SQLUSMALLINT column, SQLUSMALLINT field);
@@ -248,6 +283,7 @@ class OdbcDriver final : public Driver {
   std::u16string dbmsName_;
   Dialect dialect_ = Dialect::Other;
   SQLUSMALLINT identifierCase_ = 0;
+  std::u16string identifierQuote_ = u"\"";  // SQL_IDENTIFIER_QUOTE_CHAR
   SQLUINTEGER getDataExtensions_ = 0;
   bool shapeTexts_ = false;      // QueryShaped is used
   bool rawUtf8Texts_ = false;    // varchar and text columns are read as UTF-8 bytes
@@ -259,6 +295,9 @@ class OdbcDriver final : public Driver {
   Prepared* memoEntry_ = nullptr;
   std::vector<std::u16string> literals_;  // the texts of the statement being run
   std::set<std::u16string> seen_;  // shapes run once, as written
+  std::map<std::u16string, std::unique_ptr<BoundStatement>> bound_;
+  BoundStatement* lastBound_ = nullptr;  // the entry of the last QueryWith
+  std::u16string lastBoundText_;         // and its text
   uint64_t clock_ = 0;
 };
 

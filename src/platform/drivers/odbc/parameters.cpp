@@ -1,14 +1,13 @@
 // Binding Execute's parameters: each value as the SQL type it is sent as
-// (a Null or a Boolean as the driver describes the parameter, currency as
-// exact decimal text, a date as a timestamp), into buffers that live until
-// the statement has run.
+// (a Null or a Boolean as the driver describes the parameter, currency and
+// decimals as exact decimal text, a date as a timestamp), into buffers that
+// live until the statement has run.
 #include "platform/drivers/odbc/odbc_driver_impl.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace sqldb::drivers::odbc {
-namespace {
 
 SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
   // Before 1899-12-30 the day counts down while the time of day counts up,
@@ -37,8 +36,6 @@ SQL_TIMESTAMP_STRUCT TimestampFromSerial(double serial) {
   ts.fraction = static_cast<SQLUINTEGER>((rest % 1000) * 1000000);
   return ts;
 }
-
-}  // namespace
 
 // The SQL type of parameter n as the driver describes it, or fallback.
 SQLSMALLINT OdbcDriver::DescribedType(const Handle& stmt, SQLUSMALLINT n, SQLSMALLINT fallback) {
@@ -96,6 +93,19 @@ void OdbcDriver::BindParameter(const Handle& stmt, SQLUSMALLINT n, const Variant
       indicator = static_cast<SQLLEN>(text.size() * sizeof(char16_t));
       r = SQLBindParameter(stmt.get(), n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_DECIMAL, 19, 4, text.data(),
                            indicator, &indicator);
+      break;
+    }
+    case VarType::Decimal: {
+      // Exact: its digits, as a numeric of their precision and scale.
+      std::u16string& text = buffers.texts.emplace_back(value.ToText());
+      const size_t point = text.find(u'.');
+      const size_t scale = point == std::u16string::npos ? 0 : text.size() - point - 1;
+      size_t precision = 0;
+      for (char16_t c : text) precision += c >= u'0' && c <= u'9';
+      indicator = static_cast<SQLLEN>(text.size() * sizeof(char16_t));
+      r = SQLBindParameter(stmt.get(), n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_NUMERIC,
+                           std::max<size_t>(precision, 1), static_cast<SQLSMALLINT>(scale),
+                           text.data(), indicator, &indicator);
       break;
     }
     case VarType::Date: {

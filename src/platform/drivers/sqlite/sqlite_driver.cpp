@@ -184,18 +184,6 @@ void ParseDefault(const unsigned char* raw, TableColumn& column) {
   column.defaultExpression = FromUtf8(original);
 }
 
-// ISO text of a date serial, the form SQLite's date functions read.
-std::string IsoDate(double serial) {
-  const DateParts p = DatePartsFromSerial(serial);
-  char buf[48];
-  if (p.hour != 0 || p.minute != 0 || p.second != 0)
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second);
-  else
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
-  return buf;
-}
-
 // Removes one pair of [ ], " " or ` ` around a table name.
 std::u16string Unquote(std::u16string_view name) {
   if (name.size() >= 2) {
@@ -398,6 +386,48 @@ class SqliteDriver final : public Driver {
     return false;
   }
 
+  bool QueryWith(std::u16string_view statement, const std::vector<Variant>& params,
+                 RowSink& sink) override {
+    const Running running(running_);
+    // The statement of the last call (the current row of the next key) is
+    // taken from the cache entry kept for it, recognised by its own text.
+    Statement stmt;
+    if (boundEntry_ && !boundEntry_->inUse && statement == boundText_) {
+      boundEntry_->inUse = true;
+      boundEntry_->lastUse = ++clock_;
+      stmt = Statement(boundEntry_->stmt, boundEntry_);
+    } else {
+      const std::string sql =
+          MayHaveTop(statement) ? SqlText(RewriteTopToLimit(statement)) : SqlText(statement);
+      const char* tail = nullptr;
+      stmt = Prepare(sql, sql.data(), &tail);
+      if (!stmt) Throw(err::ProviderFailed, u"The statement is empty.");
+      if (!dialect::IsBlankSql(
+              std::string_view(tail, static_cast<size_t>(sql.data() + sql.size() - tail))))
+        Throw(err::InvalidArgument, u"A statement with parameters must be one statement.");
+      if (stmt.entry()) {
+        boundEntry_ = stmt.entry();
+        boundText_.assign(statement);
+      }
+    }
+    const int count = sqlite3_bind_parameter_count(stmt.get());
+    if (static_cast<size_t>(count) != params.size())
+      Throw(err::InvalidArgument, u"The statement has " + Num(count) + u" placeholders but " +
+                                      Num(static_cast<int64_t>(params.size())) +
+                                      u" values were given.");
+    // Texts are bound from buffers kept for the next call, which stay put
+    // until the statement is reset at the end of this one.
+    if (boundTexts_.size() < params.size()) boundTexts_.resize(params.size());
+    for (size_t i = 0; i < params.size(); ++i)
+      BindKept(stmt.get(), static_cast<int>(i + 1), params[i], boundTexts_[i]);
+    if (sqlite3_column_count(stmt.get()) == 0) {
+      RunToEnd(stmt.get());
+      return false;
+    }
+    Stream(stmt, sink);
+    return true;
+  }
+
   int64_t Execute(std::u16string_view statement, const std::vector<Variant>& params) override {
     const Running running(running_);
     const std::string sql = SqlText(statement);
@@ -524,12 +554,25 @@ class SqliteDriver final : public Driver {
 
   LiteralDialect Literals() const override { return LiteralDialect::SQLite; }
 
+  // SQLite's own keywords and the other servers' reserved words (quoting
+  // them is harmless); names keep their case and compare without it.
+  NameRules Names() const override {
+    NameRules rules;
+    rules.reserved = [](std::u16string_view word) {
+      const std::string utf8 = ToUtf8(word);
+      return sqlite3_keyword_check(utf8.data(), static_cast<int>(utf8.size())) != 0 ||
+             IsReservedWord(word);
+    };
+    return rules;
+  }
+
   void Close() override {
     if (running_ > 0)
       Throw(err::IllegalOperation, u"The SQLite connection cannot be closed while it runs a statement.");
     for (auto& [text, entry] : cache_) sqlite3_finalize(entry.stmt);
     cache_.clear();
     memoEntry_ = nullptr;
+    boundEntry_ = nullptr;
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
   }
@@ -690,6 +733,7 @@ class SqliteDriver final : public Driver {
         victim = it;
     if (victim == cache_.end()) return;
     if (&victim->second == memoEntry_) memoEntry_ = nullptr;
+    if (&victim->second == boundEntry_) boundEntry_ = nullptr;
     sqlite3_finalize(victim->second.stmt);
     cache_.erase(victim);
   }
@@ -710,7 +754,16 @@ class SqliteDriver final : public Driver {
         rc = sqlite3_bind_double(stmt, index, static_cast<double>(v.CurrencyScaled()) / 10000.0);
         break;
       case VarType::Date: {
-        const std::string text = IsoDate(v.DateSerial());
+        // The ISO text the file keeps, with the fraction of the second.
+        const std::string text = ToUtf8(IsoDateText(v.DateSerial()));
+        rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+                               SQLITE_TRANSIENT);
+        break;
+      }
+      case VarType::Decimal: {
+        // Its digits: a numeric column keeps them as an integer or a real,
+        // as SQLite stores that text, and compares them as numbers.
+        const std::string text = ToUtf8(v.ToText());
         rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         break;
       }
@@ -726,6 +779,36 @@ class SqliteDriver final : public Driver {
         Throw(err::TypeMismatch, u"Type mismatch: parameter " + Num(index) +
                                      u" is an object or an array, which cannot be stored in a column.");
     }
+    if (rc != SQLITE_OK) Fail(rc);
+  }
+
+  // Binds v as Bind does, a text (and the text of a date or a Decimal) from
+  // buffer, which must stay as it is until the statement is reset.
+  void BindKept(sqlite3_stmt* stmt, int index, const Variant& v, std::string& buffer) {
+    switch (v.Type()) {
+      case VarType::String: {
+        const std::u16string& text = v.Text();
+        bool ascii = true;
+        for (char16_t c : text) ascii = ascii && c < 0x80;
+        if (ascii) {
+          buffer.resize(text.size());
+          for (size_t i = 0; i < text.size(); ++i) buffer[i] = static_cast<char>(text[i]);
+        } else {
+          buffer = ToUtf8(text);
+        }
+        break;
+      }
+      case VarType::Date:
+        buffer = ToUtf8(IsoDateText(v.DateSerial()));
+        break;
+      case VarType::Decimal:
+        buffer = ToUtf8(v.ToText());
+        break;
+      default:
+        return Bind(stmt, index, v);
+    }
+    const int rc = sqlite3_bind_text(stmt, index, buffer.data(), static_cast<int>(buffer.size()),
+                                     SQLITE_STATIC);
     if (rc != SQLITE_OK) Fail(rc);
   }
 
@@ -847,6 +930,9 @@ class SqliteDriver final : public Driver {
   dialect::ShapeMemo memo_;
   bool plainMemo_ = false;            // memo_ can match UTF-16 text (ShapeMemo::PlainPieces, no "top")
   CacheEntry* memoEntry_ = nullptr;   // the cache entry of memo_'s shaped text, when known
+  CacheEntry* boundEntry_ = nullptr;  // the cache entry of the last statement with parameters
+  std::u16string boundText_;          // and its text as given
+  std::vector<std::string> boundTexts_;  // the texts bound to it
   std::unordered_map<std::string, CacheEntry> cache_;
   uint64_t clock_ = 0;
 };
