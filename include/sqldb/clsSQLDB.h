@@ -34,6 +34,13 @@ namespace detail {
 class FieldLookup;
 class RecordsetPool;
 class ShownValues;
+// Frees a ShownValues where the binding layer knows its type
+// (src/binding/changed_fields.cpp), so that the rest of the object needs
+// none of its parts.
+struct ShownValuesDeleter {
+  void operator()(ShownValues* shown) const noexcept;
+};
+using ShownValuesPtr = std::unique_ptr<ShownValues, ShownValuesDeleter>;
 }
 
 class SQLDB_API clsSQLDB {
@@ -388,8 +395,9 @@ class SQLDB_API clsSQLDB {
 
   void InitState();
   // Records code and message; with a failure being handled, its number.
-  // The record then concerns no single field.
-  void SetError(int16_t iErrCode, const std::u16string& sErrText);
+  // The record then concerns no single field. The codes and their messages
+  // are named in src/core/error_codes.h.
+  void SetError(int16_t iErrCode, const std::u16string& sErrText = {});
   void SetError(int16_t iErrCode, const std::u16string& sErrText, const Failure& handled);
   // The same, about the bound field sFieldName (GetErrField).
   void SetFieldError(int16_t iErrCode, const std::u16string& sErrText, const Failure& handled,
@@ -450,6 +458,8 @@ class SQLDB_API clsSQLDB {
   bool IsNumericField(const std::u16string& sFieldName) const;
   bool IsNotSqlProvider() const;
   Control& BoundControl(int32_t i) const;
+  // An empty record of what the bound controls were shown, for shown_.
+  static detail::ShownValuesPtr NewShownValues();
   // Records what every bound control holds now as what was put there for
   // the current row. Every operation that puts the row, blanks or defaults
   // into the controls ends with it.
@@ -526,7 +536,9 @@ class SQLDB_API clsSQLDB {
   std::vector<ControlRef> oBoundControl;
   std::vector<int16_t> iBoundType;
   int16_t iBoundCount = 0;
-  std::unique_ptr<detail::ShownValues> shown_;
+  // What the bound controls held when the object last put the current row
+  // into them; made and freed by the binding layer (NewShownValues).
+  detail::ShownValuesPtr shown_;
   // Where Show finds each binding's field in the current rows.
   std::unique_ptr<detail::FieldLookup> shownFields_;
   bool bDataChanged = false;

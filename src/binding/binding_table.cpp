@@ -1,5 +1,6 @@
 // The binding table: RelativeObj adds a binding, ClearRelative blanks every
 // bound control.
+#include "core/error_codes.h"
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
@@ -50,10 +51,7 @@ bool clsSQLDB::RelativeObj(const std::u16string& sFieldName, const ControlRef& o
     result = true;
   } catch (const Failure& failure) {
     const std::u16string name = oAnyObj ? oAnyObj->Get(u"Name").ToText(settings_) : std::u16string();
-    SetError(103,
-             name + u"與" + sFieldName + u"無法對應加入陣列中!\r\n因為:" + failure.Source() +
-                 u"發生\r\n" + failure.Description(),
-             failure);
+    SetError(kBindingNotAdded, BindingNotAddedMessage(name, sFieldName, failure), failure);
     return false;
   }
   // The length limit of a text box bound to a text field; nothing here can
@@ -105,7 +103,7 @@ bool clsSQLDB::ClearRelative() {
         case 9: c.Put(u"zebValue", Variant(u"")); break;
       }
     } catch (const Failure& failure) {
-      if (!failed) SetFieldError(199, u"", failure, sBoundField[static_cast<size_t>(i)]);
+      if (!failed) SetFieldError(kFailed, u"", failure, sBoundField[static_cast<size_t>(i)]);
       failed = true;
     }
   }

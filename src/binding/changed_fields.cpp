@@ -7,6 +7,12 @@
 
 namespace sqldb {
 
+void detail::ShownValuesDeleter::operator()(ShownValues* shown) const noexcept { delete shown; }
+
+detail::ShownValuesPtr clsSQLDB::NewShownValues() {
+  return detail::ShownValuesPtr(new detail::ShownValues());
+}
+
 void clsSQLDB::RememberShown() {
   shown_->Begin(rsCurrent);
   for (int32_t i = 0; i < iBoundCount; ++i) {

@@ -1,5 +1,6 @@
 // Prefilling the bound controls with the columns' defaults for a new row.
 #include "binding/type_sets.h"
+#include "core/error_codes.h"
 #include "core/text.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -53,7 +54,7 @@ bool clsSQLDB::SetDefaultValue() {
         // in place of a declared one, which Add would store. Tried again on
         // the next call.
         RememberShown();
-        SetError(199, DescriptionOf(failure), failure);
+        SetError(kFailed, DescriptionOf(failure), failure);
         return false;
       }
       if (d.IsEmpty()) {
@@ -124,10 +125,7 @@ bool clsSQLDB::SetDefaultValue() {
       name = BoundControl(i).Get(u"Name").ToText(settings_);
     } catch (const Failure&) {
     }
-    SetError(134,
-             u"資料未寫入記錄,因為:\r\n本物件不支援 " + name +
-                 u"此類的物件! 或是\r\n記錄集指標指向空記錄!",
-             failure);
+    SetError(kDefaultNotSet, DefaultNotSetMessage(name), failure);
     return false;
   }
   RememberShown();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "binding/shown_values.h"
+#include "core/error_codes.h"
 #include "core/text.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -113,7 +114,7 @@ bool clsSQLDB::ReAddItem() {
     try {
       saved = shown ? std::move(*shown) : c.Get(u"Text").ToText(settings_);
     } catch (const Failure& failure) {
-      SetFieldError(135, u"", failure, fieldName);
+      SetFieldError(kListTextNotRead, u"", failure, fieldName);
       return false;
     }
     Recordset* rs = nullptr;
@@ -123,7 +124,7 @@ bool clsSQLDB::ReAddItem() {
       rs->MoveLast();
       rs->MoveFirst();
     } catch (const Failure& failure) {
-      SetFieldError(199, u"", failure, fieldName);
+      SetFieldError(kFailed, u"", failure, fieldName);
       return false;
     }
     try {
@@ -145,10 +146,7 @@ bool clsSQLDB::ReAddItem() {
         name = c.Get(u"Name").ToText(settings_);
       } catch (const Failure&) {
       }
-      SetFieldError(128,
-                    u"整理" + name + u" 時發生錯誤!\r\n因為:" + failure.Source() + u"發生\r\n" +
-                        failure.Description(),
-                    failure, fieldName);
+      SetFieldError(kListNotFilled, ListNotFilledMessage(name, failure), failure, fieldName);
       return false;
     }
   }

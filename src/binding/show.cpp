@@ -2,6 +2,7 @@
 // back as text.
 #include "binding/shown_values.h"
 #include "binding/type_sets.h"
+#include "core/error_codes.h"
 #include "core/text.h"
 #include "platform/recordset/field_lookup.h"
 #include "sqldb/clsSQLDB.h"
@@ -57,7 +58,7 @@ bool clsSQLDB::Show() {
     // be (recorded by ClearRelative).
     if (rsCurrent->IsBOF() || rsCurrent->IsEOF()) return ClearRelative();
   } catch (const Failure& failure) {
-    SetError(199, u"", failure);
+    SetError(kFailed, u"", failure);
     return false;
   }
   // Every binding is shown that can be: one that cannot (a field the row
@@ -150,7 +151,7 @@ bool clsSQLDB::Show() {
         default: break;
       }
     } catch (const Failure& failure) {
-      if (!failed) SetFieldError(199, u"", failure, sBoundField[static_cast<size_t>(i)]);
+      if (!failed) SetFieldError(kFailed, u"", failure, sBoundField[static_cast<size_t>(i)]);
       failed = true;
       // A control that refuses its blank too (or is gone) keeps what it
       // held; RememberShown records that, so an untouched save writes
@@ -202,7 +203,7 @@ std::u16string clsSQLDB::GetTempString(const std::u16string& sFieldName) {
       default: return {};
     }
   } catch (const Failure& failure) {
-    SetFieldError(199, u"", failure, sFieldName);
+    SetFieldError(kFailed, u"", failure, sFieldName);
     return {};
   }
 }

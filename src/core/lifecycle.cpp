@@ -1,5 +1,4 @@
 // Creation, reset and release of the object.
-#include "binding/shown_values.h"
 #include "platform/recordset/field_lookup.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -7,7 +6,7 @@ namespace sqldb {
 
 clsSQLDB::clsSQLDB(Settings settings)
     : settings_(std::move(settings)),
-      shown_(std::make_unique<detail::ShownValues>()),
+      shown_(NewShownValues()),
       shownFields_(std::make_unique<detail::FieldLookup>()) {
   InitState();
 }

@@ -2,6 +2,7 @@
 // of its bindings.
 #include <optional>
 
+#include "core/error_codes.h"
 #include "core/text.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -121,7 +122,7 @@ int16_t clsSQLDB::GetFieldCount() {
   try {
     return Variant(Current().GetFields().Count()).ToInteger();
   } catch (const Failure& failure) {
-    SetError(199, u"", failure);
+    SetError(kFailed, u"", failure);
     return 0;
   }
 }
@@ -135,7 +136,7 @@ std::u16string clsSQLDB::GetRSSource() const {
 
 bool clsSQLDB::IsReadOnly() {
   if (bUpdatable != 0) return false;
-  SetError(120, u"");
+  SetError(kReadOnly);
   return true;
 }
 

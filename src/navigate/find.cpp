@@ -1,4 +1,5 @@
 // Searching the key list for a row by one column and a criterion.
+#include "core/error_codes.h"
 #include "core/text.h"
 #include "platform/recordset/text_compare.h"
 #include "source/sql_composition.h"
@@ -99,7 +100,7 @@ bool clsSQLDB::Find(const std::u16string& sFieldName, const std::u16string& sCri
     criterion = sFieldName + OperatorText(iCompareMode) +
                 CriterionValue(value, numeric && IsNumberLiteral(sCriteria));
   } catch (const Failure& failure) {
-    SetError(199, u"", failure);
+    SetError(kFailed, u"", failure);
     return false;
   }
   // A search that fails leaves the form exactly where it was: the key list
@@ -146,7 +147,7 @@ bool clsSQLDB::Find(const std::u16string& sFieldName, const std::u16string& sCri
     RecoverState();
     return false;
   } catch (const Failure& failure) {
-    SetError(129, failure.Description(), failure);
+    SetError(kSearchFailed, failure.Description(), failure);
     stay();
     return false;
   }

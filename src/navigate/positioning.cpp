@@ -1,6 +1,7 @@
 // Moving through the key list, positions and counts.
 #include <optional>
 
+#include "core/error_codes.h"
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
@@ -11,7 +12,7 @@ bool clsSQLDB::Move(int32_t lMoveTarget) {
   try {
     Recordset& keys = Keys();
     if (keys.IsBOF() && keys.IsEOF()) {
-      SetError(126, u"");
+      SetError(kNoRowsToMove);
       return false;
     }
     before = SavePosition();
@@ -26,7 +27,7 @@ bool clsSQLDB::Move(int32_t lMoveTarget) {
         keys.MoveNext();
         if (keys.IsEOF()) {
           keys.MoveLast();
-          SetError(123, u"");
+          SetError(kPastLastRow);
           return false;
         }
         break;
@@ -34,7 +35,7 @@ bool clsSQLDB::Move(int32_t lMoveTarget) {
         keys.MovePrevious();
         if (keys.IsBOF()) {
           keys.MoveFirst();
-          SetError(124, u"");
+          SetError(kBeforeFirstRow);
           return false;
         }
         break;
@@ -58,7 +59,7 @@ bool clsSQLDB::Move(int32_t lMoveTarget) {
     }
     return true;
   } catch (const Failure& failure) {
-    SetError(127, u"", failure);
+    SetError(kMoveFailed, u"", failure);
     // A key whose row cannot be asked for (a Null key): back to the row shown.
     if (before) RestorePosition(*before);
     return false;

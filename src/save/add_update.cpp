@@ -1,6 +1,7 @@
 // Adding and updating rows, with the check that no other row has the key.
 #include <optional>
 
+#include "core/error_codes.h"
 #include "core/text.h"
 #include "source/sql_composition.h"
 #include "sqldb/clsSQLDB.h"
@@ -8,9 +9,6 @@
 namespace sqldb {
 namespace {
 constexpr int32_t kMaxCheckedKeyFields = 4;
-// The start of the message of a save that stored the row and then could not
-// bring the key list or the current row into step.
-constexpr char16_t kSavedBut[] = u"資料已存檔,但無法重新讀取記錄: ";
 
 // Runs its action when the scope ends without Succeeded() (a False result
 // or a failure passing through).
@@ -61,30 +59,30 @@ bool clsSQLDB::IsDuplicateKey(const Failure& failure) const {
 }
 
 void clsSQLDB::RecordSavedButNotInStep(const Failure& failure) {
-  SetError(199, kSavedBut + failure.Description(), failure);
+  SetError(kFailed, SavedButNotReadMessage(failure.Description()), failure);
 }
 
 void clsSQLDB::RecordSavedButNotFetched() {
   // The record holds the failed open of the fetch; its number stays.
   const Failure fetch(lErrNo, u"sqldb.clsSQLDB", sErrMsg);
-  SetError(199, kSavedBut + sErrMsg, fetch);
+  SetError(kFailed, SavedButNotReadMessage(sErrMsg), fetch);
 }
 
 void clsSQLDB::RecordCheckFailure(const Failure& failure) {
   // Nothing was written: the database's own description (a lock, a lost
   // connection, a lookup it refused) or the failure's.
-  SetError(199, DescriptionOf(failure), failure);
+  SetError(kFailed, DescriptionOf(failure), failure);
 }
 
 void clsSQLDB::RecordSaveFailure(const Failure& failure) {
   if (IsDuplicateKey(failure)) {
-    SetError(113, u"編號已重複,無法再存檔了!", failure);
+    SetError(kKeyTakenWhenStored, kKeyTakenWhenStoredMessage, failure);
   } else if (failure.Number() == err::ConnectionLost) {
     // The link broke while saving: the provider says whether the outcome is
     // known (a commit whose reply was lost may have been stored).
-    SetError(199, DescriptionOf(failure), failure);
+    SetError(kFailed, DescriptionOf(failure), failure);
   } else {
-    SetError(199, u"", failure);
+    SetError(kFailed, u"", failure);
   }
 }
 
@@ -165,7 +163,7 @@ bool clsSQLDB::Add() {
   try {
     if (RefuseUnwritableKey(true)) return false;
     if (CheckDuplicateKey(true)) {
-      SetError(119, u"");
+      SetError(kKeyTaken);
       return false;
     }
     listed = &Keys();
@@ -196,7 +194,7 @@ bool clsSQLDB::Add() {
     started = &current;
     if (!WriteIn()) return false;  // the record says why; the new row is cancelled
   } catch (const Failure& failure) {
-    SetError(110, DescriptionOf(failure), failure);
+    SetError(kNewRowNotWritten, DescriptionOf(failure), failure);
     return false;
   }
   Recordset& current = *started;
@@ -259,12 +257,12 @@ bool clsSQLDB::Update() {
     // and the form read again): nothing can be stored, whatever the
     // controls hold.
     if (row->IsBOF() || row->IsEOF()) {
-      SetError(199, u"",
+      SetError(kFailed, u"",
                Failure(err::NoCurrentRecord, u"sqldb.clsSQLDB", u"There is no current row to update."));
       return false;
     }
     if (CheckDuplicateKey(false)) {
-      SetError(119, u"");
+      SetError(kKeyTaken);
       return false;
     }
     if (!row->Supports(adUpdate)) return false;
@@ -276,7 +274,7 @@ bool clsSQLDB::Update() {
   try {
     if (!WriteIn()) return false;  // the record says why; the edit is cancelled
   } catch (const Failure& failure) {
-    SetError(112, u"", failure);
+    SetError(kRowNotWritten, u"", failure);
     return false;
   }
   // Only a pending edit sends a statement: without one nothing is stored,
@@ -306,7 +304,7 @@ bool clsSQLDB::Update() {
     if (storing) {
       RecordSavedButNotInStep(failure);
     } else {
-      SetError(199, u"", failure);
+      SetError(kFailed, u"", failure);
     }
     return false;
   }

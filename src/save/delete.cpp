@@ -1,27 +1,20 @@
 // Deleting the current row from the table and from the key list.
+#include "core/error_codes.h"
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
-namespace {
-// The start of the message of a delete that removed the row from the table
-// and then could not fetch the row that takes its place.
-constexpr char16_t kDeletedBut[] = u"資料已刪除,但無法讀取相鄰記錄: ";
-// The same for Delete(False), which removed only the key from the key list.
-constexpr char16_t kKeyRemovedBut[] = u"資料已自記錄清單移除,但無法讀取相鄰記錄: ";
-}  // namespace
-
 bool clsSQLDB::Delete(bool IsActual) {
   RecoverState();
   Recordset& keys = Keys();  // no key list: the failure reaches the caller
   if (keys.IsEOF()) {
-    SetError(122, u"");
+    SetError(kNoRowToDelete);
     return false;
   }
   // A key list that cannot drop the key must not lose the row either.
   if (!keys.Supports(adDelete)) {
     const Failure failure(err::FeatureNotAvailable, u"sqldb.Recordset",
                           u"The key list was opened read-only: its rows cannot be deleted.");
-    SetError(199, failure.Description(), failure);
+    SetError(kFailed, failure.Description(), failure);
     return false;
   }
   bool tableChanged = false;
@@ -35,7 +28,7 @@ bool clsSQLDB::Delete(bool IsActual) {
     } catch (const Failure& failure) {
       // The database refused (another user deleted the row or changed its
       // key, so that no row or several would go): nothing was deleted.
-      SetError(199, DescriptionOf(failure), failure);
+      SetError(kFailed, DescriptionOf(failure), failure);
       CancelPendingSave();
       FollowGoneRow();
       return false;
@@ -45,7 +38,9 @@ bool clsSQLDB::Delete(bool IsActual) {
     keys.Delete(adAffectCurrent);
   } catch (const Failure& failure) {
     // A row gone from the table says so even when its key stays listed.
-    SetError(199, (tableChanged ? std::u16string(kDeletedBut) : std::u16string()) + failure.Description(),
+    SetError(kFailed,
+             tableChanged ? DeletedButNoNeighbourMessage(failure.Description())
+                          : failure.Description(),
              failure);
     keys.Cancel();
     CancelPendingSave();
@@ -56,7 +51,9 @@ bool clsSQLDB::Delete(bool IsActual) {
   // From here on the row (or with IsActual False its key) is gone: a failure
   // says so, so that nobody deletes again what is deleted, nor the next row
   // in its place.
-  const std::u16string goneBut = tableChanged ? kDeletedBut : kKeyRemovedBut;
+  auto goneBut = [tableChanged](const std::u16string& why) {
+    return tableChanged ? DeletedButNoNeighbourMessage(why) : KeyRemovedButNoNeighbourMessage(why);
+  };
   try {
     // With the list's only row gone the list is at its end already.
     if (!keys.IsEOF()) keys.MoveNext();
@@ -64,17 +61,17 @@ bool clsSQLDB::Delete(bool IsActual) {
       if (keys.RecordCount() > 0) {
         keys.MoveLast();  // the deleted row was the last one
       } else {
-        SetError(121, u"");  // the list is empty; the fetch below clears this
+        SetError(kNoRowsLeft);  // the list is empty; the fetch below clears this
       }
     }
     if (!SyncCurrent()) {
       // The failed opening is recorded; the message adds what is gone.
       const Failure fetch(lErrNo, u"sqldb.clsSQLDB", sErrMsg);
-      SetError(199, goneBut + sErrMsg, fetch);
+      SetError(kFailed, goneBut(sErrMsg), fetch);
       return false;
     }
   } catch (const Failure& failure) {
-    SetError(199, goneBut + failure.Description(), failure);
+    SetError(kFailed, goneBut(failure.Description()), failure);
     // Back onto a row of the list as the database has it now; the record
     // keeps the failure above whatever the recovery meets.
     const int32_t number = lErrNo;

@@ -1,4 +1,5 @@
 // Keys the user entered that no statement can carry.
+#include "core/error_codes.h"
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
@@ -33,7 +34,7 @@ bool clsSQLDB::RefuseUnwritableKey(bool bIsNew) {
       const Variant stored = rsKeys->GetField(Variant(name)).Value();
       if (stored.IsText() && stored.Text() == entered) continue;
     }
-    SetError(118, u"「" + name + u"」的資料編號含有無法存檔的字元 (U+0000 或不成對的代理字元), 不可存檔!");
+    SetError(kUnwritableKey, UnwritableKeyMessage(name));
     return true;
   }
   return false;

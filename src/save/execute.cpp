@@ -1,4 +1,5 @@
 // Running a statement of the host's on its connection.
+#include "core/error_codes.h"
 #include "sqldb/clsSQLDB.h"
 
 namespace sqldb {
@@ -25,12 +26,8 @@ bool clsSQLDB::Execute(const std::u16string& sSQL) {
     // that it could not run, so that it looks before it runs it again.
     const bool unknown =
         failure.Number() == err::ConnectionLost && !(provider && provider->sqlState == kNoConnection);
-    SetError(114,
-             u"SQL敘述: " + sSQL +
-                 (unknown ? u"\r\n執行結果不明: 連線在執行中斷開, 敘述可能已經執行, 請先查看資料再決定是否重新執行!  "
-                          : u"\r\n無法執行!  ") +
-                 u"\r\n因為: " + failure.Source() + u"發生\r\n" + DescriptionOf(failure),
-             failure);
+    SetError(kStatementNotRun,
+             StatementNotRunMessage(sSQL, unknown, failure.Source(), DescriptionOf(failure)), failure);
     return false;
   }
   RecoverState();

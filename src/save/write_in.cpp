@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "binding/type_sets.h"
+#include "core/error_codes.h"
 #include "core/text.h"
 #include "sqldb/clsSQLDB.h"
 
@@ -226,12 +227,10 @@ bool clsSQLDB::WriteIn() {
       // A wide-text column's size counts characters, not bytes.
       const DataTypeEnum type = field->Type();
       const bool characters = type == adWChar || type == adVarWChar || type == adBSTR;
-      SetFieldError(200,
-                    u"「" + name + u"」欄位內容太長,請減少至 " + text::Digits(field->DefinedSize()) +
-                        (characters ? u"字元!" : u"位元組!"),
-                    failure, name);
+      SetFieldError(kValueTooLong, ValueTooLongMessage(name, field->DefinedSize(), characters), failure,
+                    name);
     } else {
-      SetFieldError(199, u"", failure, name);
+      SetFieldError(kFailed, u"", failure, name);
     }
   };
   for (int32_t i = 0; i < iBoundCount; ++i) {
@@ -244,7 +243,7 @@ bool clsSQLDB::WriteIn() {
       if (v) field->Value(*v);
     } catch (const Failure& failure) {
       if (!perBinding && !pastNullTest) {
-        SetFieldError(199, u"", failure, sBoundField[static_cast<size_t>(i)]);
+        SetFieldError(kFailed, u"", failure, sBoundField[static_cast<size_t>(i)]);
         return false;
       }
       perBinding = true;

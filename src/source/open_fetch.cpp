@@ -1,5 +1,6 @@
 // Opening statements on the host's connection, and fetching the full row
 // of the key list's current key.
+#include "core/error_codes.h"
 #include "core/text.h"
 #include "platform/recordset/recycle.h"
 #include "source/sql_composition.h"
@@ -46,7 +47,7 @@ RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement, int32_t l
     // never as a failed read of an empty error list.
     const ProviderError* provider = ProviderErrorFor(failure);
     if (!provider) throw;
-    SetError(199, provider->description, failure);
+    SetError(kFailed, provider->description, failure);
     return nullptr;
   }
   return recordset;
@@ -65,7 +66,7 @@ RecordsetRef clsSQLDB::OpenRecordset(const std::u16string& sStatement,
     // As above: only a failure the database reported is recorded.
     const ProviderError* provider = ProviderErrorFor(failure);
     if (!provider) throw;
-    SetError(199, provider->description, failure);
+    SetError(kFailed, provider->description, failure);
     return nullptr;
   }
   return recordset;
@@ -117,7 +118,7 @@ bool clsSQLDB::FetchCurrent() {
   Recordset& keys = Keys();
   const int32_t upper = vIDName.UBound();
   if (upper >= kMaxKeyFields) {
-    SetError(199, u"鍵值欄位超過 4 個,無法讀取目前記錄!");
+    SetError(kFailed, kTooManyKeyFieldsMessage);
     return false;
   }
   const KeyParts& parts = KeyStatementParts();
