@@ -51,10 +51,12 @@ size_t NextBucket(size_t i, size_t size) { return i + 1 == size ? 0 : i + 1; }
 
 namespace {
 
+// Every integer up to this magnitude is a double exactly.
+constexpr int64_t kAllExact = int64_t{1} << 53;
+
 // The key of an integer: a Number when a double holds it exactly (every
 // integer up to 2^53, and beyond where its low bits are zeros), else Exact.
 void IntegerKey(IndexKey& key, int64_t n) {
-  constexpr int64_t kAllExact = int64_t{1} << 53;
   const double d = static_cast<double>(n);
   if ((n >= -kAllExact && n <= kAllExact) ||
       (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<int64_t>(d) == n)) {
@@ -179,8 +181,10 @@ KeyView ValueIndex::CellKey(uint32_t slot, std::string& scratch) const {
   // An integer cell of an integer or exact decimal column: the key its
   // value has, as KeyOf(ReadCell) gives it, without reading the value.
   if (tag == Tag::Int && HoldsExactNumbers(column_->info.type)) {
+    const int64_t n = column_->IntAt(slot);
+    if (n >= -kAllExact && n <= kAllExact) return KeyView{IndexKey::Number, static_cast<double>(n), {}};
     IndexKey key;
-    IntegerKey(key, column_->IntAt(slot));
+    IntegerKey(key, n);
     if (key.kind == IndexKey::Number) return KeyView{key.kind, key.number, {}};
     scratch = std::move(key.text);
     return KeyView{IndexKey::Exact, 0, scratch};
