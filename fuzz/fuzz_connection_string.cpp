@@ -39,12 +39,16 @@ size_t Occurrences(std::u16string_view haystack, std::u16string_view needle) {
 // least four characters, present once in the whole input, and not part of
 // another key (as a message names it, in quotes) or of another value as it
 // is written back quoted (a value "a}b" is written "{a}}b}", which may spell
-// a password "}}b" by chance).
+// a password "}}b" by chance), nor of the words of the SQLite driver's
+// refusal of a key (a password "ssing" is in "FailIfMissing").
 std::u16string Secret(const ConnectionString& cs, std::u16string_view input) {
+  constexpr std::u16string_view kSqliteRefusal =
+      u"The connection string key '' is not one of a SQLite database (Data Source, Read Only, "
+      u"FailIfMissing, Busy Timeout, Shape Cache).";
   for (const char16_t* key : {u"Password", u"Pwd"}) {
     const auto value = cs.Get(key);
     if (!value || value->size() < 4 || Occurrences(input, *value) != 1) continue;
-    bool elsewhere = false;
+    bool elsewhere = kSqliteRefusal.find(*value) != std::u16string_view::npos;
     for (const auto& part : cs.Parts()) {
       if (SameKey(part.key, u"Pwd") || SameKey(part.key, u"Password")) continue;
       // A message that refuses a key names it in quotes.
