@@ -260,16 +260,25 @@ Loaded& Form(int64_t rows) {
 
 // Runs each step of steps for a block of kBlock calls in turn, every
 // iteration, each block timed on its own; the seconds per call of each.
+// Steps come in pairs (ours, plain) that read the same rows; which of the
+// two goes first changes every iteration, so that the one reading a page
+// the operating system has not cached yet (the larger files do not fit its
+// cache) is ours as often as plain.
 constexpr size_t kBlock = 32;
 std::vector<double> Interleaved(benchmark::State& state, const std::vector<std::function<void(size_t)>>& steps) {
   std::vector<Clock::duration> spent(steps.size());
   size_t i = 0;
+  bool plainFirst = false;
   for (auto _ : state) {
-    for (size_t s = 0; s < steps.size(); ++s) {
-      const auto start = Clock::now();
-      for (size_t k = 0; k < kBlock; ++k) steps[s](i + k);
-      spent[s] += Clock::now() - start;
+    for (size_t pair = 0; pair < steps.size(); pair += 2) {
+      for (size_t turn = 0; turn < 2 && pair + turn < steps.size(); ++turn) {
+        const size_t s = pair + (plainFirst && pair + 1 < steps.size() ? 1 - turn : turn);
+        const auto start = Clock::now();
+        for (size_t k = 0; k < kBlock; ++k) steps[s](i + k);
+        spent[s] += Clock::now() - start;
+      }
     }
+    plainFirst = !plainFirst;
     i += kBlock;
   }
   std::vector<double> seconds;
@@ -397,7 +406,7 @@ void BM_Scale_MoveTo(benchmark::State& state) {
   for (size_t k = 0; k < sizes.size(); ++k) {
     Loaded& f = Form(sizes[k]);
     f.Keys();
-    // The plain fetch takes the same positions, one block later.
+    // The plain fetch takes the same positions.
     steps.emplace_back([&f, &t = target[k], random = std::mt19937_64(11 + k)](size_t) mutable {
       t = static_cast<int64_t>(random() % static_cast<uint64_t>(f.rows));
       f.form.MoveTo(static_cast<int32_t>(t));

@@ -269,6 +269,9 @@ class VisibleRows {
   }
   // The number of visible rows among the first count slots.
   int64_t Prefix(size_t count) const {
+    // Every row visible (no filter, nothing deleted: the usual form) needs
+    // no walk of the tree, whose steps miss the caches on millions of rows.
+    if (AllVisible()) return static_cast<int64_t>(std::min(count, size()));
     const size_t words = count >> 6;
     int64_t sum = tree_.Prefix(words);
     if (count & 63) sum += std::popcount(bits_.Word(words) & ((uint64_t{1} << (count & 63)) - 1));
@@ -277,6 +280,7 @@ class VisibleRows {
   // The slot of the k-th visible row (k from 1); size() if none.
   size_t FindKth(int64_t k) const {
     if (k <= 0 || k > Total()) return size();
+    if (AllVisible()) return static_cast<size_t>(k - 1);
     const auto [word, rank] = tree_.Find(k);
     return word * 64 + SelectBit(bits_.Word(word), static_cast<unsigned>(rank));
   }
@@ -287,6 +291,7 @@ class VisibleRows {
   size_t CapacityBytes() const { return bits_.CapacityBytes() + tree_.CapacityBytes(); }
 
  private:
+  bool AllVisible() const { return static_cast<size_t>(Total()) == size(); }
   // The position of the rank-th set bit of word (rank from 1).
   static unsigned SelectBit(uint64_t word, unsigned rank) {
     unsigned at = 0;

@@ -672,7 +672,8 @@ TEST_F(SqliteDriverTest, WriterWaitsForAnotherConnectionsLock) {
 // A key the driver does not read is refused, naming it, before any file is
 // opened or made: a misspelt "Read Only" must not open the file writable.
 TEST_F(SqliteDriverTest, AKeyItDoesNotReadIsRefusedByName) {
-  for (const std::u16string keys : {u";Read_Only=True", u";ReadOnli=True", u";Version=3", u";Password=hush"}) {
+  for (const std::u16string keys : {u";Read_Only=True", u";ReadOnli=True", u";Read=True", u";Read Only s=True", u";Version=3",
+                                     u";Password=hush"}) {
     SCOPED_TRACE(ToUtf8(keys));
     const std::u16string key = keys.substr(1, keys.find(u'=') - 1);
     try {

@@ -126,6 +126,48 @@ TEST(VisibleRows, PositionsAgreeWithAListOfFlags) {
   }
 }
 
+// Every row visible is the usual form and is answered without the tree:
+// the answers must be the same as the tree's once one row is hidden, shown
+// again, or rows are appended.
+TEST(VisibleRows, EveryRowVisibleAndThenOneHidden) {
+  const auto expectAgree = [](const VisibleRows& visible, const std::vector<bool>& model) {
+    int64_t count = 0;
+    for (size_t slot = 0; slot <= model.size(); ++slot) {
+      ASSERT_EQ(visible.Prefix(slot), count) << slot;
+      if (slot == model.size()) break;
+      if (model[slot]) {
+        ASSERT_EQ(visible.FindKth(++count), slot);
+      }
+    }
+    ASSERT_EQ(visible.Total(), count);
+    ASSERT_EQ(visible.FindKth(count + 1), visible.size());
+    ASSERT_EQ(visible.FindKth(0), visible.size());
+  };
+  for (size_t n : {0u, 1u, 63u, 64u, 65u, 300u}) {
+    RowBits bits;
+    bits.AssignSet(n);
+    VisibleRows visible;
+    visible.Assign(bits);
+    std::vector<bool> model(n, true);
+    expectAgree(visible, model);
+    for (size_t hidden : {size_t{0}, n / 2, n - 1}) {
+      if (n == 0) break;
+      visible.Set(hidden, false);
+      model[hidden] = false;
+      expectAgree(visible, model);
+      visible.Set(hidden, true);
+      model[hidden] = true;
+      expectAgree(visible, model);
+    }
+    visible.push_back(true);
+    model.push_back(true);
+    expectAgree(visible, model);
+    visible.push_back(false);
+    model.push_back(false);
+    expectAgree(visible, model);
+  }
+}
+
 TEST(RowBits, SetFlagsOfEveryLength) {
   for (size_t n : {0u, 1u, 63u, 64u, 65u, 130u}) {
     RowBits bits;
