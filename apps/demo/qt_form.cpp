@@ -1,10 +1,15 @@
 // The Qt customer form: the form's widgets bound to clsSQLDB through the
-// adapter, with the record navigator under them.
+// adapter, with the record navigator under them, and beside them a grid of
+// the customers over the form's key list.
 #include <QApplication>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
+#include <QSplitter>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <unistd.h>
 
@@ -17,6 +22,8 @@
 #include "customer_form.h"
 #include "demo.h"
 #include "sample_data.h"
+#include "sqldb/qt/datasheet.h"
+#include "sqldb/qt/key_list_model.h"
 #include "sqldb/qt/qvariant_conversion.h"
 #include "sqldb/qt/record_navigator.h"
 
@@ -128,22 +135,52 @@ int RunQtForm(int argc, char** argv, const std::string& path, std::string screen
     form->FillCities(cn);
     db.Show();  // the city box shows the row's city among its items
 
-    auto* nav = new qt::RecordNavigator(db, cn, &window);
+    auto* splitter = new QSplitter(&window);
+    auto* right = new QWidget(splitter);
+    form->setParent(right);
+    auto* nav = new qt::RecordNavigator(db, cn, right);
     nav->GuardClose();  // closing or quitting with unsaved changes asks first
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(6, 0, 0, 0);
+    rightLayout->addWidget(form);
+    rightLayout->addSpacing(6);
+    rightLayout->addWidget(nav);
+    rightLayout->addStretch(1);
+
+    // The grid beside the form: every customer, the rows on its screen read
+    // as it shows them; a click moves the form, the form's moves select.
+    const auto gridStarted = Clock::now();
+    auto* model = new qt::KeyListModel(
+        db,
+        {QStringLiteral("CustNo"), QStringLiteral("Name"), QStringLiteral("City"),
+         QStringLiteral("Region"), QStringLiteral("Credit"), QStringLiteral("Since"),
+         QStringLiteral("Grade"), QStringLiteral("Active")},
+        &window);
+    model->setHeaderData(6, Qt::Horizontal, QStringLiteral("等級"));
+    model->setHeaderData(7, Qt::Horizontal, QStringLiteral("有效"));
+    auto* sheet = new qt::Datasheet(*model, *nav, splitter);
+    splitter->insertWidget(0, sheet);
+    QHeaderView* columns = sheet->View()->horizontalHeader();
+    const int widths[] = {86, 78, 64, 48, 82, 88, 44, 40};
+    for (int c = 0; c < 8; ++c) columns->resizeSection(c, widths[c]);
+
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(title);
-    layout->addWidget(form);
-    layout->addSpacing(6);
-    layout->addWidget(nav);
-    window.resize(620, window.sizeHint().height());
+    layout->addWidget(splitter, 1);
+    window.resize(1400, std::max(window.sizeHint().height(), 560));
+    splitter->setStretchFactor(0, 1);
     std::printf("first row shown in %.1f ms; %d keys loaded in %.0f ms\n", firstRow,
                 db.GetRSCount(), keys);
 
-    if (screenshot.empty()) {
-      window.show();
-      return app.exec();
-    }
     window.show();
+    // The grid wide enough for its columns, the form the rest.
+    const int gridWidth = sheet->View()->verticalHeader()->width() + columns->length() +
+                          sheet->ScrollBar()->sizeHint().width() + 2 * sheet->View()->frameWidth() + 8;
+    splitter->setSizes({gridWidth, std::max(400, splitter->width() - gridWidth)});
+    QApplication::processEvents();  // laid out and painted: the grid's first screen read
+    std::printf("grid: first screen of %d rows shown in %.1f ms\n", sheet->VisibleRows(),
+                Ms(gridStarted));
+    if (screenshot.empty()) return app.exec();
     Walk(*nav, *form);
     QApplication::processEvents();
     if (!window.grab().save(QString::fromStdString(screenshot))) {

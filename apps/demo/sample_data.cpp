@@ -13,6 +13,11 @@ int64_t One(const ConnectionRef& cn, const std::u16string& sql) {
 
 std::u16string Number(int64_t n) { return FromUtf8(std::to_string(n)); }
 
+// The index of the city: the city box's list, and the grid's sort by city.
+// It holds the key too, so that the form's key list in city order ("Select
+// CustNo From Customer Order By City") is read from the index alone.
+constexpr char16_t kCityIndex[] = u"Create Index CustomerCity On Customer(City, CustNo)";
+
 // Whether the table has the columns of this version of the form.
 bool CurrentShape(const ConnectionRef& cn) {
   return One(cn, u"Select Count(*) From pragma_table_info('Customer') Where name In"
@@ -28,7 +33,14 @@ void EnsureSampleData(const ConnectionRef& cn, int rows,
   // is kept in the file.
   cn->Execute(u"PRAGMA journal_mode=WAL");
   if (One(cn, u"Select Count(*) From sqlite_master Where type='table' And name='Customer'") > 0) {
-    if (CurrentShape(cn) && One(cn, u"Select Count(*) From Customer") == rows) return;
+    if (CurrentShape(cn) && One(cn, u"Select Count(*) From Customer") == rows) {
+      // A file of an earlier version: its city index without the key.
+      if (One(cn, u"Select Count(*) From pragma_index_info('CustomerCity')") != 2) {
+        cn->Execute(u"Drop Index If Exists CustomerCity");
+        cn->Execute(kCityIndex);
+      }
+      return;
+    }
     cn->Execute(u"Drop Table Customer");
   }
   cn->Execute(
@@ -57,7 +69,7 @@ void EnsureSampleData(const ConnectionRef& cn, int rows,
         u" From n");
     if (progress) progress(last, rows);
   }
-  cn->Execute(u"Create Index CustomerCity On Customer(City)");
+  cn->Execute(kCityIndex);
   cn->Execute(u"Commit");
 }
 

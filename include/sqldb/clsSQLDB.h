@@ -252,6 +252,20 @@ class SQLDB_API clsSQLDB {
   int32_t GetRSCount();
   // The 1-based position in the key list, or the position codes -1, -2, -3.
   int32_t GetRSPosition() const;
+  // The keys of the key list's rows at the 1-based positions lFirst to
+  // lFirst + lCount - 1, read without moving the key list: the form stays
+  // on its row and its current row is not fetched. vKeys receives an array
+  // with one element per row that exists, each an array of that row's key
+  // values in key order, as the database holds them (Field::StoredValue:
+  // bound as parameters, they find that row and no other); it is empty when
+  // lFirst is outside 1 to the row count, lCount is not positive, there are
+  // no key fields or a save is pending in the key list. Returns the row
+  // count (0 without a key list) and, unlike GetRSCount, neither clears
+  // nor records an error: a grid beside the form reads its rows this way.
+  // Not a member of the dispatch interface's original set. Unguarded: key
+  // fields that are not an array are failure 13, a key list standing on a
+  // row deleted under it fails as reading its bookmark fails.
+  int32_t GetKeysAt(int32_t lFirst, int32_t lCount, Variant& vKeys) const;
   // The statement of the key list, or the empty text. Unguarded.
   std::u16string GetRSSource() const;
   // What the control bound to a field shows, as text. The empty text when

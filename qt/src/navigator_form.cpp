@@ -2,6 +2,7 @@
 // does in them (edits, keys the navigator takes, Tab in a memo, a column's
 // limit reached), where the focus goes, and a save refused for one field.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +25,15 @@ namespace sqldb::qt {
 namespace {
 
 constexpr int kQtNoLimit = 32767;
+
+// The item view a widget is part of (a view or its viewport), or null.
+const QAbstractItemView* ItemViewOf(const QObject* o) {
+  for (; o && o->isWidgetType(); o = o->parent()) {
+    if (auto* view = qobject_cast<const QAbstractItemView*>(o)) return view;
+    if (static_cast<const QWidget*>(o)->isWindow()) break;
+  }
+  return nullptr;
+}
 
 bool IsMultiLine(const QObject* o) {
   return qobject_cast<const QPlainTextEdit*>(o) || qobject_cast<const QTextEdit*>(o);
@@ -217,7 +227,10 @@ bool RecordNavigator::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (type == QEvent::ShortcutOverride) {
+  // An item view that is not a bound list (a grid beside the form) keeps
+  // its own meaning of the keys that move rows: PgDn goes a page down there.
+  const QAbstractItemView* view = ItemViewOf(watched);
+  if (type == QEvent::ShortcutOverride && (!view || BoundOf(view))) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool ctrl = key->modifiers() == Qt::ControlModifier;
     const bool plain = key->modifiers() == Qt::NoModifier;

@@ -117,8 +117,11 @@ void RecordNavigator::Search(const QString& text) {
   } catch (const Failure& failure) {
     ReportFailure(failure);
     UpdateState();
+    emit keysReloaded();
     return;
   }
+  // A search that misses reads the key list again: the grid follows.
+  emit keysReloaded();
   if (found) {
     if (ShowRow()) SetStatus({}, false);
     return;

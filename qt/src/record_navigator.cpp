@@ -232,7 +232,26 @@ void RecordNavigator::Navigate(int32_t moveTarget) {
 }
 
 bool RecordNavigator::GoTo(int32_t position) {
-  if (adding_ || count_ <= 0) return false;
+  if (count_ <= 0) return false;
+  if (adding_) {
+    // A new row not saved: saved or given up first, or the user stays.
+    if (!MayLeaveRow()) {
+      UpdateState();
+      return false;
+    }
+    if (adding_) return false;
+    if (position == form_.GetRSPosition()) {
+      // Given up (or saved) on the row it goes to: that row shown again.
+      try {
+        form_.ReGetRecords();
+      } catch (const Failure& failure) {
+        ReportFailure(failure);
+        UpdateState();
+        return false;
+      }
+      return ShowRow();
+    }
+  }
   if (position < 1 || position > count_) {
     SetStatus(QStringLiteral("沒有第 %1 筆:請輸入 1 到 %2。")
                   .arg(position)
@@ -290,12 +309,20 @@ void RecordNavigator::Save() { SaveRow(); }
 bool RecordNavigator::SaveRow() {
   const bool ok = adding_ ? form_.Add() : form_.Update();
   if (!ok) {
+    // Stored, but the key list could not follow: it is read again.
+    const bool storedAnyway = form_.GetErrMsg().rfind(u"資料已存檔,", 0) == 0;
     ReportSaveFailure();
     UpdateState();
+    if (storedAnyway) emit keysReloaded();
     return false;
   }
   const bool added = adding_;
   adding_ = false;
+  if (added) {
+    emit rowAdded(form_.GetRSPosition());
+  } else {
+    emit rowChanged(form_.GetRSPosition());
+  }
   if (ShowRow()) SetNotice(added ? QStringLiteral("已新增。") : QStringLiteral("已存檔。"));
   return true;
 }
@@ -307,13 +334,16 @@ void RecordNavigator::DeleteRow() {
     Undo();
     return FocusForm();
   }
-  if (form_.GetRSPosition() <= 0) return;
+  const int32_t position = form_.GetRSPosition();
+  if (position <= 0) return;
   if (delete_question_ && !delete_question_()) return FocusForm();
   if (!form_.Delete(true)) {
     ReportFailure();
     UpdateState();
+    emit keysReloaded();  // a key whose row is gone may have left the list
     return FocusForm();
   }
+  emit rowDeleted(position);
   if (ShowRow()) SetNotice(QStringLiteral("已刪除。"));
   FocusForm();
 }
@@ -335,6 +365,7 @@ void RecordNavigator::Undo() {
     UpdateState();
     return;
   }
+  if (form_.GetRSPosition() > 0) emit rowChanged(form_.GetRSPosition());
   if (ShowRow()) {
     SetNotice(wasAdding ? QStringLiteral("已放棄新增。") : QStringLiteral("已復原。"));
   }
@@ -351,16 +382,38 @@ void RecordNavigator::Refresh() {
     // The key list could not be read again: the form keeps the one it had.
     ReportFailure(failure);
     UpdateState();
+    emit keysReloaded();
     return;
   }
   if (!found && (form_.GetErrNo() != 0 || !form_.GetErrMsg().empty())) {
     // The row could not be fetched: the form stays on the row it showed.
+    // (The grid follows the list read again after the failure is told: its
+    // reads would clear the connection's errors.)
     ReportFailure();
     UpdateState();
+    emit keysReloaded();
     return;
   }
+  emit keysReloaded();
   if (ShowRow()) SetNotice(QStringLiteral("已重新整理。"));
 }
+
+bool RecordNavigator::Reopen(const std::u16string& where, const std::u16string& order) {
+  if (!MayLeaveRow()) return false;
+  adding_ = false;
+  try {
+    form_.RecoverRS(where, order, false);
+  } catch (const Failure& failure) {
+    ReportFailure(failure);
+    UpdateState();
+    emit keysReloaded();
+    return false;
+  }
+  if (ShowRow()) SetStatus({}, false);
+  return true;
+}
+
+void RecordNavigator::ShowStatus(const QString& text, bool error) { SetStatus(text, error); }
 
 void RecordNavigator::FocusSearch() {
   search_->setFocus(Qt::ShortcutFocusReason);

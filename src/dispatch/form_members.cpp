@@ -124,6 +124,9 @@ std::vector<detail::Row> Rows() {
                                           u"True when a bound control holds an unsaved change."),
       Entry<&clsSQLDB::GetErrField>(u"GetErrField", 46, Get, {},
                                     u"The bound field the error record is about, or empty."),
+      Entry<&clsSQLDB::GetKeysAt>(u"GetKeysAt", 47, Method,
+                                  {In(u"lFirst"), In(u"lCount"), ByRef(u"vKeys")},
+                                  u"The keys of rows of the key list by position, without moving."),
   };
 }
 

@@ -86,6 +86,7 @@ constexpr Documented kDocumented[] = {
     {u"ChangedFields", Method, u"", Type::Variant},
     {u"HasUnsavedChanges", Method, u"", Type::Boolean},
     {u"GetErrField", Get, u"", Type::Text},
+    {u"GetKeysAt", Method, u"lFirst Long; lCount Long; vKeys Variant ByRef", Type::Long},
 };
 
 std::u16string Literal(const Variant& v) {
@@ -242,7 +243,7 @@ TEST(DispatchCalls, BadCallsFailAsLateBindingReportsThem) {
 
 TEST(DispatchCalls, UnknownIdsFail) {
   clsSQLDB form;
-  for (DispId id : {-5, 0, 47, 100000}) {
+  for (DispId id : {-5, 0, 48, 100000}) {
     try {
       Invoke(form, id, Method | Get);
       ADD_FAILURE() << id;

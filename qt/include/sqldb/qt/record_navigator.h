@@ -45,6 +45,11 @@
 // failed call for the host to read: it counts the rows (which clears the
 // record) only after calls that succeeded.
 //
+// A grid beside the form (sqldb/qt/datasheet.h) follows the navigator's
+// signals rowChanged, rowAdded, rowDeleted and keysReloaded, moves the form
+// with GoTo (which asks first) and sorts and filters with Reopen. In an item
+// view the keys above keep their view's meaning (PgDn a page down).
+//
 // The navigator holds a reference to the form object, which must outlive it,
 // and to the connection. Child widgets carry object names (btnFirst,
 // btnPrevious, btnNext, btnLast, txtPosition, lblPosition, txtSearch,
@@ -109,8 +114,22 @@ class RecordNavigator : public QWidget {
   void GuardClose(QWidget* window = nullptr);
 
   // Goes to the row at a 1-based position in the key list, after
-  // MayLeaveRow; false when the user stayed or the move failed.
+  // MayLeaveRow (also from a new row not saved yet, which 不存檔 gives up);
+  // false when the user stayed or the move failed.
   bool GoTo(int32_t position);
+
+  // Re-opens the key list with an additional filter and order (RecoverRS),
+  // after MayLeaveRow, and shows its first row: a grid's sort and filter.
+  // False when the user stayed or the re-open failed (the status line says
+  // why; keysReloaded follows, as the key list may have changed).
+  bool Reopen(const std::u16string& where, const std::u16string& order);
+
+  // Puts a message on the status line (an error in red), as the navigator's
+  // own; the next edit clears it.
+  void ShowStatus(const QString& text, bool error = false);
+  // What a person reads beside the widget bound to a field (its label), or
+  // the field's name.
+  QString FieldLabel(const std::u16string& field) const { return LabelOfField(field); }
 
   // What the status line shows.
   QString StatusText() const;
@@ -146,6 +165,17 @@ class RecordNavigator : public QWidget {
   void rowShown();
   // After a call failed; the text is what the status line shows.
   void failed(const QString& message);
+  // What changed in the key list, for a grid beside the form; each comes
+  // before the rowShown of the same step. Positions are 1-based.
+  // The row at position was saved or read again (Update, Undo).
+  void rowChanged(int position);
+  // A row was added; position is its place in the key list (the last).
+  void rowAdded(int position);
+  // The row at position was deleted; the rows after it moved up.
+  void rowDeleted(int position);
+  // The key list was read again (Refresh, a search, a failed delete or
+  // re-open): positions may all have changed.
+  void keysReloaded();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
