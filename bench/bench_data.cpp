@@ -3,40 +3,19 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <new>
 #include <stdexcept>
 
 #include "sqldb/failure.h"
 
-// Live bytes handed out by operator new in this process. The replacement is
-// defined here, once for the whole benchmark program.
-namespace {
-std::atomic<int64_t> g_liveBytes{0};
-}
-
-void* operator new(size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  g_liveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  g_liveBytes.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
-
 namespace sqldb::bench {
 
-int64_t LiveBytes() { return g_liveBytes.load(std::memory_order_relaxed); }
+int64_t LiveBytes() {
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<int64_t>(heap.uordblks + heap.hblkhd) - sqlite3_memory_used();
+}
 
 std::string Key(int i) {
   char buf[16];

@@ -5,8 +5,9 @@
 // C API pieces our figures are set beside.
 //
 // The database is generated once into $TMPDIR (or /tmp) and reused by later
-// runs; delete the file to rebuild it. Heap figures count what operator new
-// hands out (SQLite's own page cache uses malloc and is not counted).
+// runs; delete the file to rebuild it. Heap figures count what malloc
+// holds in use (glibc's mallinfo2), less what SQLite's own allocator holds
+// (its page cache among them).
 #pragma once
 
 #include <sqlite3.h>
@@ -25,7 +26,7 @@ constexpr int kRows = 1'000'000;
 constexpr int kSmallRows = 10'000;
 constexpr int kWideRows = 10'000;
 
-// Live bytes handed out by operator new in this process so far.
+// Heap bytes in use in this process, less SQLite's own.
 int64_t LiveBytes();
 
 // The key of row i: "K" and seven digits, so that text order is number order.

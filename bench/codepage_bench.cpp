@@ -37,7 +37,7 @@ void BM_LenC(benchmark::State& state) {
   const std::u16string& text = TextOf(state);
   int64_t bytes = 0;
   for (auto _ : state) {
-    bytes = sqldb::codepage::LenC(text, 950);
+    bytes = sqldb::codepage::LenC(text, sqldb::DefaultSettings());
     benchmark::DoNotOptimize(bytes);
   }
   Count(state, text, bytes);

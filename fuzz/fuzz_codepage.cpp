@@ -6,7 +6,8 @@
 // Properties checked, in each code page: LeftBytes gives a leading part of
 // the text that measures at most the limit, never ends between the halves
 // of a surrogate pair, and is the whole text when the whole text fits; it
-// is the longest such part; LenC agrees with Length or is failure 6.
+// is the longest such part; ByteLength agrees with Length, and LenC with
+// Length or is failure 6.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "sqldb/failure.h"
+#include "sqldb/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -35,8 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const char16_t last = left.back(), next = text[left.size()];
       if (last >= 0xD800 && last <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) std::abort();
     }
+    sqldb::Settings settings;
+    settings.codePage = codePage;
+    if (sqldb::ByteLength(text, settings) != whole) std::abort();
     try {
-      if (sqldb::codepage::LenC(text, codePage) != whole) std::abort();
+      if (sqldb::codepage::LenC(text, settings) != whole) std::abort();
     } catch (const sqldb::Failure& failure) {
       if (failure.Number() != sqldb::err::Overflow || whole <= 32767) std::abort();
     }

@@ -53,8 +53,10 @@ std::u16string Secret(const ConnectionString& cs, std::u16string_view input) {
                   QuoteValue(part.value).find(*value) != std::u16string::npos;
     }
     // The SQLite driver's refusals list the keys it reads ("Data Source",
-    // ...): a password that one of those names spells is not looked for.
-    for (const char16_t* words : {u"Data Source, Read Only, FailIfMissing, Busy Timeout, Shape Cache",
+    // ...): a password that their words spell ("ssing" in "FailIfMissing")
+    // is not looked for.
+    for (const char16_t* words : {u"The connection string key '' is not one of a SQLite database (Data "
+                                  u"Source, Read Only, FailIfMissing, Busy Timeout, Shape Cache).",
                                   u"The connection string names no SQLite database",
                                   u"must be True or False, not"})
       elsewhere = elsewhere || std::u16string_view(words).find(*value) != std::u16string_view::npos;

@@ -301,6 +301,9 @@ class SQLDB_API clsSQLDB {
   // OrderClause. iRecordType 0 opens read-only. Unguarded: a statement the
   // database refuses returns False (code 199, its description); a failure
   // it did not report (no connection, a closed one: 3709) is raised.
+  // IDName not set, or not an array, is raised as failure 13 (type
+  // mismatch) whose description names IDName; an empty array opens the
+  // first whole row.
   //
   // The table and key names go into the statements as the connection's
   // database reads them (Connection::QuoteName: a reserved word such as
@@ -402,8 +405,9 @@ class SQLDB_API clsSQLDB {
   // column takes it with Settings::emptiedBoxStoresNull.
   bool WriteIn();
 
-  // Bytes sSource takes in the code page of the settings. Unguarded:
-  // failure 6 (overflow) above 32767 bytes.
+  // Bytes sSource takes in the code page of the settings, counted as
+  // ByteLength (sqldb/settings.h) counts them. Unguarded: failure 6
+  // (overflow) above 32767 bytes.
   int16_t LenC(const std::u16string& sSource) const;
 
   // Unsaved changes, for a host that enables its Save button or asks before

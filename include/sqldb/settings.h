@@ -6,8 +6,10 @@
 // passes Settings to clsSQLDB and to Connection::Open.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "sqldb/export.h"
 
@@ -75,5 +77,17 @@ struct SQLDB_API Settings {
 
 // The defaults, for conversions made without an explicit Settings.
 SQLDB_API const Settings& DefaultSettings();
+
+// The bytes text takes in the code page of settings (settings.codePage):
+// what the size of a char or varchar column counts, and what
+// clsSQLDB::LenC returns, without its limit of 32767. A character takes the
+// bytes of its form in the code page (in 950, 2 for a Chinese character and
+// 1 for ASCII); one without a form takes one byte, the substitute, and so
+// does a pair of surrogates; counting stops at the first U+0000, as a C
+// string's length does. For checking an entry as it is typed, with no
+// clsSQLDB at hand. Failure 5 (invalid procedure call) for a code page that
+// iconv does not know.
+SQLDB_API int64_t ByteLength(std::u16string_view text,
+                             const Settings& settings = DefaultSettings());
 
 }  // namespace sqldb

@@ -2,9 +2,10 @@
 
 #include <QDate>
 #include <QLineEdit>
-#include <memory>
 
-#include "sqldb/clsSQLDB.h"
+#include "sqldb/failure.h"
+#include "sqldb/recordset.h"
+#include "sqldb/settings.h"
 
 namespace sqldb::qt {
 namespace {
@@ -220,24 +221,23 @@ class DateValidator final : public QValidator {
 class ByteLengthValidator final : public QValidator {
  public:
   ByteLengthValidator(int32_t bytes, const Settings& settings, QObject* parent)
-      : QValidator(parent), bytes_(bytes), measure_(std::make_unique<clsSQLDB>(settings)) {}
+      : QValidator(parent), bytes_(bytes), settings_(settings) {}
 
   State validate(QString& input, int&) const override {
     // Texts that take one byte a character (ASCII) need no measuring.
     if (input.size() <= bytes_ / 2) return Acceptable;
     try {
-      const std::u16string text(reinterpret_cast<const char16_t*>(input.utf16()),
-                                static_cast<size_t>(input.size()));
-      return measure_->LenC(text) <= bytes_ ? Acceptable : Invalid;
+      const std::u16string_view text(reinterpret_cast<const char16_t*>(input.utf16()),
+                                     static_cast<size_t>(input.size()));
+      return ByteLength(text, settings_) <= bytes_ ? Acceptable : Invalid;
     } catch (const Failure&) {
-      return Invalid;  // longer than any column
+      return Invalid;  // a code page that cannot be measured
     }
   }
 
  private:
   int32_t bytes_;
-  // (the object's own measure of bytes in the settings' code page)
-  std::unique_ptr<clsSQLDB> measure_;
+  Settings settings_;
 };
 
 constexpr char kInstalled[] = "sqldbColumnValidator";

@@ -82,8 +82,8 @@ bool clsSQLDB::Show() {
   for (int32_t i = 0; i < iBoundCount; ++i) {
     const int16_t kind = iBoundType[static_cast<size_t>(i)];
     try {
-      const Field field = shownFields_->Get(*rsCurrent, static_cast<size_t>(i),
-                                            sBoundField[static_cast<size_t>(i)]);
+      const detail::FieldRead field = shownFields_->Read(*rsCurrent, static_cast<size_t>(i),
+                                                         sBoundField[static_cast<size_t>(i)]);
       // Read into the binding's own buffer: a text keeps the memory of the
       // last one (Show runs on every move).
       Variant& v = shown_->ValueBuffer(static_cast<size_t>(i));
@@ -129,11 +129,9 @@ bool clsSQLDB::Show() {
       }
       switch (kind) {
         case 0:
-          if (field.ActualSize() == -1) {
-            put(u"Text", Variant(u""));
-          } else {
-            putText(u"Text", [](std::u16string&) {});
-          }
+          // (An empty field, whose actual size is -1, was blanked above: the
+          // field is not read again for its size.)
+          putText(u"Text", [](std::u16string&) {});
           break;
         case 1:
           putText(u"Text", [](std::u16string& text) {

@@ -5,7 +5,7 @@
 namespace sqldb {
 
 int16_t clsSQLDB::LenC(const std::u16string& sSource) const {
-  return codepage::LenC(sSource, settings_.codePage);
+  return codepage::LenC(sSource, settings_);
 }
 
 std::u16string clsSQLDB::LeftBytes(const std::u16string& sText, int16_t iMaxBytes) const {

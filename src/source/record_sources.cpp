@@ -49,6 +49,18 @@ class FormSnapshot {
   bool kept_ = false;
 };
 
+// The upper bound of the key fields: -1 for none (an empty array). Key
+// fields never set, or set to something other than an array of names, are
+// failure 13 with a description that names IDName, as the host must set it
+// before the source can be opened.
+int32_t KeyFieldsUpper(const Variant& names) {
+  if (names.IsArray()) return names.UBound();
+  throw Failure(err::TypeMismatch, u"sqldb.clsSQLDB",
+                names.IsEmpty()
+                    ? u"Type mismatch (IDName is not set: give the key field names, an array)"
+                    : u"Type mismatch (IDName is not an array of key field names)");
+}
+
 }  // namespace
 
 bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsrc*/,
@@ -56,7 +68,7 @@ bool clsSQLDB::OpenRSObj(ConnectionRef& cnSrc, const std::u16string& /*sRecordsr
   cnSource = cnSrc;
   const std::u16string where = detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/true);
   const std::u16string statement = detail::ApplyTop1(
-      vIDName.UBound() < 0 ? detail::FirstRowSql(KeyStatementParts().table, where, OrderClause())
+      KeyFieldsUpper(vIDName) < 0 ? detail::FirstRowSql(KeyStatementParts().table, where, OrderClause())
                            : KeyListStatement(where));
   rsKeys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
   if (!rsKeys) return false;
@@ -77,7 +89,7 @@ bool clsSQLDB::GetAllID() {
   if (!text::ContainsIgnoreCase(Keys().Source(), u"Select Top ")) return true;
   const std::u16string where = detail::JoinFilters(sBaseWhere, sExtraWhere, /*check=*/true);
   const std::u16string statement =
-      vIDName.UBound() < 0 ? detail::WholeRowSql(KeyStatementParts().table, where, OrderClause())
+      KeyFieldsUpper(vIDName) < 0 ? detail::WholeRowSql(KeyStatementParts().table, where, OrderClause())
                            : KeyListStatement(where);
   RecordsetRef keys = OpenRecordset(statement, adLockOptimistic, adOpenStatic);
   if (!keys) return false;
@@ -175,15 +187,15 @@ bool clsSQLDB::PositionOnStoredKey(const std::vector<Variant>& vStored, const Va
     }
     return true;
   };
-  // A text or an integer key narrows the search through the key list's
-  // index: every row its criterion finds is looked at, as no other row can
-  // hold the key. Any other key (a date, a decimal, a real, whose criterion
-  // compares converted values) is looked for row by row.
+  // A text, an integer or an exact decimal key narrows the search through
+  // the key list's index: every row its criterion finds is looked at, as no
+  // other row can hold the key. Any other key (a date, a real, whose
+  // criterion compares converted values) is looked for row by row.
   const std::u16string name = GetIDName(0);
   const VarType type = vFirst.Type();
-  const bool integral = type == VarType::Integer || type == VarType::Long ||
-                        type == VarType::LongLong || type == VarType::Byte;
-  if ((type == VarType::String || integral) && name.find(u']') == std::u16string::npos) {
+  const bool exact = type == VarType::Integer || type == VarType::Long ||
+                     type == VarType::LongLong || type == VarType::Byte || type == VarType::Decimal;
+  if ((type == VarType::String || exact) && name.find(u']') == std::u16string::npos) {
     try {
       const std::u16string criterion = u"[" + name + u"] = " + detail::CriteriaLiteral(vFirst);
       keys.Find(criterion, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));

@@ -6,6 +6,7 @@
 // places; dates and date-times with and without fractions; SQLite's several
 // texts of one moment; keys of two and four columns mixing these; names that
 // are reserved words), on each backend, under a standing filter with Or.
+#include <algorithm>
 #include <tuple>
 
 #include "sqldb/property_control.h"
@@ -36,6 +37,9 @@ struct KeyCase {
   // written for MariaDB with each backslash doubled, as its literals need.
   const char* mariadbTable = nullptr;
   std::vector<std::vector<const char*>> mariadbRows = {};
+  // Whether Find is walked on the first key column by the text each key
+  // shows (numbers, whose order is the same to the form and the database).
+  bool findByText = false;
 };
 
 // clang-format off
@@ -54,18 +58,21 @@ const std::vector<KeyCase>& Cases() {
        {{"'ab'"}, {"'a'"}, {"'abc'"}, {"'ab''c'"}, {"'客'"}}},
       {"Integers", "KT", "KT", "KT", {{"K", "K int", "K int"}},
        {{"-5"}, {"0"}, {"7"}, {"2147483647"}, {"-2147483648"}},
-       {{"-5"}, {"0"}, {"7"}, {"2147483647"}, {"-2147483648"}}},
+       {{"-5"}, {"0"}, {"7"}, {"2147483647"}, {"-2147483648"}}, nullptr, {}, true},
       {"BigIntegers", "KT", "KT", "KT", {{"K", "K bigint", "K bigint"}},
-       {{"4294967296"}, {"4294967297"}, {"-4294967297"}, {"9007199254740993"}, {"9223372036854775807"}},
-       {{"4294967296"}, {"4294967297"}, {"-4294967297"}, {"9007199254740993"}, {"9223372036854775807"}}},
+       {{"4294967296"}, {"4294967297"}, {"-4294967297"}, {"9007199254740993"}, {"9223372036854775807"}, {"9007199254740992"}},
+       {{"4294967296"}, {"4294967297"}, {"-4294967297"}, {"9007199254740993"}, {"9223372036854775807"}, {"9007199254740992"}},
+       nullptr, {}, true},
       {"Numerics", "KT", "KT", "KT", {{"K", "K numeric(20,0)", "K numeric(20,0)"}},
        {{"9007199254740992"}, {"9007199254740993"}, {"9007199254740994"}, {"12345678901234567890"}, {"-1"}},
-       {{"9007199254740992"}, {"9007199254740993"}, {"9007199254740994"}, {"12345678901234567890"}, {"-1"}}},
+       {{"9007199254740992"}, {"9007199254740993"}, {"9007199254740994"}, {"12345678901234567890"}, {"-1"}},
+       nullptr, {}, true},
       {"Decimals", "KT", "KT", "KT", {{"K", "K decimal(30,10)", "K decimal(30,10)"}},
        // SQLite keeps such a number as a real: keys its reals tell apart.
        {{"1.5"}, {"1.25"}, {"-0.0000000001"}, {"12345.6789012345"}, {"0"}},
        {{"12345678901234567.1234567890"}, {"12345678901234567.1234567891"}, {"0.0000000001"}, {"-1.5"},
-        {"0"}, {"99999999999999999999.9999999999"}}},
+        {"0"}, {"99999999999999999999.9999999999"}},
+       nullptr, {}, true},
       {"Dates", "KT", "KT", "KT", {{"K", "K date", "K date"}},
        {{"'2024-01-01'"}, {"'2024-02-29'"}, {"'1999-12-31'"}, {"'1900-01-01'"}},
        {{"'2024-01-01'"}, {"'2024-02-29'"}, {"'1999-12-31'"}, {"'1900-01-01'"}}},
@@ -257,6 +264,64 @@ TEST_P(KeyIdentity, EachDeleteRemovesTheRowOfItsKeyAlone) {
     EXPECT_EQ(form_.GetRSCount(), static_cast<int32_t>(tags.size() - p - 1));
   }
   EXPECT_TRUE(form_.IsZeroRecords());
+}
+
+// Find by the text a key shows lands on the row of that key in every mode
+// and direction, a miss returns to the row the form was on, and Refresh
+// stays there: numbers compare exactly, past 2^53 and to the last place.
+TEST_P(KeyIdentity, FindByTheTextOfEachKeyLandsOnItsRow) {
+  if (!Case().findByText) GTEST_SKIP() << "searched by value elsewhere";
+  Open();
+  const std::vector<std::string> tags = ExpectedTags();
+  const std::u16string key = FromUtf8(Case().keys[0].host);
+  std::vector<std::u16string> texts;
+  ASSERT_TRUE(form_.Move(0));
+  for (size_t p = 0; p < tags.size(); ++p) {
+    if (p > 0) {
+      ASSERT_TRUE(form_.Move(-1));
+    }
+    texts.push_back(form_.GetRSObj()->GetField(Variant(key)).Value().ToText());
+  }
+  const size_t n = tags.size();
+  for (size_t p = 0; p < n; ++p) {
+    const std::u16string& text = texts[p];
+    SCOPED_TRACE("position " + std::to_string(p + 1) + ", key " + ToUtf8(text));
+    struct Search {
+      int16_t mode, direction;
+      std::string expected;  // the tag found; empty for a miss
+    };
+    const Search searches[] = {
+        {2, 1, tags[p]},                       // =
+        {2, 0, tags[p]},                       // = ignores the direction
+        {6, 1, tags[p]},                       // the first at least the key
+        {3, 0, tags[p]},                       // the last at most the key
+        {4, 1, p + 1 < n ? tags[p + 1] : ""},  // the first above it
+        {1, 0, p > 0 ? tags[p - 1] : ""},      // the last below it
+        {6, 0, tags[n - 1]},                   // the last at least the key
+        {1, 1, p > 0 ? tags[0] : ""},          // the first below it
+    };
+    for (const Search& s : searches) {
+      SCOPED_TRACE("mode " + std::to_string(s.mode) + ", direction " + std::to_string(s.direction));
+      // Start from the row of the key, so that a miss shows where it returns.
+      ASSERT_TRUE(form_.Find(key, text));
+      ASSERT_EQ(CurrentTag(), tags[p]);
+      const bool found = form_.Find(key, text, s.mode, s.direction);
+      EXPECT_EQ(found, !s.expected.empty()) << form_.GetErrNo() << " " << ToUtf8(form_.GetErrMsg());
+      EXPECT_EQ(CurrentTag(), s.expected.empty() ? tags[p] : s.expected);
+      EXPECT_EQ(form_.GetRSPosition(),
+                static_cast<int32_t>(s.expected.empty()
+                                         ? p + 1
+                                         : std::find(tags.begin(), tags.end(), s.expected) -
+                                               tags.begin() + 1));
+    }
+    // A value no key has, next to this one: a miss, back on this row.
+    ASSERT_TRUE(form_.Find(key, text));
+    EXPECT_FALSE(form_.Find(key, text + u"9"));
+    EXPECT_EQ(CurrentTag(), tags[p]);
+    EXPECT_EQ(form_.GetRSPosition(), static_cast<int32_t>(p + 1));
+    ASSERT_TRUE(form_.Refresh());
+    EXPECT_EQ(CurrentTag(), tags[p]);
+  }
 }
 
 // The key typed into a new row is looked up as the database compares it

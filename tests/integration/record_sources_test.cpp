@@ -35,13 +35,23 @@ TEST_P(RecordSources, OpenOnAnEmptyTableSucceedsWithAnEmptyCurrentRow) {
 TEST_P(RecordSources, OpenFailuresReachTheHost) {
   cn_ = db_->Connect();
   form_.TableName(u"Customer");
-  EXPECT_THROW(form_.OpenRSObj(cn_), Failure);  // key fields not set: type mismatch
-  form_.IDName(Variant(u"CustNo"));
-  try {
-    form_.OpenRSObj(cn_);
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.Number(), err::TypeMismatch);
+  // Key fields never set, or not an array: a type mismatch whose
+  // description tells the host what to set.
+  const struct {
+    bool set;
+    Variant names;
+  } missing[] = {{false, Variant()}, {true, Variant(u"CustNo")}, {true, Variant()}};
+  for (const auto& c : missing) {
+    SCOPED_TRACE(ToUtf8(c.names.IsEmpty() ? u"<empty>" : c.names.ToText()));
+    if (c.set) form_.IDName(c.names);
+    try {
+      form_.OpenRSObj(cn_);
+      ADD_FAILURE() << "opened without key fields";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.Number(), err::TypeMismatch);
+      EXPECT_NE(f.Description().find(u"IDName"), std::u16string::npos) << ToUtf8(f.Description());
+      EXPECT_NE(f.Description().find(u"Type mismatch"), std::u16string::npos);
+    }
   }
   form_.IDName(KeyNames({u"CustNo"}));
   ConnectionRef none;

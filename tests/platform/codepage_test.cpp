@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "sqldb/clsSQLDB.h"
 #include "sqldb/failure.h"
+#include "sqldb/settings.h"
 
 namespace sqldb::codepage {
 namespace {
@@ -58,6 +60,12 @@ int64_t IconvLength(std::u16string_view text, int codePage) {
   return static_cast<int64_t>(zero == std::string::npos ? result.size() : zero);
 }
 
+Settings InCodePage(int codePage) {
+  Settings settings;
+  settings.codePage = codePage;
+  return settings;
+}
+
 template <typename F>
 void ExpectFailure(int number, const std::u16string& description, F&& f) {
   try {
@@ -97,7 +105,8 @@ TEST(CodePage, MeasuresBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.text) + " in " + std::to_string(c.codePage));
-    EXPECT_EQ(LenC(c.text, c.codePage), c.bytes);
+    EXPECT_EQ(ByteLength(c.text, InCodePage(c.codePage)), c.bytes);
+    EXPECT_EQ(clsSQLDB(InCodePage(c.codePage)).LenC(c.text), c.bytes);
     EXPECT_EQ(ByteMeasure::For(c.codePage).Length(c.text), c.bytes);
     EXPECT_EQ(IconvLength(c.text, c.codePage), c.bytes);
   }
@@ -149,12 +158,23 @@ TEST(CodePage, CutsInOtherCodePages) {
 }
 
 TEST(CodePage, LenCOverflowsAbove32767Bytes) {
-  EXPECT_EQ(LenC(std::u16string(16383, u'台') + u"a", 950), 32767);
-  EXPECT_EQ(LenC(std::u16string(32767, u'a'), 950), 32767);
-  ExpectFailure(err::Overflow, u"Overflow", [] { LenC(std::u16string(16384, u'台'), 950); });
-  ExpectFailure(err::Overflow, u"Overflow", [] { LenC(std::u16string(32768, u'a'), 950); });
-  // The full measure is still there for texts beyond the 16-bit count.
-  EXPECT_EQ(ByteMeasure::For(950).Length(std::u16string(40000, u'台')), 80000);
+  const clsSQLDB form;  // code page 950
+  EXPECT_EQ(form.LenC(std::u16string(16383, u'台') + u"a"), 32767);
+  EXPECT_EQ(form.LenC(std::u16string(32767, u'a')), 32767);
+  ExpectFailure(err::Overflow, u"Overflow", [&] { form.LenC(std::u16string(16384, u'台')); });
+  ExpectFailure(err::Overflow, u"Overflow", [&] { form.LenC(std::u16string(32768, u'a')); });
+}
+
+// The public measure counts as LenC does, with no 16-bit limit: a memo or
+// text column longer than 32767 bytes is measured too.
+TEST(CodePage, ByteLengthHasNoSixteenBitLimit) {
+  EXPECT_EQ(ByteLength(std::u16string(16384, u'台')), 32768);
+  EXPECT_EQ(ByteLength(std::u16string(40000, u'台') + u"abc"), 80003);
+  EXPECT_EQ(ByteLength(std::u16string(100000, u'a'), InCodePage(1252)), 100000);
+  EXPECT_EQ(ByteLength(std::u16string(40000, u'台'), InCodePage(1252)),
+            40000);  // no form: one byte each
+  EXPECT_EQ(ByteLength(std::u16string(40000, u'a') + std::u16string(1, u'\0') + u"台"), 40000);
+  EXPECT_EQ(ByteLength(u""), 0);
 }
 
 TEST(CodePage, UnknownCodePageIsRefused) {
@@ -165,7 +185,10 @@ TEST(CodePage, UnknownCodePageIsRefused) {
                   [codePage] { ByteMeasure::For(codePage); });
     ExpectFailure(err::InvalidProcedureCall,
                   u"Code page " + FromUtf8(std::to_string(codePage)) + u" is not supported",
-                  [codePage] { LenC(u"abc", codePage); });
+                  [codePage] { ByteLength(u"abc", InCodePage(codePage)); });
+    ExpectFailure(err::InvalidProcedureCall,
+                  u"Code page " + FromUtf8(std::to_string(codePage)) + u" is not supported",
+                  [codePage] { clsSQLDB(InCodePage(codePage)).LenC(u"abc"); });
   }
 }
 

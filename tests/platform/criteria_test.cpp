@@ -98,13 +98,20 @@ TEST(CriteriaParse, ReadsLiterals) {
       {u"x = 42", Variant(int64_t{42}), u"42"},
       {u"x = -9223372036854775808", Variant(std::numeric_limits<int64_t>::min()),
        u"-9223372036854775808"},
-      {u"x = 99999999999999999999", Variant(1e20), u"99999999999999999999"},
+      // Past 64 bits, or more digits than a double gives back: exactly.
+      {u"x = 99999999999999999999", Variant::Decimal(u"99999999999999999999"),
+       u"99999999999999999999"},
+      {u"x = 100000000000000000000", Variant(1e20), u"100000000000000000000"},
+      {u"x = -12345678901234567.1234567891", Variant::Decimal(u"-12345678901234567.1234567891"),
+       u"-12345678901234567.1234567891"},
+      {u"x = 9007199254740993.0", Variant::Decimal(u"9007199254740993"), u"9007199254740993.0"},
       {u"x = 1.5", Variant(1.5), u"1.5"},
+      {u"x = 0.1", Variant(0.1), u"0.1"},
       {u"x = 2E-3", Variant(0.002), u"2E-3"},
       {u"x = 'It''s'", Variant(u"It's"), u"It's"},
       {u"x = '#[*]'", Variant(u"#[*]"), u"#[*]"},
-      {u"x = #2024-01-15 13:45:30#", Variant(DateValue{DateSerialFromParts(2024, 1, 15, 13, 45, 30)}),
-       u"2024-01-15 13:45:30"},
+      {u"x = #2024-01-15 13:45:30#",
+       Variant(DateValue{DateSerialFromParts(2024, 1, 15, 13, 45, 30)}), u"2024-01-15 13:45:30"},
       {u"x = #2/29/2024#", Variant(DateValue{DateSerialFromParts(2024, 2, 29)}), u"2/29/2024"},
       {u"x = #06:05#", Variant(DateValue{DateSerialFromParts(1899, 12, 30, 6, 5, 0)}), u"06:05"},
   };
@@ -196,9 +203,10 @@ struct Column {
 };
 const std::vector<Column>& Columns() {
   static const std::vector<Column> columns = {
-      {u"Id", adInteger},      {u"Name", adVarWChar}, {u"Price", adCurrency},
-      {u"Born", adDate},       {u"Flag", adBoolean},  {u"Weight", adSingle},
-      {u"Ratio", adDouble},    {u"Blob", adVarBinary}, {u"Small", adSmallInt},
+      {u"Id", adInteger},     {u"Name", adVarWChar},  {u"Price", adCurrency},
+      {u"Born", adDate},      {u"Flag", adBoolean},   {u"Weight", adSingle},
+      {u"Ratio", adDouble},   {u"Blob", adVarBinary}, {u"Small", adSmallInt},
+      {u"Amount", adNumeric},
   };
   return columns;
 }
@@ -233,8 +241,8 @@ TEST(CriteriaBind, ConvertsLiteralsToTheColumnsType) {
       {u"Id = 5", 0, Variant(int32_t{5})},
       {u"ID = '7'", 0, Variant(int32_t{7})},
       {u"id = 3.0", 0, Variant(int32_t{3})},
-      {u"Id < 2.5", 0, Variant(2.5)},            // not rounded: Id < 2.5 keeps its meaning
-      {u"Id = 5e9", 0, Variant(5e9)},            // beyond a Long: stays a number by value
+      {u"Id < 2.5", 0, Variant(2.5)},  // not rounded: Id < 2.5 keeps its meaning
+      {u"Id = 5e9", 0, Variant(5e9)},  // beyond a Long: stays a number by value
       {u"Small = -2", 8, Variant(int16_t{-2})},
       {u"Price = 1.25", 2, Variant(CurrencyValue{12500})},
       {u"Price = 3", 2, Variant(CurrencyValue{30000})},
@@ -255,6 +263,21 @@ TEST(CriteriaBind, ConvertsLiteralsToTheColumnsType) {
       {u"Born Like #2024-01-15#", 3, Variant(u"2024-01-15")},
       {u"Name = Null", 1, Variant::Null()},
       {u"Blob <> Null", 7, Variant::Null()},
+      // Exact decimals take the number as written, a double column the
+      // nearest double, an integer or currency column the number exactly
+      // where it holds it.
+      {u"Amount = 9007199254740993", 9, Variant::Decimal(u"9007199254740993")},
+      {u"Amount = '12345678901234567.1234567891'", 9,
+       Variant::Decimal(u"12345678901234567.1234567891")},
+      {u"Amount = 1.50", 9, Variant::Decimal(u"1.5")},
+      {u"Amount = 0.1", 9, Variant::Decimal(u"0.1")},
+      {u"Amount = -2E-3", 9, Variant::Decimal(u"-0.002")},
+      {u"Id = 9007199254740993.0", 0, Variant::Decimal(u"9007199254740993")},
+      {u"Id = '2147483647.0'", 0, Variant(int32_t{2147483647})},
+      {u"Small = 99999999999999999999", 8, Variant::Decimal(u"99999999999999999999")},
+      {u"Price = '1.2345'", 2, Variant(CurrencyValue{12345})},
+      {u"Price = 1.23456789012345678", 2, Variant::Decimal(u"1.23456789012345678")},
+      {u"Ratio = 0.10000000000000000001", 6, Variant(0.1)},
   };
   for (const ConversionCase& c : cases) {
     SCOPED_TRACE(U8(c.text));
@@ -310,13 +333,15 @@ TEST(CriteriaBind, RefusesUnknownFieldsAndLiteralsThatDoNotFit) {
 std::vector<std::vector<Variant>> Rows() {
   const double jan15 = DateSerialFromParts(2024, 1, 15);
   return {
-      {Variant(int32_t{1}), Variant(u"O'Brien"), Variant(CurrencyValue{12500}), Variant(DateValue{jan15}),
-       Variant(true), Variant(0.1f), Variant(2.5), Variant(), Variant(int16_t{1})},
+      {Variant(int32_t{1}), Variant(u"O'Brien"), Variant(CurrencyValue{12500}),
+       Variant(DateValue{jan15}), Variant(true), Variant(0.1f), Variant(2.5), Variant(),
+       Variant(int16_t{1}), Variant::Decimal(u"9007199254740993")},
       {Variant(int32_t{2}), Variant(u"abc"), Variant(CurrencyValue{12345}),
-       Variant(DateValue{DateSerialFromParts(2024, 1, 15, 13, 45, 0)}), Variant(false), Variant(2.0f),
-       Variant::Null(), Variant(), Variant(int16_t{2})},
+       Variant(DateValue{DateSerialFromParts(2024, 1, 15, 13, 45, 0)}), Variant(false),
+       Variant(2.0f), Variant::Null(), Variant(), Variant(int16_t{2}),
+       Variant::Decimal(u"12345678901234567.1234567891")},
       {Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
-       Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null()},
+       Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null()},
   };
 }
 
@@ -377,6 +402,15 @@ TEST(CriteriaMatch, EvaluatesRows) {
       {u"(Id = 1 Or Id = 2) And Name = 'abc'", "010"},
       {u"Id = 2 And Name = 'abc' Or Name = Null", "011"},
       {u"Id = 1 And (Name Like 'x*' Or Price = 1.25)", "100"},
+      // Exact decimals compare exactly, past 2^53 and to the last place.
+      {u"Amount = 9007199254740993", "100"},
+      {u"Amount = 9007199254740992", "000"},
+      {u"Amount = '9007199254740994'", "000"},
+      {u"Amount > 9007199254740992", "110"},
+      {u"Amount = '12345678901234567.1234567891'", "010"},
+      {u"Amount = 12345678901234567.123456789", "000"},
+      {u"Amount < 12345678901234567.12345678911", "110"},
+      {u"Amount <> 12345678901234567.12345678910", "100"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.text));

@@ -122,10 +122,18 @@ std::u16string ByteMeasure::LeftBytes(std::u16string_view text, int32_t maxBytes
   return std::u16string(text);
 }
 
-int16_t LenC(std::u16string_view text, int codePage) {
-  const int64_t bytes = ByteMeasure::For(codePage).Length(text);
+int16_t LenC(std::u16string_view text, const Settings& settings) {
+  const int64_t bytes = ByteLength(text, settings);
   if (bytes > INT16_MAX) throw Failure(err::Overflow, kSource, u"Overflow");
   return static_cast<int16_t>(bytes);
 }
 
 }  // namespace sqldb::codepage
+
+namespace sqldb {
+
+int64_t ByteLength(std::u16string_view text, const Settings& settings) {
+  return codepage::ByteMeasure::For(settings.codePage).Length(text);
+}
+
+}  // namespace sqldb

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "sqldb/settings.h"
+
 namespace sqldb::codepage {
 
 class ByteMeasure {
@@ -40,7 +42,8 @@ class ByteMeasure {
   uint8_t unitBytes_[65536];  // bytes of each BMP code unit (surrogates: 1)
 };
 
-// The byte length as a 16-bit count; failure 6 (overflow) above 32767.
-int16_t LenC(std::u16string_view text, int codePage);
+// ByteLength (sqldb/settings.h) as a 16-bit count, as clsSQLDB::LenC
+// returns it; failure 6 (overflow) above 32767.
+int16_t LenC(std::u16string_view text, const Settings& settings);
 
 }  // namespace sqldb::codepage

@@ -73,7 +73,9 @@ struct Comparison {
   std::u16string column;  // as written, without brackets
   Op op = Op::Equal;
   // The literal: String for a text, LongLong for an integer that fits in
-  // 64 bits, Double for any other number, Date, or Null.
+  // 64 bits, Double for any other number whose nearest double reads back
+  // as written (1.5, 0.1, 2E-3), Decimal for one it does not (an integer
+  // past 64 bits, 12345678901234567.1234567891), Date, or Null.
   Variant value;
   // The literal as written, without quotes or # signs, doubled quotes
   // made single ("12.50", "O'Brien", "1/15/2024", "Null").
@@ -165,8 +167,13 @@ int CompareCodePoints(std::u16string_view a, std::u16string_view b);
 //    adCurrency, adDecimal, adNumeric): a number literal or a numeric text.
 //    The value keeps its meaning: it takes the column's type when it holds
 //    the value exactly (2 for an adInteger column is a Long), otherwise it
-//    stays a Double (Qty < 2.5 on an integer column means what it says).
-//    adSingle columns take the nearest Single, as their values are Singles.
+//    stays the number it was (Qty < 2.5 on an integer column means what it
+//    says). A numeric text reads as the same number unquoted would.
+//    adDecimal and adNumeric columns take the number exactly as written, a
+//    Decimal, so that 9007199254740993 and 12345678901234567.1234567891
+//    find those values and not the neighbours one double stands for.
+//    adSingle and adDouble columns take the nearest Single or Double, as
+//    their values are those.
 //  - adBoolean: a number (non-zero is True) or the text True/False.
 //  - dates (adDate, adDBDate, adDBTime, adDBTimeStamp): a #date# or a text
 //    that reads as a date (ParseDateText with the settings).

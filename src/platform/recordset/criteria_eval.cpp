@@ -91,14 +91,28 @@ std::optional<int64_t> WholeNumber(double d) {
                 u"Value '" + c.literal + u"' does not fit the type of field '" + c.column + u"'");
 }
 
-// A number literal (LongLong or Double) in a number column of the given
-// type; see criteria.h for why it is not rounded to the column.
+// A number literal (LongLong, Double or Decimal) in a number column of the
+// given type; see criteria.h for why it is not rounded to the column.
 Variant NumberForColumn(const Variant& n, DataTypeEnum type, ColumnKind kind) {
   const bool isLong = n.Type() == VarType::LongLong;
+  const bool isDecimal = n.Type() == VarType::Decimal;
   switch (kind) {
     case ColumnKind::Integer: {
-      std::optional<int64_t> whole =
-          isLong ? std::optional<int64_t>(n.ToLongLong()) : WholeNumber(n.ToDouble());
+      std::optional<int64_t> whole;
+      if (isLong) {
+        whole = n.ToLongLong();
+      } else if (isDecimal) {
+        // Exactly: a whole Decimal within 64 bits, else it stays a Decimal,
+        // which compares exactly with integers.
+        if (n.ToText().find(u'.') == std::u16string::npos) {
+          try {
+            whole = n.ToLongLong();
+          } catch (const Failure&) {
+          }
+        }
+      } else {
+        whole = WholeNumber(n.ToDouble());
+      }
       if (whole) {
         if (std::optional<Variant> v = AsIntegerColumn(type, *whole)) return *v;
       }
@@ -109,11 +123,27 @@ Variant NumberForColumn(const Variant& n, DataTypeEnum type, ColumnKind kind) {
       if (std::fabs(d) <= std::numeric_limits<float>::max()) return Variant(static_cast<float>(d));
       return n;
     }
+    case ColumnKind::Double:
+      // A double column holds doubles: the one nearest the number.
+      return isDecimal ? Variant(n.ToDouble()) : n;
     case ColumnKind::Currency: {
       constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 10000;
       if (isLong) {
         int64_t v = n.ToLongLong();
         if (v >= -kLimit && v <= kLimit) return Variant(CurrencyValue{v * 10000});
+        return n;
+      }
+      if (isDecimal) {
+        // Exactly, when it has at most four places and is in range; else it
+        // stays a Decimal, which compares exactly with currency.
+        const std::u16string text = n.ToText();
+        const size_t point = text.find(u'.');
+        if (point == std::u16string::npos || text.size() - point - 1 <= 4) {
+          try {
+            return Variant(n.ToCurrency());
+          } catch (const Failure&) {
+          }
+        }
         return n;
       }
       double scaled = n.ToDouble() * 10000;
@@ -127,11 +157,24 @@ Variant NumberForColumn(const Variant& n, DataTypeEnum type, ColumnKind kind) {
   }
 }
 
+// A number literal, or a numeric text, for a column of exact decimals:
+// the number exactly as written, so that it finds that value and not the
+// neighbours a double would stand for; nullopt for a text that only the
+// platform's looser reading takes as a number.
+std::optional<Variant> ExactNumber(std::u16string_view written) {
+  try {
+    return Variant::Decimal(written);
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
 // The literal of c converted for a column of the given type.
 Variant ConvertLiteral(const Comparison& c, DataTypeEnum type, const Settings& settings) {
   const Variant& lit = c.value;
   const ColumnKind kind = KindOf(type);
-  const bool isNumber = lit.Type() == VarType::LongLong || lit.Type() == VarType::Double;
+  const bool isNumber = lit.Type() == VarType::LongLong || lit.Type() == VarType::Double ||
+                        lit.Type() == VarType::Decimal;
   const bool isDate = lit.Type() == VarType::Date;
   try {
     switch (kind) {
@@ -140,8 +183,19 @@ Variant ConvertLiteral(const Comparison& c, DataTypeEnum type, const Settings& s
       case ColumnKind::Double:
       case ColumnKind::Currency:
       case ColumnKind::Exact: {
+        if (kind == ColumnKind::Exact && (isNumber || (lit.IsText() && IsNumeric(lit)))) {
+          if (std::optional<Variant> exact = ExactNumber(isNumber ? c.literal : lit.Text()))
+            return *exact;
+        }
         if (isNumber) return NumberForColumn(lit, type, kind);
         if (lit.IsText() && IsNumeric(lit)) {
+          // A text that writes a number reads as that number does in a
+          // criterion: exactly when a double would not give it back.
+          if (std::optional<Variant> exact = ExactNumber(lit.Text())) {
+            const Variant nearest(exact->ToDouble());
+            if (std::isfinite(nearest.ToDouble()))
+              return NumberForColumn(nearest.ToDecimal() == *exact ? nearest : *exact, type, kind);
+          }
           double d = lit.ToDouble();
           if (!std::isfinite(d)) DoesNotFit(c);
           return NumberForColumn(Variant(d), type, kind);
@@ -182,7 +236,12 @@ std::optional<Variant> AsKindOf(const Variant& v, const Variant& literal, const 
     } else if (literal.Type() == VarType::Date) {
       if (v.IsText()) return Variant(DateValue{ParseDateText(v.Text(), settings)});
     } else if (literal.IsNumber()) {
-      if (v.IsText() && IsNumeric(v)) return Variant(v.ToDouble());
+      if (v.IsText() && IsNumeric(v)) {
+        if (literal.Type() == VarType::Decimal) {
+          if (std::optional<Variant> exact = ExactNumber(v.Text())) return *exact;
+        }
+        return Variant(v.ToDouble());
+      }
     }
   } catch (const Failure&) {
   }

@@ -357,6 +357,17 @@ class Parser {
       auto [ptr, ec] = std::from_chars(first, last, d);
       if (ec != std::errc() || ptr != last) Fail(start, u"expected a number within range");
       tok_.value = Variant(d);
+      // A number that the double nearest it does not give back as written
+      // (more digits than a double holds, an integer past 64 bits) is kept
+      // exactly, so that it finds the decimal or numeric value it writes and
+      // not its neighbours.
+      try {
+        const Variant exact =
+            Variant::Decimal(std::string_view(first, static_cast<size_t>(last - first)));
+        if (!(tok_.value.ToDecimal() == exact)) tok_.value = exact;
+      } catch (const Failure&) {
+        Fail(start, u"expected a number within range");  // digits past what a Decimal keeps
+      }
     }
     tok_.kind = Tok::Number;
     tok_.text = std::u16string(written);

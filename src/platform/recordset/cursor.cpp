@@ -137,12 +137,11 @@ bool RecordsetCore::Load(ConnectionCore& conn) {
     conn.GiveSpare(std::move(spare));
     return false;
   }
-  // The arenas grew by doubling; give back what they will not use, where
-  // that is worth a copy.
-  for (Column& column : fresh.columns)
-    if (column.arena.capacity() - column.arena.size() > 4096) column.arena.shrink_to_fit();
-  fresh.visible = fresh.alive;
-  fresh.order.Build(fresh.visible);
+  sink.Finish();
+  // The arrays grew by doubling; what they will not use goes back (realloc
+  // shrinks in place).
+  fresh.ShrinkToFit();
+  fresh.ShowAlive();
   if (!inPlace) {
     std::swap(rows, spare);
     conn.GiveSpare(std::move(spare));
@@ -334,20 +333,18 @@ void RecordsetCore::ApplyFilter(const std::u16string& criteria) {
     return;
   }
   if (criteria.empty()) {
-    rows.visible = rows.alive;
+    rows.ShowAlive();
   } else {
     const criteria::Expression expression = criteria::Expression::Parse(criteria);
     const criteria::BoundExpression bound = Bind(*this, expression);
-    std::vector<uint8_t> visible(rows.Slots(), 0);
+    RowBits visible;
     for (size_t s = 0; s < rows.Slots(); ++s) {
-      if (!rows.alive[s]) continue;
-      visible[s] = bound.Matches([&](int32_t c) {
+      visible.push_back(rows.alive[s] && bound.Matches([&](int32_t c) {
         return ReadCell(rows.columns[static_cast<size_t>(c)], s, settings);
-      });
+      }));
     }
-    rows.visible = std::move(visible);
+    rows.visible.Assign(std::move(visible));
   }
-  rows.order.Build(rows.visible);
   filter = criteria;
   GoFirst();
 }

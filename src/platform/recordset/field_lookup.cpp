@@ -3,15 +3,16 @@
 #include <cstring>
 
 #include "platform/recordset/core.h"
+#include "platform/recordset/values.h"
 
 namespace sqldb::detail {
 
-Field FieldLookup::Get(Recordset& rs, size_t k, const std::u16string& name) {
+FieldRead FieldLookup::Read(Recordset& rs, size_t k, const std::u16string& name) {
   RecordsetCore& core = rs.Core();
   const auto& description = core.rows.description;
   // Only a record set whose columns are a shared list, as it was copied.
   if (!core.open || !description || description->size() != core.rows.columns.size())
-    return rs.GetField(Variant(name));
+    return FieldRead(core, core.ResolveField(Variant(name)));
   if (description != columns_) {
     columns_ = description;
     for (Entry& entry : entries_) entry.column = -1;
@@ -28,7 +29,25 @@ Field FieldLookup::Get(Recordset& rs, size_t k, const std::u16string& name) {
     entry.name = name;
     entry.column = column;
   }
-  return Field(core.shared_from_this(), entry.column);
+  return FieldRead(core, entry.column);
+}
+
+namespace {
+// As a Field checks its record set and column before reading.
+const drivers::ColumnInfo& InfoOf(const RecordsetCore& rs, int32_t column) {
+  rs.RequireOpen();
+  if (column < 0 || static_cast<size_t>(column) >= rs.rows.columns.size())
+    Fail(err::ItemNotFound, u"Item cannot be found in the collection corresponding to the "
+                            u"requested name or ordinal.");
+  return rs.rows.columns[static_cast<size_t>(column)].info;
+}
+}  // namespace
+
+DataTypeEnum FieldRead::Type() const { return InfoOf(*core_, column_).type; }
+
+void FieldRead::ValueInto(Variant& into) const {
+  InfoOf(*core_, column_);
+  core_->ValueInto(column_, into);
 }
 
 }  // namespace sqldb::detail

@@ -17,11 +17,26 @@
 
 namespace sqldb::detail {
 
+// A field of a record set read in place: what a Field of it reads, with
+// the same failures, without a handle that shares the record set (one per
+// bound field of every row shown). Valid while the record set is held.
+class FieldRead {
+ public:
+  FieldRead(RecordsetCore& core, int32_t column) : core_(&core), column_(column) {}
+  DataTypeEnum Type() const;
+  void ValueInto(Variant& into) const;
+
+ private:
+  RecordsetCore* core_;
+  int32_t column_;
+};
+
 class FieldLookup {
  public:
-  // rs.GetField(Variant(name)): the same field, and the same failure where
-  // that fails. Slot k (the binding's number) remembers where name was found.
-  Field Get(Recordset& rs, size_t k, const std::u16string& name);
+  // rs.GetField(Variant(name)), to be read in place: the same field, and
+  // the same failure where that fails. Slot k (the binding's number)
+  // remembers where name was found.
+  FieldRead Read(Recordset& rs, size_t k, const std::u16string& name);
 
  private:
   struct Entry {

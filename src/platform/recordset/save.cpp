@@ -139,9 +139,7 @@ void RecordsetCore::Update() {
   if (edit.mode == adEditAdd) {
     const size_t s = rows.Slots();
     for (size_t c = 0; c < n; ++c) PushCell(rows.columns[c], values[c]);
-    rows.alive.push_back(1);
-    rows.visible.push_back(1);
-    rows.order.Append(1);
+    rows.AppendRow();
     IndexInsert(s);
     at = At::Row;
     slot = s;
@@ -174,8 +172,7 @@ void RecordsetCore::Delete() {
     return 0;
   });
   IndexRemove(slot);
-  rows.alive[slot] = 0;
-  rows.SetVisible(slot, false);
+  rows.Kill(slot);
 }
 
 // ---- saving ---------------------------------------------------------------

@@ -523,7 +523,7 @@ void WriteCell(Column& column, size_t slot, const Variant& value) {
 
 void PushCell(Column& column, const Variant& value) {
   column.PushNull();
-  WriteCell(column, column.tags.size() - 1, value);
+  WriteCell(column, column.Size() - 1, value);
 }
 
 int32_t ActualSize(const drivers::ColumnInfo& info, const Variant& value, const Settings& settings) {

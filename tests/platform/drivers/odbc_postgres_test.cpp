@@ -317,8 +317,8 @@ TEST_F(OdbcPostgres, CommitsAndRollsBack) {
   EXPECT_EQ(Failing([&] { driver_->Commit(); }).Number(), err::IllegalOperation);
 }
 
-// A write that the query timeout (which psqlODBC puts in force as the
-// statement timeout) ends while it waits for another session's row lock is
+// A write that the query timeout (in force as the session's statement
+// timeout) ends while it waits for another session's row lock is
 // reported as locked, as lock_timeout is; the server's own state stays on
 // the record. A query the timeout ends without a lock in its way stays the
 // database's own failure.

@@ -97,6 +97,24 @@ TEST_F(SqliteDriverTest, QueryStreamsValuesAndDescribesColumns) {
   EXPECT_TRUE(twice.declaredType.empty());
 }
 
+// The base table and column of each result column, with a name of its own
+// and from two tables one after the other.
+TEST_F(SqliteDriverTest, EachColumnNamesItsOwnTableAndColumn) {
+  db_->Exec("Create Table T (ID varchar(10), N int); Create Table U (ID varchar(10), M int);"
+            "Insert Into T Values ('a', 1); Insert Into U Values ('a', 2);");
+  auto driver = Open();
+  RecordingSink sink;
+  ASSERT_TRUE(driver->Query(u"Select T.ID, T.N As Count, U.ID As Other, U.M, T.N From T Join U On T.ID = U.ID", sink));
+  ASSERT_EQ(sink.columns.size(), 5u);
+  const std::pair<std::u16string, std::u16string> expected[] = {
+      {u"T", u"ID"}, {u"T", u"N"}, {u"U", u"ID"}, {u"U", u"M"}, {u"T", u"N"}};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(sink.columns[i].baseTable, expected[i].first) << i;
+    EXPECT_EQ(sink.columns[i].baseColumn, expected[i].second) << i;
+  }
+  EXPECT_EQ(sink.columns[1].name, u"Count");
+}
+
 TEST_F(SqliteDriverTest, DeclaredTypesReachTheColumns) {
   db_->Exec(
       "Create Table T (a int, b smallint, c tinyint, d bigint, e real, f float, g money, h numeric(12,2),"
@@ -654,7 +672,8 @@ TEST_F(SqliteDriverTest, WriterWaitsForAnotherConnectionsLock) {
 // A key the driver does not read is refused, naming it, before any file is
 // opened or made: a misspelt "Read Only" must not open the file writable.
 TEST_F(SqliteDriverTest, AKeyItDoesNotReadIsRefusedByName) {
-  for (const std::u16string keys : {u";Read_Only=True", u";ReadOnli=True", u";Version=3", u";Password=hush"}) {
+  for (const std::u16string keys : {u";Read_Only=True", u";ReadOnli=True", u";Read=True", u";Read Only s=True", u";Version=3",
+                                     u";Password=hush"}) {
     SCOPED_TRACE(ToUtf8(keys));
     const std::u16string key = keys.substr(1, keys.find(u'=') - 1);
     try {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <string>
+
 namespace sqldb::drivers::sqlite {
 namespace {
 
@@ -103,6 +105,31 @@ TEST(TypeMapTest, DeclaredTypes) {
     EXPECT_EQ(m.definedSize, c.size);
     EXPECT_EQ(m.precision, c.precision);
     EXPECT_EQ(m.scale, c.scale);
+  }
+}
+
+// A type of one word is read on a short path; a blank in front sends the
+// same type down the general one, which must say the same.
+TEST(TypeMapTest, OneWordTypesReadAsTheGeneralRuleReadsThem) {
+  const char* const declared[] = {
+      "int", "INTEGER", "Int(11)", "int4", "serial", "smallint", "int2", "tinyint", "bigint", "int8",
+      "real", "FLOAT", "double", "float8", "decimal(10,3)", "NUMERIC(12,2)", "numeric(40,50)", "numeric(12)",
+      "numeric", "dec(5,1)", "number", "money", "bit", "boolean", "bool", "date", "datetime", "timestamp",
+      "datetime2", "char", "char(3)", "character(2)", "varchar", "varchar(8)", "VARCHAR(MAX)", "varchar2(5)",
+      "varchar(0)", "varchar(-1)", "varchar(x)", "varchar()", "text", "clob", "nchar(4)", "nvarchar(40)",
+      "NVARCHAR(max)", "ntext", "binary", "binary(16)", "varbinary(8)", "varbinary(max)", "image", "blob",
+      "bytea", "unsigned", "signed", "zerofill", "ascii", "unicode", "with", "without", "(10)", "()", "x(",
+      "int(", "postcode", "integer_or_text", "varchar(10", "numeric(1,2,3)", "money(4)",
+  };
+  for (const char* d : declared) {
+    bool oneWordKnown = false, generalKnown = false;
+    const MappedType oneWord = MapDeclaredType(d, &oneWordKnown);
+    const MappedType general = MapDeclaredType(std::string(" ") + d, &generalKnown);
+    EXPECT_EQ(oneWord.type, general.type) << d;
+    EXPECT_EQ(oneWord.definedSize, general.definedSize) << d;
+    EXPECT_EQ(oneWord.precision, general.precision) << d;
+    EXPECT_EQ(oneWord.scale, general.scale) << d;
+    EXPECT_EQ(oneWordKnown, generalKnown) << d;
   }
 }
 

@@ -32,7 +32,10 @@ TEST_P(ModelTest, RandomOperationsAgreeWithAPlainModel) {
   rs.CursorLocation(adUseClient);
   rs.Open(u"Select id, name From m Order By id", db->Connect(), adOpenStatic, adLockOptimistic);
   rs.ActiveConnection(nullptr);
-  if (GetParam()) rs.GetField(u"name").GetProperties().Item(u"Optimize").Value(Variant(true));
+  if (GetParam()) {
+    rs.GetField(u"name").GetProperties().Item(u"Optimize").Value(Variant(true));
+    rs.GetField(u"id").GetProperties().Item(u"Optimize").Value(Variant(true));
+  }
 
   // Model position: index into model of the current row, or -1 BOF / size EOF.
   auto visible = [&] {
@@ -49,7 +52,7 @@ TEST_P(ModelTest, RandomOperationsAgreeWithAPlainModel) {
     const auto target = static_cast<int32_t>(random() % rows.size());
     rs.AbsolutePosition(target + 1);
     ASSERT_EQ(rs.GetField(u"id").Value().ToLong(), model[rows[static_cast<size_t>(target)]].id);
-    switch (random() % 5) {
+    switch (random() % 6) {
       case 0: {  // delete, then the next row follows
         rs.Delete();
         model[rows[static_cast<size_t>(target)]].alive = false;
@@ -69,11 +72,30 @@ TEST_P(ModelTest, RandomOperationsAgreeWithAPlainModel) {
         ASSERT_EQ(rs.AbsolutePosition(), static_cast<int32_t>(rows.size()) + 1);
         break;
       }
-      case 2: {  // change the name
+      case 2: {  // change the name, or the id (to one no row has)
+        if (random() % 4 == 0) {
+          rs.GetField(u"id").Value(Variant(nextId));
+          rs.Update();
+          model[rows[static_cast<size_t>(target)]].id = nextId++;
+          break;
+        }
         const std::u16string name = names[random() % names.size()];
         rs.GetField(u"name").Value(Variant(name));
         rs.Update();
         model[rows[static_cast<size_t>(target)]].name = name;
+        break;
+      }
+      case 3: {  // search an id, of a row alive, deleted or never made, from the first row
+        const size_t pick = random() % (model.size() + 1);
+        const int32_t id = pick == model.size() ? nextId + 7 : model[pick].id;
+        rs.Find(u"id = " + FromUtf8(std::to_string(id)), 0, adSearchForward,
+                Variant(int32_t{adBookmarkFirst}));
+        if (pick < model.size() && model[pick].alive) {
+          ASSERT_FALSE(rs.IsEOF()) << "step " << step;
+          ASSERT_EQ(rs.GetField(u"id").Value().ToLong(), id) << "step " << step;
+        } else {
+          ASSERT_TRUE(rs.IsEOF()) << "step " << step;
+        }
         break;
       }
       default: {  // search from here, in either direction, maybe skipping the current row

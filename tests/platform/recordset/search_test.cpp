@@ -260,6 +260,163 @@ INSTANTIATE_TEST_SUITE_P(Backends, CollatedFindTest,
                                   (std::get<1>(info.param) ? "_optimized" : "_plain");
                          });
 
+// Numbers of numeric and decimal columns searched exactly, as the database
+// compares them: keys past 2^53 that one double stands for, and decimals of
+// many places that differ in the last one, with and without the column's
+// index.
+class ExactNumberFindTest : public ::testing::TestWithParam<std::tuple<std::string, bool>> {
+ protected:
+  void SetUp() override {
+    db_ = MakeTestDatabase(Backend());
+    db_->Exec("create table t (id int primary key, k numeric(20,0), d decimal(30,10))");
+    // SQLite keeps a numeric of more than 64 bits, and a decimal of so many
+    // places, as a real: it gets the values it holds exactly.
+    const std::vector<std::pair<const char*, const char*>> rows =
+        Postgres()
+            ? std::vector<std::pair<const char*, const char*>>{{"9007199254740992",
+                                                                "12345678901234567.1234567890"},
+                                                               {"9007199254740993",
+                                                                "12345678901234567.1234567891"},
+                                                               {"9007199254740994", "1.5"},
+                                                               {"12345678901234567890", "1.50"},
+                                                               {"12345678901234567891",
+                                                                "0.0000000001"},
+                                                               {"-9007199254740993",
+                                                                "-12345678901234567.1234567891"},
+                                                               {"7", "7"},
+                                                               {"null", "null"}}
+            : std::vector<std::pair<const char*, const char*>>{{"9007199254740992", "1.5"},
+                                                               {"9007199254740993", "1.25"},
+                                                               {"9007199254740994", "1.50"},
+                                                               {"9223372036854775807", "0.5"},
+                                                               {"-9007199254740993", "-1.5"},
+                                                               {"7", "7"},
+                                                               {"null", "null"}};
+    int id = 0;
+    for (const auto& [k, d] : rows)
+      db_->Exec("insert into t values (" + std::to_string(++id) + ", " + k + ", " + d + ")");
+    conn_ = db_->Connect();
+    rs_ = std::make_shared<Recordset>();
+    rs_->CursorLocation(adUseClient);
+    rs_->Open(u"Select id, k, d From t Order By id", conn_, adOpenStatic, adLockOptimistic);
+    if (std::get<1>(GetParam())) {
+      rs_->GetField(u"k").GetProperties().Item(u"Optimize").Value(Variant(true));
+      rs_->GetField(u"d").GetProperties().Item(u"Optimize").Value(Variant(true));
+    }
+  }
+  std::string Backend() const { return std::get<0>(GetParam()); }
+  bool Postgres() const { return Backend() == "postgres"; }
+  std::string DatabaseFinds(const std::string& condition) {
+    const std::string ids = db_->QueryOne(
+        Postgres() ? "select string_agg(id::text, ',' order by id) from t where " + condition
+                   : "select group_concat(id, ',') from (select id from t where " + condition +
+                         " order by id)");
+    return ids == "<null>" ? "" : ids;
+  }
+  std::string Id() const {
+    if (rs_->IsEOF() || rs_->IsBOF()) return "";
+    return std::to_string(rs_->GetField(u"id").Value().ToLong());
+  }
+
+  std::unique_ptr<TestDatabase> db_;
+  ConnectionRef conn_;
+  RecordsetRef rs_;
+};
+
+TEST_P(ExactNumberFindTest, FindAndFilterFindWhatTheDatabaseFinds) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> searches = {
+      {"k",
+       {"9007199254740992", "9007199254740993", "9007199254740994", "-9007199254740993", "7", "7.0",
+        "6.5"}},
+      {"d", {"1.5", "1.50", "1.25", "7", "0.5"}},
+  };
+  if (Postgres()) {
+    // SQLite reads a number written with a point or an exponent as a real.
+    for (const char* v : {"9007199254740993.0", "9.007199254740993e15", "12345678901234567890",
+                          "12345678901234567891", "12345678901234567889"})
+      searches[0].second.push_back(v);
+    for (const char* v : {"12345678901234567.1234567890", "12345678901234567.123456789",
+                          "12345678901234567.1234567891", "12345678901234567.12345678905",
+                          "-12345678901234567.1234567891", "0.0000000001", "1e-10"})
+      searches[1].second.push_back(v);
+  } else {
+    searches[0].second.push_back("9223372036854775807");
+  }
+  for (const auto& [column, values] : searches) {
+    for (const char* op : {"=", "<>", "<", ">=", ">"}) {
+      for (const std::string& value : values) {
+        // Quoted too, as a form writes a value of a column it does not
+        // count as a number.
+        for (const bool quoted : {false, true}) {
+          const std::string written = quoted ? "'" + value + "'" : value;
+          const std::string condition = column + " " + op + " " + written;
+          SCOPED_TRACE(condition);
+          const std::string expected =
+              DatabaseFinds(column + " " + op + " " + (Postgres() ? value + "::numeric" : value));
+          const std::u16string criterion = FromUtf8(condition);
+          rs_->Filter(criterion);
+          std::string seen;
+          for (; !rs_->IsEOF(); rs_->MoveNext()) seen += (seen.empty() ? "" : ",") + Id();
+          EXPECT_EQ(seen, expected) << "Filter";
+          rs_->Filter(u"");
+          rs_->Find(criterion, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
+          EXPECT_EQ(Id(), expected.substr(0, expected.find(','))) << "Find";
+          rs_->Find(criterion, 0, adSearchBackward, Variant(int32_t{adBookmarkLast}));
+          EXPECT_EQ(Id(), expected.substr(expected.rfind(',') + 1)) << "Find backward";
+        }
+      }
+    }
+  }
+}
+
+// Rows added on the client hold their exact values as a Decimal, a
+// LongLong or a Double gives them: the index finds each beside the rows read
+// from the database holding the same value (7 and 7, 1.5 and 1.50) and no
+// other.
+TEST_P(ExactNumberFindTest, AddedRowsAreFoundByTheirExactValues) {
+  rs_->ActiveConnection(nullptr);
+  const Variant names(std::vector<Variant>{u"id", u"k", u"d"});
+  rs_->AddNew(names, Variant(std::vector<Variant>{int32_t{100}, Variant::Decimal(u"7"),
+                                                  Variant::Decimal(u"1.500")}));
+  rs_->AddNew(names, Variant(std::vector<Variant>{int32_t{101}, int64_t{9007199254740993}, 1.5}));
+  rs_->AddNew(names, Variant(std::vector<Variant>{int32_t{102}, int64_t{9007199254740995}, 7.0}));
+  const struct {
+    std::string condition;  // of the database
+    const char* added;      // the rows added that it finds too
+  } cases[] = {
+      {"k = 7", ",100"},
+      {"k = 9007199254740993", ",101"},
+      {"k = 9007199254740995", "102"},
+      {"k = 9007199254740994", ""},
+      {"d = 1.5", ",100,101"},
+      {"d = 7", ",102"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.condition);
+    std::string expected = DatabaseFinds(c.condition) + c.added;
+    if (!expected.empty() && expected[0] == ',') expected.erase(0, 1);
+    const std::u16string criterion = FromUtf8(c.condition);
+    rs_->Filter(criterion);
+    std::string seen;
+    for (; !rs_->IsEOF(); rs_->MoveNext()) seen += (seen.empty() ? "" : ",") + Id();
+    EXPECT_EQ(seen, expected) << "Filter";
+    rs_->Filter(u"");
+    std::string found;
+    rs_->Find(criterion, 0, adSearchForward, Variant(int32_t{adBookmarkFirst}));
+    for (; !rs_->IsEOF(); rs_->Find(criterion, 1, adSearchForward))
+      found += (found.empty() ? "" : ",") + Id();
+    EXPECT_EQ(found, expected) << "Find";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ExactNumberFindTest,
+                         ::testing::Combine(::testing::ValuesIn(AvailableBackends()),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) +
+                                  (std::get<1>(info.param) ? "_optimized" : "_plain");
+                         });
+
 using FilterTest = PeopleTest;
 
 TEST_P(FilterTest, FilterShowsMatchingRowsAndClearsToTheFirstRow) {

@@ -56,6 +56,7 @@ OdbcDriver::OdbcDriver(const OdbcTarget& target, const OdbcOptions& options)
   // A new session in autocommit has no transaction block open.
   outsideBlock_ = dialect_ == Dialect::PostgreSQL || dialect_ == Dialect::MariaDB;
   if (dialect_ == Dialect::PostgreSQL) PinIsoDates();
+  if (dialect_ == Dialect::PostgreSQL) LimitPostgresStatements();
 }
 
 // Connects dbc_ with the string; a ProviderFailure (a missing provider when
@@ -140,7 +141,12 @@ Handle OdbcDriver::NewStatement() {
   SQLHANDLE stmt = nullptr;
   CheckDbc(SQLAllocHandle(SQL_HANDLE_STMT, dbc_.get(), &stmt), u"allocate a statement");
   Handle handle(SQL_HANDLE_STMT, stmt);
-  if (options_.queryTimeoutSeconds > 0)
+  // psqlODBC puts a statement's query timeout in force by setting the
+  // session's statement_timeout whenever it differs from the last one it
+  // set, and its own catalog statements run with none: a host's SET
+  // statement_timeout would be undone at the next save. On PostgreSQL the
+  // limit is the session's own instead (LimitPostgresStatements).
+  if (options_.queryTimeoutSeconds > 0 && dialect_ != Dialect::PostgreSQL)
     SQLSetStmtAttrW(stmt, SQL_ATTR_QUERY_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(options_.queryTimeoutSeconds)), 0);
   return handle;

@@ -27,7 +27,9 @@ struct OdbcOptions {
   // the string names one with "ODBC Driver=".
   std::u16string sqlServerDriver = std::u16string(kDefaultSqlServerDriver);
   // Seconds to wait for the login, for the server to answer a request on the
-  // connection, and for a statement (0: no limit).
+  // connection, and for a statement (0: no limit). On PostgreSQL the
+  // statement limit is the session's statement_timeout, set when connecting
+  // where the session has none.
   int loginTimeoutSeconds = 30;
   int connectionTimeoutSeconds = 30;
   int queryTimeoutSeconds = 30;

@@ -227,6 +227,7 @@ class OdbcDriver final : public Driver {
   // postgres_dialect.cpp
   void ProbePostgres();
   void PinIsoDates();
+  void LimitPostgresStatements();
 
   // mariadb_dialect.cpp
   void ProbeMariaDb();

@@ -146,4 +146,24 @@ void OdbcDriver::PinIsoDates() {
   }
 }
 
+// The query timeout as PostgreSQL's own statement_timeout, set once when
+// connecting and only where the session has none (0): a limit the server,
+// the database, the role or the connection string's options give the
+// session stays, and so does one the host sets later with Execute, as no
+// statement of ours sets it again. A statement the limit ends fails with
+// 57014 as it did under psqlODBC's query timeout. A failure leaves the
+// session as it is.
+void OdbcDriver::LimitPostgresStatements() {
+  if (options_.queryTimeoutSeconds <= 0) return;
+  try {
+    Handle stmt = NewStatement();
+    std::u16string text =
+        u"SELECT set_config('statement_timeout', '" +
+        FromUtf8(std::to_string(int64_t{options_.queryTimeoutSeconds} * 1000)) +
+        u"', false) WHERE current_setting('statement_timeout') = '0'";
+    SQLExecDirectW(stmt.get(), W(text.data()), static_cast<SQLINTEGER>(text.size()));
+  } catch (const Failure&) {
+  }
+}
+
 }  // namespace sqldb::drivers::odbc

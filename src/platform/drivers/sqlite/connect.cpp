@@ -39,10 +39,9 @@ class SqliteKeys {
  public:
   explicit SqliteKeys(const ConnectionString& connection) {
     for (const ConnectionString::Part& part : connection.Parts()) {
-      const std::u16string folded = Folded(part.key);
       const std::u16string_view* known = nullptr;
       for (const std::u16string_view& name : kNames)
-        if (Folded(name) == folded) known = &name;
+        if (SameFolded(name, part.key)) known = &name;
       if (!known)
         Throw(err::InvalidArgument, u"The connection string key '" + part.key +
                                         u"' is not one of a SQLite database (Data Source, Read Only, "
@@ -68,13 +67,18 @@ class SqliteKeys {
  private:
   static constexpr std::u16string_view kNames[] = {u"Data Source", u"Database",    u"Busy Timeout",
                                                    u"Shape Cache", u"Read Only",   u"FailIfMissing"};
-  static std::u16string Folded(std::u16string_view key) {
-    std::u16string out;
-    for (char16_t c : key) {
-      if (c == u' ' || c == u'\t') continue;
-      out += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  // Whether a and b are the same key but for letter case (A-Z) and blanks,
+  // compared in place (a connection is opened often).
+  static bool SameFolded(std::u16string_view a, std::u16string_view b) {
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    size_t i = 0, j = 0;
+    for (;;) {
+      while (i < a.size() && blank(a[i])) ++i;
+      while (j < b.size() && blank(b[j])) ++j;
+      if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+      if (lower(a[i++]) != lower(b[j++])) return false;
     }
-    return out;
   }
   std::optional<std::u16string> values_[std::size(kNames)];
 };

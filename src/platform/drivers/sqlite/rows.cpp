@@ -1,4 +1,6 @@
 // Describing the columns of a result and reading its rows into the RowSink.
+#include <cstring>
+
 #include "platform/drivers/sqlite/sqlite_driver_impl.h"
 
 namespace sqldb::drivers::sqlite {
@@ -49,8 +51,12 @@ std::vector<ColumnInfo> SqliteDriver::Describe(sqlite3_stmt* stmt) const {
     const char* origin = sqlite3_column_origin_name(stmt, i);
     const char* database = sqlite3_column_database_name(stmt, i);
     if (table && origin) {
-      c.baseTable = FromUtf8(table);
-      c.baseColumn = FromUtf8(origin);
+      // Most columns are of one table and named as in it: their texts
+      // are taken from the column before and from the name.
+      const ColumnInfo* last = i > 0 ? &columns[static_cast<size_t>(i) - 1] : nullptr;
+      const char* lastTable = last && !last->baseTable.empty() ? sqlite3_column_table_name(stmt, i - 1) : nullptr;
+      c.baseTable = lastTable && std::strcmp(lastTable, table) == 0 ? last->baseTable : FromUtf8(table);
+      c.baseColumn = name && std::strcmp(name, origin) == 0 ? c.name : FromUtf8(origin);
       int notNull = 0, primaryKey = 0, autoIncrement = 0;
       const char* collation = nullptr;
       if (sqlite3_table_column_metadata(db_, database, table, origin, nullptr, &collation, &notNull,

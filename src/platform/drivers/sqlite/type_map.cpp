@@ -119,34 +119,34 @@ std::string Join(const std::vector<std::string>& words) {
 }
 
 template <size_t N>
-bool OneOf(const std::string& name, const char* const (&spellings)[N]) {
-  for (const char* s : spellings)
+bool OneOf(std::string_view name, const std::string_view (&spellings)[N]) {
+  for (std::string_view s : spellings)
     if (name == s) return true;
   return false;
 }
 
 // The known spellings; std::nullopt for any other name.
-std::optional<MappedType> MapName(const std::string& name, const Args& args, bool isUnsigned) {
-  static constexpr const char* kInteger[] = {"int", "integer", "int4", "mediumint", "middleint", "serial"};
-  static constexpr const char* kSmallInt[] = {"smallint", "int2", "smallserial"};
-  static constexpr const char* kTinyInt[] = {"tinyint", "int1"};
-  static constexpr const char* kBigInt[] = {"bigint", "int8", "big int", "bigserial"};
+std::optional<MappedType> MapName(std::string_view name, const Args& args, bool isUnsigned) {
+  static constexpr std::string_view kInteger[] = {"int", "integer", "int4", "mediumint", "middleint", "serial"};
+  static constexpr std::string_view kSmallInt[] = {"smallint", "int2", "smallserial"};
+  static constexpr std::string_view kTinyInt[] = {"tinyint", "int1"};
+  static constexpr std::string_view kBigInt[] = {"bigint", "int8", "big int", "bigserial"};
   // SQLite keeps every floating-point value as an 8-byte double, whatever
   // the declared width, so all of these are doubles here.
-  static constexpr const char* kDouble[] = {"real", "float4", "float", "double", "double precision", "float8"};
-  static constexpr const char* kNumeric[] = {"decimal", "numeric", "dec", "number"};
-  static constexpr const char* kCurrency[] = {"money", "smallmoney"};
-  static constexpr const char* kBoolean[] = {"bit", "boolean", "bool"};
-  static constexpr const char* kDate[] = {"date", "datetime", "smalldatetime", "timestamp", "datetime2"};
-  static constexpr const char* kChar[] = {"char", "character"};
-  static constexpr const char* kVarChar[] = {"varchar", "character varying", "char varying", "varchar2"};
-  static constexpr const char* kText[] = {"text", "clob", "tinytext", "mediumtext", "longtext", "long varchar"};
-  static constexpr const char* kWChar[] = {"nchar", "national character", "national char", "native character"};
-  static constexpr const char* kVarWChar[] = {"nvarchar", "nvarchar2", "nchar varying", "varying character",
+  static constexpr std::string_view kDouble[] = {"real", "float4", "float", "double", "double precision", "float8"};
+  static constexpr std::string_view kNumeric[] = {"decimal", "numeric", "dec", "number"};
+  static constexpr std::string_view kCurrency[] = {"money", "smallmoney"};
+  static constexpr std::string_view kBoolean[] = {"bit", "boolean", "bool"};
+  static constexpr std::string_view kDate[] = {"date", "datetime", "smalldatetime", "timestamp", "datetime2"};
+  static constexpr std::string_view kChar[] = {"char", "character"};
+  static constexpr std::string_view kVarChar[] = {"varchar", "character varying", "char varying", "varchar2"};
+  static constexpr std::string_view kText[] = {"text", "clob", "tinytext", "mediumtext", "longtext", "long varchar"};
+  static constexpr std::string_view kWChar[] = {"nchar", "national character", "national char", "native character"};
+  static constexpr std::string_view kVarWChar[] = {"nvarchar", "nvarchar2", "nchar varying", "varying character",
                                               "national character varying", "national char varying"};
-  static constexpr const char* kWText[] = {"ntext", "nclob", "national text"};
-  static constexpr const char* kVarBinary[] = {"varbinary", "binary varying"};
-  static constexpr const char* kLongBinary[] = {"image", "blob", "tinyblob", "mediumblob", "longblob",
+  static constexpr std::string_view kWText[] = {"ntext", "nclob", "national text"};
+  static constexpr std::string_view kVarBinary[] = {"varbinary", "binary varying"};
+  static constexpr std::string_view kLongBinary[] = {"image", "blob", "tinyblob", "mediumblob", "longblob",
                                                 "bytea", "long varbinary"};
 
   // An unsigned integer takes the next wider code, so that its range fits.
@@ -180,9 +180,37 @@ std::optional<MappedType> MapName(const std::string& name, const Args& args, boo
   return std::nullopt;
 }
 
+// A declared type of one word, its parentheses (if any) right after it and
+// ending it ("varchar(10)", "INTEGER", "numeric(12,2)"): the commonest
+// form, read as the general rule reads it (a modifier alone is the type
+// itself) without its copies. False for any other form.
+bool MapOneWord(std::string_view declared, MappedType& mapped) {
+  for (char c : declared)
+    if (IsBlank(c)) return false;
+  const size_t paren = declared.find('(');
+  if (paren != std::string_view::npos && declared.find(')', paren) != declared.size() - 1) return false;
+  std::string lower(declared);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  const std::string_view text = lower;
+  const Args args = paren == std::string_view::npos ? Args{} : ParseArgs(text.substr(paren));
+  const auto name = MapName(text.substr(0, paren), args, false);
+  mapped = name ? *name : MappedType{adLongVarWChar, kUnbounded};
+  return true;
+}
+
 }  // namespace
 
 MappedType MapDeclaredType(std::string_view declared, bool* known) {
+  if (declared.empty()) {
+    if (known) *known = false;
+    return {adVarWChar, kDefaultLength};
+  }
+  MappedType mapped;
+  if (MapOneWord(declared, mapped)) {
+    if (known) *known = true;
+    return mapped;
+  }
   const std::string d = Normalise(declared);
   if (known) *known = !d.empty();
   if (d.empty()) return {adVarWChar, kDefaultLength};
