@@ -16,7 +16,8 @@ namespace {
 using InputCheck = FormTest;
 
 TEST_P(InputCheck, TypingStopsAtTheColumnsSizeInBytes) {
-  if (GetParam() == "postgres") GTEST_SKIP() << "PostgreSQL sizes varchar in characters";
+  if (GetParam() == "postgres" || GetParam() == "mariadb")
+    GTEST_SKIP() << "PostgreSQL and MariaDB size varchar in characters";
   InsertCustomers(1);
   OpenCustomers();
   const Field area = form_.GetRSObj()->GetField(Variant(u"Area"));  // varchar(4)

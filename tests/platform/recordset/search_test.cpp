@@ -272,7 +272,7 @@ class ExactNumberFindTest : public ::testing::TestWithParam<std::tuple<std::stri
     // SQLite keeps a numeric of more than 64 bits, and a decimal of so many
     // places, as a real: it gets the values it holds exactly.
     const std::vector<std::pair<const char*, const char*>> rows =
-        Postgres()
+        Backend() != "sqlite"
             ? std::vector<std::pair<const char*, const char*>>{{"9007199254740992",
                                                                 "12345678901234567.1234567890"},
                                                                {"9007199254740993",
@@ -309,8 +309,10 @@ class ExactNumberFindTest : public ::testing::TestWithParam<std::tuple<std::stri
   std::string DatabaseFinds(const std::string& condition) {
     const std::string ids = db_->QueryOne(
         Postgres() ? "select string_agg(id::text, ',' order by id) from t where " + condition
-                   : "select group_concat(id, ',') from (select id from t where " + condition +
-                         " order by id)");
+        : Backend() == "mariadb"
+            ? "select group_concat(id order by id separator ',') from t where " + condition
+            : "select group_concat(id, ',') from (select id from t where " + condition +
+                  " order by id)");
     return ids == "<null>" ? "" : ids;
   }
   std::string Id() const {
@@ -330,11 +332,14 @@ TEST_P(ExactNumberFindTest, FindAndFilterFindWhatTheDatabaseFinds) {
         "6.5"}},
       {"d", {"1.5", "1.50", "1.25", "7", "0.5"}},
   };
-  if (Postgres()) {
+  if (Backend() != "sqlite") {
     // SQLite reads a number written with a point or an exponent as a real.
-    for (const char* v : {"9007199254740993.0", "9.007199254740993e15", "12345678901234567890",
-                          "12345678901234567891", "12345678901234567889"})
+    for (const char* v : {"9007199254740993.0", "12345678901234567890", "12345678901234567891",
+                          "12345678901234567889"})
       searches[0].second.push_back(v);
+    // MariaDB reads a number with an exponent as a double and compares the
+    // column as one there; local searches take the number exactly.
+    if (Postgres()) searches[0].second.push_back("9.007199254740993e15");
     for (const char* v : {"12345678901234567.1234567890", "12345678901234567.123456789",
                           "12345678901234567.1234567891", "12345678901234567.12345678905",
                           "-12345678901234567.1234567891", "0.0000000001", "1e-10"})
