@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "customer_form.h"
+#include "peer_bench_support.h"
 #include "sample_data.h"
 #include "sqldb/qt/qvariant_conversion.h"
 #include "sqldb/qt/widget_control.h"
@@ -48,41 +49,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using sqldb::bench::Clock;
+using sqldb::bench::DatabaseFile;
+using sqldb::bench::HeapInUse;
+using sqldb::bench::Median;
+using sqldb::bench::Seconds;
 using sqldb::demo::CustomerForm;
-
-double Seconds(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The median of `runs` timings of work, each after setup (not timed).
-double Median(int runs, const std::function<void()>& setup, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    if (setup) setup();
-    times.push_back(Seconds(work));
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-int64_t HeapInUse() {
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<int64_t>(m.uordblks + m.hblkhd);
-}
-
-std::string DatabaseFile(int rows) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/sqldb-qt-bench-" +
-                     std::to_string(rows) + ".db";
-  auto cn = sqldb::Connection::Open(u"Data Source=" + sqldb::FromUtf8(path));
-  sqldb::demo::EnsureSampleData(cn, rows, [](int done, int total) {
-    std::fprintf(stderr, "\rgenerating %d customers: %d", total, done);
-  });
-  return path;
-}
 
 std::string Key(int row) {  // 0-based row of the key order
   char key[16];

@@ -49,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "peer_bench_support.h"
 #include "sample_data.h"
 #include "sqldb/qt/datasheet.h"
 #include "sqldb/qt/key_list_model.h"
@@ -57,54 +58,22 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using sqldb::bench::Clock;
+using sqldb::bench::DatabaseFile;
+using sqldb::bench::HeapInUse;
+using sqldb::bench::Median;
+using sqldb::bench::Seconds;
 constexpr int64_t kPeerCap = int64_t{4} << 30;  // bytes of heap the peer may take
 constexpr int kWidth = 900;
 constexpr int kHeight = 600;
 
 constexpr int kRuns = 5;  // the median of five for the quick figures
 
-double Seconds(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The median of `runs` timings of work, each after setup (not timed).
-double Median(int runs, const std::function<void()>& setup, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    if (setup) setup();
-    times.push_back(Seconds(work));
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 // Ends the run when a step did not show what it should: its figure would lie.
 void Expect(bool shown, const char* what) {
   if (shown) return;
   std::fprintf(stderr, "\nthe benchmark's check failed: %s\n", what);
   std::exit(1);
-}
-
-int64_t HeapInUse() {
-  const struct mallinfo2 m = mallinfo2();
-  return static_cast<int64_t>(m.uordblks + m.hblkhd);
-}
-
-std::string DatabaseFile(int rows) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/sqldb-qt-bench-" +
-                     std::to_string(rows) + ".db";
-  auto cn = sqldb::Connection::Open(u"Data Source=" + sqldb::FromUtf8(path));
-  bool printed = false;
-  sqldb::demo::EnsureSampleData(cn, rows, [&](int done, int total) {
-    std::fprintf(stderr, "\rgenerating %d customers into %s: %d", total, path.c_str(), done);
-    printed = true;
-  });
-  if (printed) std::fprintf(stderr, "\n");
-  return path;
 }
 
 // Reads the whole table once, so that neither side meets a cold file.

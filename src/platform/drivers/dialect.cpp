@@ -87,6 +87,14 @@ std::u16string RewriteOne(std::u16string_view s) {
 
 }  // namespace
 
+bool MayHaveTop(std::u16string_view statement) {
+  for (size_t i = 0; i + 2 < statement.size(); ++i)
+    if ((statement[i] | 0x20) == u't' && (statement[i + 1] | 0x20) == u'o' &&
+        (statement[i + 2] | 0x20) == u'p')
+      return true;
+  return false;
+}
+
 std::u16string RewriteTopToLimit(std::u16string_view statement) {
   std::u16string out;
   out.reserve(statement.size() + 16);

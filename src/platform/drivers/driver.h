@@ -205,5 +205,8 @@ std::unique_ptr<Driver> OpenDriver(std::u16string_view connectionString, const S
 // The "Select Top n" rewrite for databases without Top: "Select Top n ..."
 // (any letter case, at the start of the statement) becomes "Select ... Limit n".
 std::u16string RewriteTopToLimit(std::u16string_view statement);
+// False when the statement holds no "top" in any letter case: it then has
+// no Top to rewrite, and the rewrite's copy can be skipped.
+bool MayHaveTop(std::u16string_view statement);
 
 }  // namespace sqldb::drivers

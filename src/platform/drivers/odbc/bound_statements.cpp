@@ -9,19 +9,6 @@
 #include "platform/drivers/odbc/odbc_driver_impl.h"
 
 namespace sqldb::drivers::odbc {
-namespace {
-
-// Whether a statement holds "top" in any letter case: only then can it have
-// a Top to rewrite.
-bool MayHaveTop(std::u16string_view statement) {
-  for (size_t i = 0; i + 2 < statement.size(); ++i)
-    if ((statement[i] | 0x20) == u't' && (statement[i + 1] | 0x20) == u'o' &&
-        (statement[i + 2] | 0x20) == u'p')
-      return true;
-  return false;
-}
-
-}  // namespace
 
 void OdbcDriver::EraseBound(BoundStatement* entry) {
   if (lastBound_ == entry) lastBound_ = nullptr;

@@ -21,14 +21,6 @@ std::string SqlText(std::u16string_view statement) {
   return sql;
 }
 
-// False when the text holds no "top" in any letter case, so that it has no
-// "Select Top n" to rewrite.
-bool MayHaveTop(std::u16string_view statement) {
-  for (size_t i = 0; i + 2 < statement.size(); ++i)
-    if ((statement[i] | 0x20) == u't' && (statement[i + 1] | 0x20) == u'o' && (statement[i + 2] | 0x20) == u'p')
-      return true;
-  return false;
-}
 
 }  // namespace
 
