@@ -229,45 +229,35 @@ Field Fields::Item(const Variant& index) const { return Field(core_, core_->Reso
 Field::Field(std::shared_ptr<detail::RecordsetCore> core, int32_t column)
     : core_(std::move(core)), column_(column) {}
 
-namespace {
-const drivers::ColumnInfo& InfoOf(const detail::RecordsetCore& rs, int32_t column) {
-  rs.RequireOpen();
-  if (column < 0 || static_cast<size_t>(column) >= rs.rows.columns.size())
-    Fail(err::ItemNotFound, u"Item cannot be found in the collection corresponding to the "
-                            u"requested name or ordinal.");
-  return rs.rows.columns[static_cast<size_t>(column)].info;
-}
-}  // namespace
-
-std::u16string Field::Name() const { return InfoOf(*core_, column_).name; }
-DataTypeEnum Field::Type() const { return InfoOf(*core_, column_).type; }
-int32_t Field::DefinedSize() const { return InfoOf(*core_, column_).definedSize; }
+std::u16string Field::Name() const { return core_->ColumnInfoAt(column_).name; }
+DataTypeEnum Field::Type() const { return core_->ColumnInfoAt(column_).type; }
+int32_t Field::DefinedSize() const { return core_->ColumnInfoAt(column_).definedSize; }
 int32_t Field::Attributes() const {
-  return InfoOf(*core_, column_).nullable ? adFldIsNullable | adFldMayBeNull : 0;
+  return core_->ColumnInfoAt(column_).nullable ? adFldIsNullable | adFldMayBeNull : 0;
 }
 int32_t Field::ActualSize() const {
-  const drivers::ColumnInfo& info = InfoOf(*core_, column_);
+  const drivers::ColumnInfo& info = core_->ColumnInfoAt(column_);
   return detail::ActualSize(info, core_->Value(column_), core_->settings);
 }
-uint8_t Field::Precision() const { return InfoOf(*core_, column_).precision; }
-uint8_t Field::NumericScale() const { return InfoOf(*core_, column_).scale; }
+uint8_t Field::Precision() const { return core_->ColumnInfoAt(column_).precision; }
+uint8_t Field::NumericScale() const { return core_->ColumnInfoAt(column_).scale; }
 Variant Field::Value() const {
-  InfoOf(*core_, column_);
+  core_->ColumnInfoAt(column_);
   return core_->Value(column_);
 }
 void Field::ValueInto(Variant& into) const {
-  InfoOf(*core_, column_);
+  core_->ColumnInfoAt(column_);
   core_->ValueInto(column_, into);
 }
 void Field::Value(const Variant& value) {
-  InfoOf(*core_, column_);
+  core_->ColumnInfoAt(column_);
   core_->Assign(column_, value);
 }
 Variant Field::Converted(const Variant& value) const {
-  return detail::ConvertForColumn(InfoOf(*core_, column_), value, core_->settings);
+  return detail::ConvertForColumn(core_->ColumnInfoAt(column_), value, core_->settings);
 }
 Variant Field::OriginalValue() const {
-  InfoOf(*core_, column_);
+  core_->ColumnInfoAt(column_);
   return core_->Original(column_);
 }
 Variant Field::StoredValue() const {
@@ -276,11 +266,11 @@ Variant Field::StoredValue() const {
   return value;
 }
 void Field::StoredValueInto(Variant& into) const {
-  InfoOf(*core_, column_);
+  core_->ColumnInfoAt(column_);
   core_->StoredInto(column_, into);
 }
 Properties Field::GetProperties() const {
-  InfoOf(*core_, column_);
+  core_->ColumnInfoAt(column_);
   return Properties(core_, column_);
 }
 
@@ -326,13 +316,13 @@ Property::Property(std::shared_ptr<detail::RecordsetCore> core, int32_t column, 
 std::u16string Property::Name() const { return kPropertyNames[which_]; }
 
 Variant Property::Value() const {
-  InfoOf(*core_, column_);
+  core_->ColumnInfoAt(column_);
   if (which_ == kOptimize) return Variant(core_->indexes[static_cast<size_t>(column_)] != nullptr);
   return core_->DefaultOf(column_);
 }
 
 void Property::Value(const Variant& value) {
-  InfoOf(*core_, column_);
+  core_->ColumnInfoAt(column_);
   if (which_ == kDefault)
     Fail(err::FeatureNotAvailable, u"The Default property of a field is read-only.");
   core_->SetOptimize(column_, value.ToBoolean());

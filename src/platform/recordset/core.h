@@ -159,6 +159,10 @@ class RecordsetCore : public std::enable_shared_from_this<RecordsetCore> {
   bool Load(ConnectionCore& connection);
   void Close();
   void RequireOpen() const;
+  // The description of a column of the open record set, as a Field checks
+  // its record set and column before reading: failure 3704 when closed,
+  // 3265 for a column it does not have.
+  const drivers::ColumnInfo& ColumnInfoAt(int32_t column) const;
 
   // Position.
   bool IsBof() const;

@@ -34,6 +34,14 @@ void RecordsetCore::RequireOpen() const {
   if (!open) Fail(err::ObjectClosed, u"Operation is not allowed when the object is closed.");
 }
 
+const drivers::ColumnInfo& RecordsetCore::ColumnInfoAt(int32_t column) const {
+  RequireOpen();
+  if (column < 0 || static_cast<size_t>(column) >= rows.columns.size())
+    Fail(err::ItemNotFound, u"Item cannot be found in the collection corresponding to the "
+                            u"requested name or ordinal.");
+  return rows.columns[static_cast<size_t>(column)].info;
+}
+
 void RecordsetCore::Open(const std::u16string& text, const ConnectionRef& conn, CursorTypeEnum type,
                          LockTypeEnum lock, int32_t options,
                          const std::vector<Variant>* parameters) {

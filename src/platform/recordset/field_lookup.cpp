@@ -32,21 +32,10 @@ FieldRead FieldLookup::Read(Recordset& rs, size_t k, const std::u16string& name)
   return FieldRead(core, entry.column);
 }
 
-namespace {
-// As a Field checks its record set and column before reading.
-const drivers::ColumnInfo& InfoOf(const RecordsetCore& rs, int32_t column) {
-  rs.RequireOpen();
-  if (column < 0 || static_cast<size_t>(column) >= rs.rows.columns.size())
-    Fail(err::ItemNotFound, u"Item cannot be found in the collection corresponding to the "
-                            u"requested name or ordinal.");
-  return rs.rows.columns[static_cast<size_t>(column)].info;
-}
-}  // namespace
-
-DataTypeEnum FieldRead::Type() const { return InfoOf(*core_, column_).type; }
+DataTypeEnum FieldRead::Type() const { return core_->ColumnInfoAt(column_).type; }
 
 void FieldRead::ValueInto(Variant& into) const {
-  InfoOf(*core_, column_);
+  core_->ColumnInfoAt(column_);
   core_->ValueInto(column_, into);
 }
 
