@@ -159,6 +159,7 @@ void RecordNavigator::FocusForm(const std::u16string& field) {
       break;
     }
   }
+  const bool named = target != nullptr;
   if (!target) {
     for (const detail::BoundWidget& b : bound_) {
       if (detail::TakesInput(b.widget)) {
@@ -169,7 +170,18 @@ void RecordNavigator::FocusForm(const std::u16string& field) {
   }
   if (!target) return;
   target->setFocus(Qt::OtherFocusReason);
-  if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->selectAll();
+  // The field asked for holds a value to type again (a refused one, the new
+  // row's key): it is selected. Elsewhere (after a delete, a question
+  // declined) a stray key must not replace a row's key, which the save the
+  // leave question offers would then store: the caret goes to the end.
+  if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+    if (named) {
+      edit->selectAll();
+    } else {
+      edit->deselect();
+      edit->end(false);
+    }
+  }
 }
 
 void RecordNavigator::ReportSaveFailure() {

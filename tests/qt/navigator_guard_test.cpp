@@ -150,6 +150,8 @@ TEST_P(GuardedForm, DeleteAsksWithCancelTheDefaultAndThenPutsTheFocusIntoTheForm
   EXPECT_FALSE(nav_->isAncestorOf(focus)) << focus->objectName().toStdString();
   QTest::keyClick(focus, Qt::Key_Space);
   EXPECT_EQ(Count(), "4");
+  // Nor does it replace the next row's key: nothing was selected.
+  EXPECT_TRUE(custNo_->text().startsWith(QStringLiteral("C03"))) << custNo_->text().toStdString();
   Shot("after-delete");
 
   // Ctrl+Delete from a text box asks the same question.
